@@ -1,0 +1,28 @@
+#pragma once
+// File helpers shared by every store.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pf::file {
+
+// Writes through "<path>.tmp-<random>" and renames it over `path`, so a crash
+// never leaves a half-written file; on failure the old file is untouched.
+// `mode` is applied to the new file before the rename when given.
+bool writeAtomically(const std::filesystem::path& path, const void* bytes, std::size_t size,
+                     std::optional<unsigned> mode = std::nullopt);
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes,
+                     std::optional<unsigned> mode = std::nullopt);
+bool writeAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                     std::optional<unsigned> mode = std::nullopt);
+std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& path);
+std::optional<std::string> readText(const std::filesystem::path& path);
+bool exists(const std::filesystem::path& path);
+bool createDirectories(const std::filesystem::path& path);
+// Free bytes on the file system holding `path` (0 when unknown).
+std::uint64_t freeSpace(const std::filesystem::path& path);
+
+}  // namespace pf::file

@@ -1,0 +1,26 @@
+#pragma once
+// Property-list files on libplist: XML and binary reading, XML writing.
+
+#include "Platform/Foundation/Value.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pf::plist {
+
+// Parses XML or binary property-list bytes; nothing when they are neither.
+std::optional<Value> parse(const std::vector<std::uint8_t>& bytes);
+std::optional<Value> parse(const std::string& text);
+// Reads a property-list file; nothing when missing or unreadable.
+std::optional<Value> readFile(const std::filesystem::path& path);
+// XML property-list text of a value (null values inside containers are
+// skipped, as a property list cannot hold them).
+std::string toXml(const Value& value);
+std::vector<std::uint8_t> toBinary(const Value& value);
+// Writes the XML form through a temporary file and a rename, so a reader
+// never sees half a file. False on any failure (the old file stays).
+bool writeFile(const std::filesystem::path& path, const Value& value);
+
+}  // namespace pf::plist

@@ -1,0 +1,23 @@
+// Shared main of every test binary: binds the main run loop to this thread
+// and points the sandbox at a throw-away root, so no test can reach a real
+// data folder even before its own fixture sets a fresh one.
+
+#include "Platform/Foundation/RunLoop.h"
+#include "tests/support/TempSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    pf::RunLoop::main();
+    auto guardRoot = fwtest::makeTempDir("fwguard");
+    setenv("FOLIOWRIGHT_HOME", guardRoot.c_str(), 1);
+    setenv("OMP_THREAD_LIMIT", "1", 0);
+    int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(guardRoot, ec);
+    return rc;
+}
