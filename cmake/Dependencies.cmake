@@ -20,6 +20,7 @@ pkg_check_modules(CAIRO   REQUIRED IMPORTED_TARGET cairo cairo-pdf pango pangoca
 pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBZIP  REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(ICU     REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 find_library(HPDF_LIB hpdf REQUIRED)
 find_path(HPDF_INCLUDE hpdf.h REQUIRED)
 if(FW_BUILD_TESTS)
@@ -33,7 +34,8 @@ add_library(fw_deps_platform INTERFACE)
 target_include_directories(fw_deps_platform SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(fw_deps_platform INTERFACE
   ${OpenCV_LIBS} PkgConfig::PLIST PkgConfig::CAIRO PkgConfig::WEBP
-  nlohmann_json::nlohmann_json PkgConfig::TESS Threads::Threads)
+  nlohmann_json::nlohmann_json PkgConfig::TESS Threads::Threads
+  CURL::libcurl)  # Platform/Network: the URL loading stand-in
 
 add_library(fw_deps_kit INTERFACE)
 target_link_libraries(fw_deps_kit INTERFACE
@@ -43,7 +45,7 @@ add_library(fw_deps_app INTERFACE)
 target_link_libraries(fw_deps_app INTERFACE CURL::libcurl OpenSSL::SSL PkgConfig::HTTPLIB)
 
 add_library(fw_deps_model INTERFACE)
-target_link_libraries(fw_deps_model INTERFACE)
+target_link_libraries(fw_deps_model INTERFACE PkgConfig::ICU)
 
 add_library(fw_deps_engine INTERFACE)
 target_link_libraries(fw_deps_engine INTERFACE NLopt::nlopt)

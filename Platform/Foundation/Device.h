@@ -19,6 +19,10 @@ struct DeviceFacts {
     bool isPad = false;
 };
 
+// BCP-47 tag of a POSIX locale name: "pt_BR.UTF-8" gives "pt-BR",
+// "zh_TW" gives "zh-Hant-TW"; "C", "POSIX" and malformed names give nothing.
+std::optional<std::string> languageTagFromPosixLocale(const std::string& name);
+
 class Device {
 public:
     static const DeviceFacts& current();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,14 @@
 namespace pf {
 
 using Task = std::function<void()>;
+
+namespace detail {
+// Background queues report work they have taken on and finished, so that a
+// loop in virtual time waits for that work (which may post to the main loop)
+// before it jumps the clock to the next timer.
+void backgroundWorkBegan();
+void backgroundWorkEnded();
+}  // namespace detail
 
 class RunLoop {
 public:
@@ -50,16 +59,23 @@ public:
     // due timer to the next; in real time the call waits for work.
     void runFor(double seconds);
     // Run until `done` is true or `timeoutSeconds` of real time have passed
-    // (work from other threads is waited for; in virtual time, timers fire as
-    // soon as nothing else is ready). Returns done().
+    // (work from other threads is waited for, and `done` is looked at again
+    // every few milliseconds). In virtual time the clock jumps to the next
+    // timer only once nothing is ready and no work of a global, serial or
+    // operation queue is in flight, since that work may still post here.
+    // Returns done().
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
-    // Drive the loop until stop() is called (the app host's main loop).
+    // Drive the loop until stop() is called (the app host's main loop). A
+    // stop() from another thread that comes before run() is not lost: that
+    // run() returns at once.
     void run();
     void stop();
 
     std::size_t pendingCount() const;  // ready tasks plus timers
 
 private:
+    friend void detail::backgroundWorkBegan();
+    friend void detail::backgroundWorkEnded();
     RunLoop();
     struct Timer {
         double due;
@@ -69,12 +85,20 @@ private:
     };
     bool runOneReady(std::unique_lock<std::mutex>& lock);
     bool fireDueTimers(std::unique_lock<std::mutex>& lock, double now);
+    double nowLocked() const;
+    double realNow() const;
+    // Moves the clock to `t`, keeping every timer's remaining delay.
+    void rebaseTimers(double from, double to);
+    // Virtual time: jumps to the earliest timer when nothing is ready and no
+    // background work is in flight; false when there is no timer.
+    bool advanceToNextTimer(std::unique_lock<std::mutex>& lock, double limit);
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<Task> ready_;
+    std::deque<Task> ready_;
     std::vector<Timer> timers_;  // heap ordered by (due, seq)
     std::uint64_t nextSeq_ = 0;
+    int backgroundWork_ = 0;  // guarded by mutex_
     bool virtual_ = false;
     double virtualNow_ = 0;
     bool stopped_ = false;

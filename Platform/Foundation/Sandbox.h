@@ -22,6 +22,8 @@ public:
     static Sandbox& shared();
 
     std::filesystem::path root() const;
+    // The root without creating it.
+    std::filesystem::path rootPath() const;
     std::filesystem::path documents() const;
     std::filesystem::path library() const;
     std::filesystem::path caches() const;

@@ -51,6 +51,8 @@ public:
     std::vector<std::uint8_t> pngData() const;
     // quality 0..1 as the platform's JPEG representation takes it.
     std::vector<std::uint8_t> jpegData(double quality) const;
+    // quality 0..1 lossy; above 1 lossless.
+    std::vector<std::uint8_t> webpData(double quality) const;
     bool writePNG(const std::filesystem::path& path) const;      // atomic
     bool writeJPEG(const std::filesystem::path& path, double quality) const;  // atomic
 

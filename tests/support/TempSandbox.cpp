@@ -14,7 +14,11 @@ std::filesystem::path makeTempDir(const std::string& prefix) {
     return tmpl;
 }
 
-TempSandbox::TempSandbox() : root_(makeTempDir("fwhome")) {
+TempSandbox::TempSandbox() : root_(makeTempDir("fwhome")), previousRoot_(pf::Sandbox::shared().rootPath()) {
+    if (const char* home = std::getenv("FOLIOWRIGHT_HOME")) {
+        hadPreviousHome_ = true;
+        previousHome_ = home;
+    }
     setenv("FOLIOWRIGHT_HOME", root_.c_str(), 1);
     pf::Sandbox::shared().setRoot(root_);
     pf::UserDefaults::resetAll();
@@ -22,6 +26,11 @@ TempSandbox::TempSandbox() : root_(makeTempDir("fwhome")) {
 
 TempSandbox::~TempSandbox() {
     pf::UserDefaults::resetAll();
+    if (hadPreviousHome_)
+        setenv("FOLIOWRIGHT_HOME", previousHome_.c_str(), 1);
+    else
+        unsetenv("FOLIOWRIGHT_HOME");
+    pf::Sandbox::shared().setRoot(previousRoot_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }

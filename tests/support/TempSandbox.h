@@ -20,6 +20,11 @@ public:
 
 private:
     std::filesystem::path root_;
+    // What was in force before, put back at the end so a later test never
+    // writes into this removed folder.
+    std::filesystem::path previousRoot_;
+    std::string previousHome_;
+    bool hadPreviousHome_ = false;
 };
 
 // Path of a fresh temporary folder (removed by the caller or at exit).

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     pf::RunLoop::main();
     auto guardRoot = fwtest::makeTempDir("fwguard");
     setenv("FOLIOWRIGHT_HOME", guardRoot.c_str(), 1);
+    pf::Sandbox::shared().setRoot(guardRoot);
     setenv("OMP_THREAD_LIMIT", "1", 0);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

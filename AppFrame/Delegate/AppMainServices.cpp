@@ -1,0 +1,120 @@
+#include "AppFrame/Delegate/AppMainServices.h"
+
+#include "AppFrame/Delegate/AppMainDelegate.h"
+#include "Cellarbase/Sources/DevKit/AppDeployer/AppDeployer.h"
+#include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr const char* kShareGroup = "group.quillstack.app.zaza";
+constexpr const char* kShareExtensionScheme = "foliowright.zaza-ext";
+constexpr const char* kLeadScheme = "foliowright-plus";
+constexpr const char* kLeadHost = "lead";
+
+// A plain screen with a title, standing in for a screen of a module that is
+// not linked into this build.
+class StandInViewController : public pf::ViewController {
+public:
+    StandInViewController(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {
+        setTitle(text_);
+    }
+    std::string className() const override { return name_; }
+    void viewDidLoad() override {
+        auto root = view();
+        root->setBackgroundColor(pf::Color::white());
+        auto label = std::make_shared<pf::Label>();
+        label->setText(text_);
+        label->setTextAlignment(pf::TextAlignment::Center);
+        root->addSubview(label);
+        label->pinEdges(root);
+    }
+
+private:
+    std::string name_, text_;
+};
+
+std::string lowercase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+bool isImportableFile(const pf::URL& url) {
+    const std::string ext = lowercase(url.pathExtension());
+    static const char* accepted[] = {"png", "jpg", "jpeg", "heic", "heif", "gif", "bmp", "tif", "tiff", "webp", "pdf"};
+    return std::any_of(std::begin(accepted), std::end(accepted), [&](const char* e) { return ext == e; });
+}
+
+// Copies under a name no waiting file has, so an opened image never replaces
+// one that has not been imported yet.
+bool copyIntoInbox(const pf::URL& url) {
+    if (!url.isFileURL() || !isImportableFile(url)) return false;
+    std::error_code ec;
+    auto inbox = DXShareExtensionInboxPath();
+    std::filesystem::create_directories(inbox, ec);
+    const std::string ext = lowercase(url.pathExtension()) == "pdf" ? ".pdf" : ".jpg";
+    std::filesystem::path target;
+    for (int n = 0;; ++n) {
+        target = inbox / (std::to_string(n) + ext);
+        if (!std::filesystem::exists(target, ec)) break;
+    }
+    return std::filesystem::copy_file(url.filePath(), target, ec);
+}
+
+bool inboxHasFiles() {
+    std::error_code ec;
+    auto inbox = DXShareExtensionInboxPath();
+    return std::filesystem::exists(inbox, ec) && !std::filesystem::is_empty(inbox, ec);
+}
+
+}  // namespace
+
+std::filesystem::path DXShareExtensionInboxPath() {
+    return pf::Sandbox::shared().appGroupContainer(kShareGroup) / "ShareExtension" / "Inbox";
+}
+
+AppMainServices AppMainServices::defaults() {
+    AppMainServices s;
+    s.makeHomeViewController = [] { return std::make_shared<StandInViewController>("DXHomeViewController", "Foliowright"); };
+    s.isHomeViewController = [](const pf::ViewController& vc) { return vc.className() == "DXHomeViewController"; };
+    s.openChallengeIfPending = [](pf::ViewController&) {};
+    s.setPendingChallenge = [](bool) {};
+    s.setPendingActivityComponents = [](const pf::URL&) {};
+    s.makeNavigationController = [](pf::ViewControllerPtr root) {
+        return std::make_shared<pf::NavigationController>(std::move(root));
+    };
+    s.applyAppearanceDefaults = [] {};
+    s.copyOpenedFile = copyIntoInbox;
+    s.hasPendingInboxFiles = inboxHasFiles;
+    // Without the import module the files stay in the inbox for it.
+    s.importFromShareExtension = [] { pf::consoleLine("import of the share-extension inbox is not available"); };
+    s.handleShareExtensionURL = [](const pf::URL& url) {
+        if (url.scheme() != kShareExtensionScheme) return false;
+        AppDeployer::useCustomTask([] { AppMainServices::shared().importFromShareExtension(); });
+        return true;
+    };
+    s.isLeadUrl = [](const pf::URL& url) { return url.scheme() == kLeadScheme && url.host() == kLeadHost; };
+    s.hasHandOverFolders = [] { return false; };
+    s.isHandOverLoading = [] { return false; };
+    s.importHandedOverDocuments = [] {};
+    s.handleDropboxRedirect = [](const pf::URL&) {};
+    s.handleOneDriveURL = [](const pf::URL&, const pf::Dictionary&) { return false; };
+    s.isCameraScreenAlive = [] { return false; };
+    s.makeScanCamera = [](bool importOnce) {
+        return std::make_shared<StandInViewController>("DXScanMainCameraViewController",
+                                                       importOnce ? "Scan (album import)" : "Scan");
+    };
+    s.preloadSegmentationModel = [] {};
+    s.showFailureToast = [](const std::string& text) { pf::consoleLine(text); };
+    return s;
+}
+
+AppMainServices& AppMainServices::shared() {
+    static AppMainServices services = defaults();
+    return services;
+}

@@ -1,0 +1,197 @@
+#include "AppFrame/KVPool/DXKVPool.h"
+
+#include "Cellarbase/Sources/DevKit/Device/tests/ChildProcess.h"
+#include "Platform/Foundation/Console.h"
+#include "tests/support/TempSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const pf::Data kBytes{{0x00, 0x01, 0xFE, 0xFF}};
+
+// Writes one entry of every type.
+void writeEveryType(DXKVPool& pool) {
+    pool.setBool(true, "b");
+    pool.setInt32(-7, "i32");
+    pool.setInt64(std::numeric_limits<std::int64_t>::min(), "i64");
+    pool.setUInt32(std::numeric_limits<std::uint32_t>::max(), "u32");
+    pool.setUInt64(std::numeric_limits<std::uint64_t>::max(), "u64");
+    pool.setFloat(1.5f, "f");
+    pool.setDouble(-2.25, "d");
+    pool.setString("héllo", "s");
+    pool.setDate(pf::Date{1700000000.5}, "date");
+    pool.setData(kBytes, "data");
+}
+
+// Checks the entries writeEveryType wrote; true when all match.
+bool readsEveryType(const DXKVPool& pool) {
+    return pool.boolForKey("b", false) == true && pool.int32ForKey("i32", 0) == -7 &&
+           pool.int64ForKey("i64", 0) == std::numeric_limits<std::int64_t>::min() &&
+           pool.uint32ForKey("u32", 0) == std::numeric_limits<std::uint32_t>::max() &&
+           pool.uint64ForKey("u64", 0) == std::numeric_limits<std::uint64_t>::max() &&
+           pool.floatForKey("f", 0) == 1.5f && pool.doubleForKey("d", 0) == -2.25 &&
+           pool.stringForKey("s", "") == "héllo" && pool.dateForKey("date", {}) == pf::Date{1700000000.5} &&
+           pool.dataForKey("data", {}) == kBytes;
+}
+
+}  // namespace
+
+TEST(DXKVPool, EveryTypeRoundTripsAndContainsSeesEveryWrittenKey) {
+    fwtest::TempSandbox sandbox;
+    DXKVPool::install();
+    auto& pool = DXKVPool::shared();
+    writeEveryType(pool);
+    EXPECT_TRUE(readsEveryType(pool));
+    for (const char* key : {"b", "i32", "i64", "u32", "u64", "f", "d", "s", "date", "data"}) {
+        EXPECT_TRUE(pool.contains(key)) << key;
+    }
+    pool.setString("", "empty");
+    EXPECT_TRUE(pool.contains("empty"));
+    EXPECT_EQ(pool.stringForKey("empty", "dflt"), "");
+    EXPECT_TRUE(fs::is_regular_file(sandbox.root() / "Library" / "kvpool" / "default.mdb"));
+}
+
+TEST(DXKVPool, AbsentKeysGiveTheDefaultFromEveryGetter) {
+    fwtest::TempSandbox sandbox;
+    auto& pool = DXKVPool::shared();
+    EXPECT_FALSE(pool.contains("never"));
+    EXPECT_TRUE(pool.boolForKey("never", true));
+    EXPECT_EQ(pool.int32ForKey("never", 11), 11);
+    EXPECT_EQ(pool.int64ForKey("never", -12), -12);
+    EXPECT_EQ(pool.uint32ForKey("never", 13u), 13u);
+    EXPECT_EQ(pool.uint64ForKey("never", 14u), 14u);
+    EXPECT_EQ(pool.intForKey("never", 15), 15);
+    EXPECT_EQ(pool.floatForKey("never", 1.25f), 1.25f);
+    EXPECT_EQ(pool.doubleForKey("never", 2.5), 2.5);
+    EXPECT_EQ(pool.stringForKey("never", "given"), "given");
+    EXPECT_EQ(pool.dateForKey("never", pf::Date{42}), pf::Date{42});
+    EXPECT_EQ(pool.dataForKey("never", kBytes), kBytes);
+    EXPECT_EQ(pool.stringForKey("", "given"), "given");  // no key at all
+}
+
+TEST(DXKVPool, WordSizeIntSharesTheInt32EntryAndIsClampedToItsRange) {
+    fwtest::TempSandbox sandbox;
+    auto& pool = DXKVPool::shared();
+    pool.setInt(7, "a");
+    EXPECT_EQ(pool.int32ForKey("a", 0), 7);
+    pool.setInt32(8, "b");
+    EXPECT_EQ(pool.intForKey("b", 0), 8);
+    pool.setInt(1L << 40, "big");
+    EXPECT_EQ(pool.int32ForKey("big", 0), std::numeric_limits<std::int32_t>::max());
+    pool.setInt(-(1L << 40), "small");
+    EXPECT_EQ(pool.intForKey("small", 0), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(pool.intForKey("absent", 1L << 40), std::numeric_limits<std::int32_t>::max());
+    // An entry of another type reads as absent.
+    pool.setString("7", "text");
+    EXPECT_EQ(pool.int32ForKey("text", -1), -1);
+    EXPECT_EQ(pool.int64ForKey("a", -1), -1);
+}
+
+TEST(DXKVPool, NamedPoolsShareTheirStoreAndStayInsideTheStoreFolder) {
+    fwtest::TempSandbox sandbox;
+    auto one = DXKVPool::poolWithName("widget");
+    auto two = DXKVPool::poolWithName("widget");
+    EXPECT_NE(one, two);
+    one->setInt32(5, "n");
+    EXPECT_EQ(two->int32ForKey("n", 0), 5);
+    EXPECT_FALSE(DXKVPool::shared().contains("n"));
+
+    auto odd = DXKVPool::poolWithName("../../escape");
+    odd->setBool(true, "x");
+    EXPECT_TRUE(odd->boolForKey("x", false));
+    EXPECT_FALSE(fs::exists(sandbox.root() / "escape.mdb"));
+    EXPECT_FALSE(fs::exists(sandbox.root() / "Library" / "escape.mdb"));
+    for (const auto& entry : fs::directory_iterator(sandbox.root() / "Library" / "kvpool")) {
+        EXPECT_EQ(entry.path().parent_path(), sandbox.root() / "Library" / "kvpool");
+    }
+}
+
+TEST(DXKVPool, EachSandboxRootHasItsOwnStore) {
+    {
+        fwtest::TempSandbox first;
+        DXKVPool::shared().setBool(true, "flag");
+        EXPECT_TRUE(DXKVPool::shared().contains("flag"));
+    }
+    fwtest::TempSandbox second;
+    EXPECT_FALSE(DXKVPool::shared().contains("flag"));
+}
+
+TEST(DXKVPool, ConcurrentWritersAllLand) {
+    fwtest::TempSandbox sandbox;
+    auto& pool = DXKVPool::shared();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&pool, t] {
+            for (int i = 0; i < 50; ++i) pool.setInt32(i, "t" + std::to_string(t) + "_" + std::to_string(i));
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_EQ(pool.int32ForKey("t" + std::to_string(t) + "_" + std::to_string(i), -1), i);
+        }
+    }
+}
+
+TEST(DXKVPool, DamagedStoreStartsEmptyWithOneLine) {
+    fwtest::TempSandbox sandbox;
+    const fs::path folder = sandbox.root() / "Library" / "kvpool";
+    fs::create_directories(folder);
+    {
+        std::ofstream out(folder / "default.mdb", std::ios::binary);
+        for (int i = 0; i < 4096; ++i) out.put(static_cast<char>(i * 37));
+    }
+    pf::ConsoleCapture console;
+    DXKVPool::install();
+    auto& pool = DXKVPool::shared();
+    EXPECT_FALSE(pool.contains("anything"));
+    EXPECT_EQ(pool.int32ForKey("anything", 3), 3);
+    pool.setInt32(9, "after");
+    EXPECT_EQ(pool.int32ForKey("after", 0), 9);
+    EXPECT_EQ(console.lines().size(), 1u);
+    EXPECT_TRUE(console.contains("damaged"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "default.mdb.damaged"));
+}
+
+TEST(DXKVPool, UnopenableStoreGivesDefaultsAndDropsWrites) {
+    fwtest::TempSandbox sandbox;
+    // A folder where the store file belongs cannot be opened as a store.
+    fs::create_directories(sandbox.root() / "Library" / "kvpool" / "default.mdb");
+    pf::ConsoleCapture console;
+    auto& pool = DXKVPool::shared();
+    pool.setBool(true, "x");
+    EXPECT_FALSE(pool.contains("x"));
+    EXPECT_FALSE(pool.boolForKey("x", false));
+    EXPECT_EQ(console.lines().size(), 1u);
+}
+
+// Child half of the restart test: the phase "write" stores every type, the
+// phase "read" checks them (its exit status tells the parent).
+TEST(DXKVPoolChild, WriteOrRead) {
+    if (!kittest::adoptChildHome()) GTEST_SKIP() << "runs only as a child process";
+    const std::string phase = std::getenv("FW_KVPOOL_PHASE") ? std::getenv("FW_KVPOOL_PHASE") : "";
+    DXKVPool::install();
+    if (phase == "write") {
+        writeEveryType(DXKVPool::shared());
+        DXKVPool::poolWithName("other")->setString("kept", "s");
+    } else {
+        EXPECT_TRUE(readsEveryType(DXKVPool::shared()));
+        EXPECT_EQ(DXKVPool::poolWithName("other")->stringForKey("s", ""), "kept");
+    }
+}
+
+TEST(DXKVPool, ValuesWrittenByOneProcessAreReadByTheNext) {
+    fwtest::TempSandbox sandbox;
+    ASSERT_EQ(kittest::runSelf("DXKVPoolChild.*", sandbox.root(), {{"FW_KVPOOL_PHASE", "write"}}), 0);
+    EXPECT_EQ(kittest::runSelf("DXKVPoolChild.*", sandbox.root(), {{"FW_KVPOOL_PHASE", "read"}}), 0);
+    // And by this process too.
+    EXPECT_TRUE(readsEveryType(DXKVPool::shared()));
+}

@@ -1,0 +1,65 @@
+#pragma once
+// First half of page flattening: the working image, the page outline, text
+// blobs (one per word or run of letters), spans (text lines made of linked
+// blobs) and span samples (points along the middle of each line's letters).
+// Sizes in pixels are working-image pixels.
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace dewarp {
+
+constexpr int kWorkingSizeLimit = 560;  // working image fits 560 x 560
+constexpr int kPageMarginX = 4;
+constexpr int kPageMarginY = 4;
+
+struct TextBlob {
+    std::vector<cv::Point> contour;
+    cv::Rect rect;
+    cv::Mat tightMask;  // 8UC1, rect.height x rect.width, 1 inside the contour
+    cv::Point2d centre;
+    cv::Point2d tangent;  // unit vector of the main direction
+    double angle = 0;     // atan2(tangent.y, tangent.x)
+    double localRange[2] = {0, 0};  // extent of the contour along tangent, from centre
+    cv::Point2d point0, point1;     // the two ends along tangent
+    TextBlob* predecessor = nullptr;
+    TextBlob* successor = nullptr;
+    bool visited = false;
+
+    TextBlob(std::vector<cv::Point> contour, cv::Rect rect, cv::Mat tightMask);
+};
+
+struct CandidateEdge {
+    double score = -1;  // -1: rejected
+    TextBlob* left = nullptr;
+    TextBlob* right = nullptr;
+};
+
+using Span = std::vector<TextBlob*>;
+using PointList = std::vector<cv::Point2d>;
+
+// Shrinks by a whole factor so that the image fits the limit (a plain copy
+// when it already fits).
+cv::Mat fitWorkingImage(const cv::Mat& image, int maxWidth = kWorkingSizeLimit,
+                        int maxHeight = kWorkingSizeLimit);
+// Top left, bottom left, bottom right, top right, inset by the page margin.
+std::vector<cv::Point> pageExtents(const cv::Mat& working);
+// 255 on text, 0 elsewhere.
+cv::Mat textMask(const cv::Mat& working);
+std::vector<TextBlob> findTextBlobs(const cv::Mat& working);
+
+double blobOverlap(const TextBlob& a, const TextBlob& b);
+CandidateEdge candidateEdge(TextBlob& first, TextBlob& second);
+// Sorts the blobs by their top edge, links them and returns the spans; the
+// spans point into blobs, which must outlive them.
+std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs);
+// One list of normalised points per span.
+std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>& spans);
+
+// Normalised coordinates: origin at the image centre, unit = half the
+// larger image side.
+void toNormalized(cv::Size size, PointList& points);
+void toPixels(cv::Size size, PointList& points);
+
+}  // namespace dewarp

@@ -1,0 +1,182 @@
+#include "Model/Library/DXEditStampRecordModel.h"
+
+#include "AppFrame/KVPool/DXKVPool.h"
+#include "AppFrame/Statistic/DXStatisticTool.h"
+#include "Model/DXImageFolderPathVal.h"
+#include "Model/Support/DXModelSupport.h"
+#include "Platform/Foundation/Dispatch.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<pf::DispatchQueue> recordImageQueue() {
+    static auto queue = pf::DispatchQueue::serial("scanner.edit.stamp.record.image.io");
+    return queue;
+}
+
+pf::ImagePtr emptyImage() { return std::make_shared<pf::Image>(cv::Mat(), 1.0, pf::ImageOrientation::Up); }
+
+}  // namespace
+
+std::string DXEditStampRecordModel::folderPath() { return DXImageFolderPathVal::documentsSubfolderPath("/edit_stamp"); }
+
+std::string DXEditStampRecordModel::filePath() const {
+    std::string folder = folderPath();
+    if (folder.empty() || name.empty() || !dxmodel::isSafePathComponent(name)) return {};
+    return folder + "/" + name;
+}
+
+pf::ImagePtr DXEditStampRecordModel::image() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (cached_) return cached_;
+    std::string path = filePath();
+    auto image = path.empty() ? nullptr : pf::Image::fromFile(path);
+    if (!image) return emptyImage();
+    cached_ = image;
+    return image;
+}
+
+void DXEditStampRecordModel::saveImage(const pf::ImagePtr& image, const std::string& newType,
+                                       std::function<void()> completion) {
+    // Stamps made in the same millisecond take the next free name.
+    std::int64_t ms = dxmodel::uniqueMilliseconds();
+    std::string folder = folderPath();
+    std::error_code ec;
+    while (!folder.empty() && fs::exists(folder + "/" + std::to_string(ms) + ".png", ec)) ++ms;
+    createTime = ms;
+    type = newType;
+    name = std::to_string(ms) + ".png";
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        cached_ = image;
+    }
+    std::string path = filePath();
+    recordImageQueue()->async([image, path, completion] {
+        if (image && !path.empty()) {
+            auto png = image->pngData();
+            if (!png.empty()) {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            }
+        }
+        pf::DispatchQueue::main()->async([completion] {
+            if (completion) completion();
+        });
+    });
+}
+
+void DXEditStampRecordModel::removeImageFile() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        cached_.reset();
+    }
+    std::string path = filePath();
+    recordImageQueue()->async([path] {
+        if (!path.empty()) dxmodel::removeQuietly(path);
+    });
+}
+
+void DXEditStampRecordModel::afterPendingImageTasks(std::function<void()> done) {
+    recordImageQueue()->async(std::move(done));
+}
+
+DXEditStampRecordList& DXEditStampRecordList::shared() {
+    static DXEditStampRecordList instance;
+    return instance;
+}
+
+std::vector<DXEditStampRecordModelPtr>& DXEditStampRecordList::list() {
+    if (!loaded_) loadList();
+    return list_;
+}
+
+void DXEditStampRecordList::setList(std::vector<DXEditStampRecordModelPtr> records) {
+    loaded_ = true;
+    list_ = std::move(records);
+}
+
+long DXEditStampRecordList::limitedCount() {
+    if (!limit_) {
+        limit_ = kDefaultLimit;
+        auto text = DXStatisticTool::getConfigStrWithKey(kLimitNumberKey);
+        if (text && !text->empty()) {
+            const char* b = text->data();
+            const char* e = b + text->size();
+            if (*b == '+') ++b;
+            long v = 0;
+            auto r = std::from_chars(b, e, v);
+            if (r.ec == std::errc() && r.ptr == e) limit_ = v;
+        }
+    }
+    return *limit_;
+}
+
+void DXEditStampRecordList::loadList() {
+    loaded_ = true;
+    list_.clear();
+    auto data = DXKVPool::shared().dataForKey(kListKey, pf::Data{});
+    std::string text(data.bytes.begin(), data.bytes.end());
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_array()) return;
+    // A damaged record drops out alone; the others stay.
+    for (const auto& e : j) {
+        if (!e.is_object()) continue;
+        auto name = e.find(DXEditStampRecordModel::CodingKeys::name);
+        auto type = e.find(DXEditStampRecordModel::CodingKeys::type);
+        auto time = e.find(DXEditStampRecordModel::CodingKeys::createTime);
+        if (name == e.end() || !name->is_string() || type == e.end() || !type->is_string() || time == e.end() ||
+            !time->is_number_integer())
+            continue;
+        auto record = std::make_shared<DXEditStampRecordModel>();
+        record->name = name->get<std::string>();
+        record->type = type->get<std::string>();
+        record->createTime = time->get<std::int64_t>();
+        list_.push_back(record);
+    }
+}
+
+void DXEditStampRecordList::saveList() {
+    auto array = nlohmann::ordered_json::array();
+    for (const auto& r : list()) {
+        nlohmann::ordered_json o;
+        o[DXEditStampRecordModel::CodingKeys::name] = r->name;
+        o[DXEditStampRecordModel::CodingKeys::type] = r->type;
+        o[DXEditStampRecordModel::CodingKeys::createTime] = r->createTime;
+        array.push_back(o);
+    }
+    std::string text;
+    try {
+        text = array.dump();
+    } catch (const std::exception&) {
+        return;
+    }
+    DXKVPool::shared().setData(pf::Data{std::vector<std::uint8_t>(text.begin(), text.end())}, kListKey);
+}
+
+void DXEditStampRecordList::removeRecord(const DXEditStampRecordModelPtr& record) {
+    if (!record) return;
+    auto& l = list();
+    auto before = l.size();
+    std::string name = record->name;
+    std::erase_if(l, [&](const DXEditStampRecordModelPtr& r) { return r->name == name; });
+    if (l.size() == before) return;
+    record->removeImageFile();
+    saveList();
+}
+
+void DXEditStampRecordList::insertRecord(const DXEditStampRecordModelPtr& record) {
+    if (!record) return;
+    auto& l = list();
+    for (const auto& r : l)
+        if (r->name == record->name) return;
+    l.insert(l.begin(), record);
+    saveList();
+}

@@ -1,0 +1,107 @@
+#include "Platform/Foundation/FileUtil.h"
+#include "Platform/Foundation/Plist.h"
+#include "tests/support/TempSandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace pf {
+namespace {
+
+Value sample() {
+    Dictionary d;
+    d["string"] = Value("héllo wörld 文档 📄");
+    d["int"] = Value(42);
+    d["negative"] = Value(-123456789012LL);
+    d["real"] = Value(0.1);
+    d["bool"] = Value(true);
+    d["false"] = Value(false);
+    d["date"] = Value(Date{1700000000});  // 2023-11-14T22:13:20Z
+    d["old"] = Value(Date{-86400});      // before 1970 and before 2001
+    d["data"] = Value(Data{{0, 1, 2, 255, 254}});
+    d["empty"] = Value(Dictionary{});
+    d["list"] = Value(Array{Value("a"), Value(Array{Value(1), Value(2.5)}), Value(Dictionary{{"k", Value("v")}})});
+    return Value(std::move(d));
+}
+
+TEST(Plist, XmlAndBinaryRoundTripKeepValuesAndTypes) {
+    const Value original = sample();
+    auto fromXml = plist::parse(plist::toXml(original));
+    auto fromBin = plist::parse(plist::toBinary(original));
+    ASSERT_TRUE(fromXml);
+    ASSERT_TRUE(fromBin);
+    for (const Value* v : {&*fromXml, &*fromBin}) {
+        EXPECT_EQ(*v, original);
+        EXPECT_TRUE((*v)["int"].isInteger());
+        EXPECT_TRUE((*v)["real"].isReal());
+        EXPECT_TRUE((*v)["bool"].isBool());
+        EXPECT_TRUE((*v)["date"].isDate());
+        EXPECT_TRUE((*v)["data"].isData());
+        EXPECT_EQ((*v)["negative"].asInt(), -123456789012LL);
+    }
+}
+
+TEST(Plist, DatesAreWrittenAgainst2001InTheFile) {
+    std::string xml = plist::toXml(Value(Dictionary{{"d", Value(Date{1700000000})}}));
+    EXPECT_NE(xml.find("2023-11-14T22:13:20Z"), std::string::npos) << xml;
+
+    // A file written elsewhere: 2001-01-01 is 978307200 s after 1970.
+    auto v = plist::parse(std::string(
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>d</key><date>2001-01-01T00:00:00Z</date></dict></plist>)"));
+    ASSERT_TRUE(v);
+    EXPECT_DOUBLE_EQ((*v)["d"].asDate().secondsSince1970, 978307200.0);
+}
+
+TEST(Plist, NullsInsideContainersAreSkipped) {
+    Value v(Dictionary{{"keep", Value(1)}, {"drop", Value()}});
+    v.set("list", Value(Array{Value(), Value("x")}));
+    auto back = plist::parse(plist::toXml(v));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->contains("drop"));
+    EXPECT_EQ((*back)["list"].size(), 1u);
+    EXPECT_EQ((*back)["list"].at(0).asString(), "x");
+}
+
+TEST(Plist, DamagedOrMissingInputReadsAsNothing) {
+    fwtest::TempSandbox sandbox;
+    auto good = plist::toBinary(sample());
+    std::vector<std::uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
+    std::string xml = plist::toXml(sample());
+    const std::vector<std::vector<std::uint8_t>> damaged = {
+        {},
+        {'n', 'o', 't', ' ', 'a', ' ', 'p', 'l', 'i', 's', 't'},
+        truncated,
+        std::vector<std::uint8_t>(xml.begin(), xml.begin() + xml.size() / 2),
+        {'b', 'p', 'l', 'i', 's', 't', '0', '0'},
+    };
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto path = sandbox.root() / ("damaged" + std::to_string(i) + ".plist");
+        ASSERT_TRUE(file::writeAtomically(path, damaged[i]));
+        EXPECT_FALSE(plist::readFile(path));
+    }
+    EXPECT_FALSE(plist::readFile(sandbox.root() / "missing.plist"));
+}
+
+TEST(Plist, WriteFileReplacesTheFileWhole) {
+    fwtest::TempSandbox sandbox;
+    auto path = sandbox.root() / "Documents" / "HomeFolder" / "config.plist";
+    ASSERT_TRUE(plist::writeFile(path, Value(Dictionary{{"version", Value(1)}})));
+    ASSERT_TRUE(plist::writeFile(path, Value(Dictionary{{"version", Value(2)}})));
+    auto v = plist::readFile(path);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["version"].asInt(), 2);
+    // No temporary files are left beside it.
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(path.parent_path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    // A folder in the way makes the write fail rather than report success.
+    EXPECT_FALSE(plist::writeFile(sandbox.root() / "Documents", Value(Dictionary{})));
+}
+
+}  // namespace
+}  // namespace pf

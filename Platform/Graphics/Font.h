@@ -1,0 +1,28 @@
+#pragma once
+// Fonts as pango describes them: a family, a size in points and a weight.
+// The system font is the machine's sans-serif face; named fonts fall back to
+// it (keeping the weight a name like "…-Medium" implies) when not installed.
+
+#include <string>
+
+namespace pf {
+
+enum class FontWeight { UltraLight = 200, Thin = 100, Light = 300, Regular = 400, Medium = 500, Semibold = 600, Bold = 700, Heavy = 800, Black = 900 };
+
+struct Font {
+    std::string family = "Noto Sans";
+    double pointSize = 17;
+    FontWeight weight = FontWeight::Regular;
+    bool italic = false;
+
+    static Font systemFont(double size, FontWeight weight = FontWeight::Regular);
+    static Font boldSystemFont(double size) { return systemFont(size, FontWeight::Bold); }
+    static Font named(const std::string& name, double size);
+    Font withSize(double size) const { Font f = *this; f.pointSize = size; return f; }
+
+    // Line height (ascent + descent) in points.
+    double lineHeight() const;
+    bool operator==(const Font&) const = default;
+};
+
+}  // namespace pf

@@ -1,0 +1,251 @@
+#include "Platform/Graphics/Image.h"
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileUtil.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <map>
+#include <mutex>
+
+namespace pf {
+namespace {
+
+bool isJPEG(const std::vector<std::uint8_t>& b) { return b.size() > 3 && b[0] == 0xFF && b[1] == 0xD8; }
+
+// EXIF orientation (tag 0x0112 of IFD0) of a JPEG, 1 when absent. Every
+// offset is checked against the buffer: the bytes come from outside.
+int exifOrientation(const std::vector<std::uint8_t>& b) {
+    std::size_t pos = 2;
+    while (pos + 4 <= b.size()) {
+        if (b[pos] != 0xFF) return 1;
+        std::uint8_t marker = b[pos + 1];
+        if (marker == 0xD9 || marker == 0xDA) return 1;  // end of image or start of scan
+        std::size_t len = (std::size_t(b[pos + 2]) << 8) | b[pos + 3];
+        if (len < 2 || pos + 2 + len > b.size()) return 1;
+        if (marker == 0xE1 && len >= 16) {
+            const std::uint8_t* seg = b.data() + pos + 4;
+            std::size_t segLen = len - 2;
+            if (std::equal(seg, seg + 6, reinterpret_cast<const std::uint8_t*>("Exif\0\0"))) {
+                const std::uint8_t* t = seg + 6;
+                std::size_t tLen = segLen - 6;
+                bool little = t[0] == 'I' && t[1] == 'I';
+                if (!little && !(t[0] == 'M' && t[1] == 'M')) return 1;
+                auto u16 = [&](std::size_t o) -> unsigned {
+                    return little ? t[o] | (t[o + 1] << 8) : (t[o] << 8) | t[o + 1];
+                };
+                auto u32 = [&](std::size_t o) -> std::uint32_t {
+                    return little ? std::uint32_t(u16(o)) | (std::uint32_t(u16(o + 2)) << 16)
+                                  : (std::uint32_t(u16(o)) << 16) | std::uint32_t(u16(o + 2));
+                };
+                std::uint32_t ifd = u32(4);
+                if (ifd + 2 > tLen) return 1;
+                unsigned count = u16(ifd);
+                for (unsigned i = 0; i < count; ++i) {
+                    std::size_t e = ifd + 2 + std::size_t(i) * 12;
+                    if (e + 12 > tLen) return 1;
+                    if (u16(e) == 0x0112) {
+                        unsigned v = u16(e + 8);
+                        return v >= 1 && v <= 8 ? int(v) : 1;
+                    }
+                }
+                return 1;
+            }
+        }
+        pos += 2 + len;
+    }
+    return 1;
+}
+
+ImageOrientation fromExif(int v) {
+    switch (v) {
+        case 2: return ImageOrientation::UpMirrored;
+        case 3: return ImageOrientation::Down;
+        case 4: return ImageOrientation::DownMirrored;
+        case 5: return ImageOrientation::LeftMirrored;
+        case 6: return ImageOrientation::Right;
+        case 7: return ImageOrientation::RightMirrored;
+        case 8: return ImageOrientation::Left;
+        default: return ImageOrientation::Up;
+    }
+}
+
+// Any decoded matrix to the two layouts the image keeps: 8UC4 BGRA or 8UC1.
+cv::Mat toStoredLayout(const cv::Mat& in) {
+    cv::Mat m = in;
+    if (m.depth() == CV_16U) m.convertTo(m, CV_8U, 1.0 / 257.0);
+    else if (m.depth() != CV_8U) m.convertTo(m, CV_8U);
+    cv::Mat out;
+    switch (m.channels()) {
+        case 1: out = m.isContinuous() ? m : m.clone(); break;
+        case 2: {
+            std::vector<cv::Mat> ch;
+            cv::split(m, ch);
+            cv::merge(std::vector<cv::Mat>{ch[0], ch[0], ch[0], ch[1]}, out);
+            break;
+        }
+        case 3: cv::cvtColor(m, out, cv::COLOR_BGR2BGRA); break;
+        case 4: out = m.isContinuous() ? m : m.clone(); break;
+        default: return {};
+    }
+    return out;
+}
+
+bool swapsAxes(ImageOrientation o) {
+    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored ||
+           o == ImageOrientation::RightMirrored;
+}
+
+std::vector<std::uint8_t> encode(const std::string& ext, const cv::Mat& m, const std::vector<int>& params) {
+    std::vector<std::uint8_t> out;
+    if (m.empty()) return out;
+    try {
+        if (!cv::imencode(ext, m, out, params)) out.clear();
+    } catch (const cv::Exception&) {
+        out.clear();
+    }
+    return out;
+}
+
+}  // namespace
+
+Image::Image(cv::Mat pixels, double scale, ImageOrientation orientation)
+    : mat_(std::move(pixels)), scale_(scale > 0 ? scale : 1.0), orientation_(orientation) {}
+
+ImagePtr Image::fromMat(const cv::Mat& pixels, double scale, ImageOrientation orientation) {
+    if (pixels.empty()) return nullptr;
+    cv::Mat stored = toStoredLayout(pixels);
+    if (stored.empty()) return nullptr;
+    // The image is immutable: never share pixel memory with the caller's matrix.
+    if (stored.data == pixels.data) stored = stored.clone();
+    return std::make_shared<const Image>(std::move(stored), scale, orientation);
+}
+
+ImagePtr Image::decode(const std::vector<std::uint8_t>& bytes, double scale) {
+    if (bytes.empty()) return nullptr;
+    cv::Mat decoded;
+    try {
+        // Unchanged keeps alpha and grey, and leaves EXIF rotation to us.
+        decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        return nullptr;
+    }
+    if (decoded.empty()) return nullptr;
+    cv::Mat stored = toStoredLayout(decoded);
+    if (stored.empty()) return nullptr;
+    ImageOrientation o = isJPEG(bytes) ? fromExif(exifOrientation(bytes)) : ImageOrientation::Up;
+    return std::make_shared<const Image>(std::move(stored), scale, o);
+}
+
+ImagePtr Image::fromFile(const std::filesystem::path& path, double scale) {
+    auto bytes = file::readBytes(path);
+    if (!bytes) return nullptr;
+    return decode(*bytes, scale);
+}
+
+ImagePtr Image::named(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, ImagePtr> cache;
+    if (name.empty()) return nullptr;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = cache.find(name); it != cache.end()) return it->second;
+    }
+    // "name" is looked up at the highest scale first, as the platform picks
+    // the screen's best asset; a name with an extension is taken as given.
+    ImagePtr found;
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && name.find('/') == std::string::npos) {
+        std::string base = name.substr(0, dot), ext = name.substr(dot + 1);
+        if (auto p = Bundle::main().pathForResource(base, ext)) found = fromFile(*p, 1.0);
+    }
+    if (!found && name.find('/') == std::string::npos) {
+        static const std::pair<const char*, double> variants[] = {{"@3x", 3.0}, {"@2x", 2.0}, {"", 1.0}};
+        for (const char* ext : {"png", "jpg", "jpeg", "webp"}) {
+            for (auto [suffix, scale] : variants) {
+                if (auto p = Bundle::main().pathForResource(name + suffix, ext)) {
+                    found = fromFile(*p, scale);
+                    if (found) break;
+                }
+            }
+            if (found) break;
+        }
+    }
+    if (found) {
+        std::lock_guard lock(mutex);
+        cache[name] = found;
+    }
+    return found;
+}
+
+Size Image::size() const {
+    Size s{mat_.cols / scale_, mat_.rows / scale_};
+    if (swapsAxes(orientation_)) std::swap(s.width, s.height);
+    return s;
+}
+
+cv::Mat Image::uprightBGRA() const {
+    cv::Mat src = toStoredLayout(mat_);
+    if (src.channels() == 1) cv::cvtColor(src, src, cv::COLOR_GRAY2BGRA);
+    cv::Mat out;
+    switch (orientation_) {
+        case ImageOrientation::Up: out = src.clone(); break;
+        case ImageOrientation::Down: cv::rotate(src, out, cv::ROTATE_180); break;
+        case ImageOrientation::Left: cv::rotate(src, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+        case ImageOrientation::Right: cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE); break;
+        case ImageOrientation::UpMirrored: cv::flip(src, out, 1); break;
+        case ImageOrientation::DownMirrored: cv::flip(src, out, 0); break;
+        case ImageOrientation::LeftMirrored: cv::transpose(src, out); break;
+        case ImageOrientation::RightMirrored: {
+            cv::Mat t;
+            cv::transpose(src, t);
+            cv::flip(t, out, -1);
+            break;
+        }
+    }
+    return out.isContinuous() ? out : out.clone();
+}
+
+ImagePtr Image::normalized() const {
+    if (orientation_ == ImageOrientation::Up) return std::make_shared<const Image>(mat_, scale_, orientation_);
+    cv::Mat up = uprightBGRA();
+    // Keep grey pages grey.
+    if (mat_.channels() == 1) cv::cvtColor(up, up, cv::COLOR_BGRA2GRAY);
+    return std::make_shared<const Image>(std::move(up), scale_, ImageOrientation::Up);
+}
+
+// Encoders write the upright pixels: PNG carries no orientation, and an
+// upright JPEG shows the same everywhere.
+std::vector<std::uint8_t> Image::pngData() const {
+    cv::Mat m = orientation_ == ImageOrientation::Up ? mat_ : normalized()->mat();
+    return encode(".png", m, {});
+}
+
+std::vector<std::uint8_t> Image::jpegData(double quality) const {
+    cv::Mat m = orientation_ == ImageOrientation::Up ? mat_ : normalized()->mat();
+    cv::Mat bgr;
+    if (m.channels() == 4) cv::cvtColor(m, bgr, cv::COLOR_BGRA2BGR);
+    else bgr = m;
+    int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    return encode(".jpg", bgr, {cv::IMWRITE_JPEG_QUALITY, std::max(q, 1)});
+}
+
+std::vector<std::uint8_t> Image::webpData(double quality) const {
+    cv::Mat m = orientation_ == ImageOrientation::Up ? mat_ : normalized()->mat();
+    // Above 1 the encoder writes lossless.
+    int q = quality > 1.0 ? 101 : std::max(1, int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+    return encode(".webp", m, {cv::IMWRITE_WEBP_QUALITY, q});
+}
+
+bool Image::writePNG(const std::filesystem::path& path) const {
+    auto data = pngData();
+    return !data.empty() && file::writeAtomically(path, data);
+}
+
+bool Image::writeJPEG(const std::filesystem::path& path, double quality) const {
+    auto data = jpegData(quality);
+    return !data.empty() && file::writeAtomically(path, data);
+}
+
+}  // namespace pf

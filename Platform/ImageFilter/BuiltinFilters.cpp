@@ -1,0 +1,434 @@
+// The built-in filters the app uses, on 8-bit BGRA pixels with straight
+// alpha. Each follows the published definition of the framework filter of
+// the same name closely enough that a person sees the same result; colour
+// values are taken as they are stored (no colour management).
+
+#include "Platform/ImageFilter/BuiltinFilters.h"
+
+#include "Platform/Foundation/Console.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace pf {
+
+namespace {
+
+using Inputs = FilterParams;
+using FilterFn = std::function<CIImagePtr(const Inputs&)>;
+
+// Luma weights on BGRA pixels (Rec. 601, as the tonal and mono effects use).
+constexpr double kLumaB = 0.114, kLumaG = 0.587, kLumaR = 0.299;
+
+CIImagePtr inputImage(const Inputs& in, const char* key = kCIInputImageKey) {
+    auto it = in.find(key);
+    return it == in.end() ? nullptr : filterImage(it->second);
+}
+
+double number(const Inputs& in, const std::string& key, double fallback) {
+    auto it = in.find(key);
+    if (it == in.end()) return fallback;
+    return filterNumber(it->second).value_or(fallback);
+}
+
+std::optional<CIVector> vec(const Inputs& in, const std::string& key) {
+    auto it = in.find(key);
+    if (it == in.end()) return std::nullopt;
+    if (auto v = std::get_if<CIVector>(&it->second)) return *v;
+    return std::nullopt;
+}
+
+CIImagePtr wrap(cv::Mat px, const Rect& extent) { return std::make_shared<const CIImage>(std::move(px), extent); }
+
+// A unary pixel operation over a finite image; constant images are mapped by
+// applying the same operation to a 1x1 matrix of their colour.
+CIImagePtr mapPixels(const CIImagePtr& image, const std::function<cv::Mat(const cv::Mat&)>& op) {
+    if (!image) return nullptr;
+    if (image->isInfinite()) {
+        cv::Mat one(1, 1, CV_8UC4, image->colorScalar());
+        cv::Vec4b c = op(one).at<cv::Vec4b>(0, 0);
+        return CIImage::withColor(CIColor{c[2] / 255.0, c[1] / 255.0, c[0] / 255.0, c[3] / 255.0});
+    }
+    return wrap(op(image->pixels()), image->extent());
+}
+
+// Colour matrix on BGRA: rows for B, G, R, A; columns B, G, R, A, offset.
+cv::Mat colorMatrix(const cv::Mat& src, const cv::Matx<float, 4, 5>& m) {
+    cv::Mat out;
+    cv::transform(src, out, m);
+    return out;
+}
+
+cv::Matx<float, 4, 5> greyMatrix(double gain, double offset) {
+    float b = float(kLumaB * gain), g = float(kLumaG * gain), r = float(kLumaR * gain), o = float(offset);
+    const float v[] = {b, g, r, 0, o, b, g, r, 0, o, b, g, r, 0, o, 0, 0, 0, 1, 0};
+    return cv::Matx<float, 4, 5>(v);
+}
+
+// The extent two images share: the finite one's, or the first's.
+std::optional<Rect> commonExtent(const CIImagePtr& a, const CIImagePtr& b) {
+    if (a && !a->isInfinite()) return a->extent();
+    if (b && !b->isInfinite()) return b->extent();
+    return std::nullopt;
+}
+
+// Per-channel blend of a source over a backdrop through a 256 x 256 table of
+// the blend function (exact for 8-bit values and cheap per pixel). Alpha is
+// composited source-over.
+CIImagePtr blendModeFilter(const Inputs& in, const std::function<double(double s, double b)>& fn) {
+    auto src = inputImage(in), back = inputImage(in, kCIInputBackgroundImageKey);
+    if (!src) return nullptr;
+    if (!back) return src;
+    auto extent = commonExtent(back, src);
+    if (!extent) {
+        cv::Scalar s = src->colorScalar(), b = back->colorScalar();
+        auto ch = [&](int k) { return std::clamp(fn(s[k] / 255.0, b[k] / 255.0), 0.0, 1.0); };
+        return CIImage::withColor(CIColor{ch(2), ch(1), ch(0), 1});
+    }
+    std::vector<std::uint8_t> table(256 * 256);
+    for (int s = 0; s < 256; ++s)
+        for (int b = 0; b < 256; ++b)
+            table[s * 256 + b] = cv::saturate_cast<std::uint8_t>(std::clamp(fn(s / 255.0, b / 255.0), 0.0, 1.0) * 255.0);
+    cv::Mat S = src->pixelsIn(*extent), B = back->pixelsIn(*extent);
+    cv::Mat out(S.size(), CV_8UC4);
+    cv::parallel_for_(cv::Range(0, S.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto* s = S.ptr<cv::Vec4b>(y);
+            const auto* b = B.ptr<cv::Vec4b>(y);
+            auto* o = out.ptr<cv::Vec4b>(y);
+            for (int x = 0; x < S.cols; ++x) {
+                for (int k = 0; k < 3; ++k) o[x][k] = table[s[x][k] * 256 + b[x][k]];
+                int as = s[x][3], ab = b[x][3];
+                o[x][3] = std::uint8_t(as + ab - (as * ab + 127) / 255);
+            }
+        }
+    });
+    return wrap(std::move(out), *extent);
+}
+
+// Straight-alpha Porter-Duff compositing of src with back.
+enum class Compositing { SourceOver, SourceAtop };
+
+CIImagePtr composite(const Inputs& in, Compositing mode) {
+    auto src = inputImage(in), back = inputImage(in, kCIInputBackgroundImageKey);
+    if (!src) return nullptr;
+    if (!back) return mode == Compositing::SourceOver ? src : nullptr;
+    Rect extent;
+    if (mode == Compositing::SourceAtop) {
+        if (back->isInfinite()) return nullptr;
+        extent = back->extent();
+    } else if (src->isInfinite() || back->isInfinite()) {
+        auto e = commonExtent(back, src);
+        if (!e) return src;
+        extent = *e;
+    } else {
+        extent = src->extent().unionWith(back->extent());
+    }
+    cv::Mat S = src->pixelsIn(extent), B = back->pixelsIn(extent);
+    cv::Mat out(S.size(), CV_8UC4);
+    cv::parallel_for_(cv::Range(0, S.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto* s = S.ptr<cv::Vec4b>(y);
+            const auto* b = B.ptr<cv::Vec4b>(y);
+            auto* o = out.ptr<cv::Vec4b>(y);
+            for (int x = 0; x < S.cols; ++x) {
+                float as = s[x][3] / 255.f, ab = b[x][3] / 255.f;
+                float wS = mode == Compositing::SourceOver ? as : as * ab;
+                float wB = ab * (1 - as);
+                float ao = mode == Compositing::SourceOver ? as + wB : ab;
+                for (int k = 0; k < 3; ++k) {
+                    float c = ao > 0 ? (s[x][k] * wS + b[x][k] * wB) / ao : 0.f;
+                    o[x][k] = cv::saturate_cast<std::uint8_t>(c);
+                }
+                o[x][3] = cv::saturate_cast<std::uint8_t>(ao * 255.f);
+            }
+        }
+    });
+    return wrap(std::move(out), extent);
+}
+
+CIImagePtr gaussianBlur(const Inputs& in) {
+    auto img = inputImage(in);
+    double radius = number(in, kCIInputRadiusKey, 10);
+    if (!img || img->isInfinite() || radius <= 0) return img;
+    cv::Mat out;
+    cv::GaussianBlur(img->pixels(), out, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+    return wrap(std::move(out), img->extent());
+}
+
+CIImagePtr unsharpMask(const Inputs& in) {
+    auto img = inputImage(in);
+    if (!img || img->isInfinite()) return img;
+    double radius = number(in, kCIInputRadiusKey, 2.5), intensity = number(in, kCIInputIntensityKey, 0.5);
+    if (radius <= 0) return img;
+    cv::Mat blur, out;
+    cv::GaussianBlur(img->pixels(), blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+    cv::addWeighted(img->pixels(), 1 + intensity, blur, -intensity, 0, out);
+    // Alpha is not sharpened.
+    cv::Mat alpha;
+    cv::extractChannel(img->pixels(), alpha, 3);
+    cv::insertChannel(alpha, out, 3);
+    return wrap(std::move(out), img->extent());
+}
+
+// Sharpens the luma only: the difference between the luma and its blur is
+// added to every colour channel.
+CIImagePtr sharpenLuminance(const Inputs& in) {
+    auto img = inputImage(in);
+    if (!img || img->isInfinite()) return img;
+    double sharpness = number(in, kCIInputSharpnessKey, 0.4), radius = number(in, kCIInputRadiusKey, 1.69);
+    const cv::Mat& src = img->pixels();
+    cv::Mat luma, blurred;
+    cv::cvtColor(src, luma, cv::COLOR_BGRA2GRAY);
+    luma.convertTo(luma, CV_32F);
+    cv::GaussianBlur(luma, blurred, cv::Size(0, 0), std::max(radius, 0.1), 0, cv::BORDER_REPLICATE);
+    cv::Mat delta = (luma - blurred) * sharpness;
+    cv::Mat zero = cv::Mat::zeros(src.size(), CV_32F);
+    cv::Mat delta4, srcF, out;
+    cv::merge(std::vector<cv::Mat>{delta, delta, delta, zero}, delta4);
+    src.convertTo(srcF, CV_32F);
+    srcF += delta4;
+    srcF.convertTo(out, CV_8U);
+    return wrap(std::move(out), img->extent());
+}
+
+CIImagePtr colorControls(const Inputs& in) {
+    auto img = inputImage(in);
+    double sat = number(in, kCIInputSaturationKey, 1), bright = number(in, kCIInputBrightnessKey, 0),
+           contrast = number(in, kCIInputContrastKey, 1);
+    // Saturation mixes with the luma; brightness adds; contrast scales about
+    // mid grey. All affine, so one colour matrix does it.
+    const double w[3] = {0.0722, 0.7152, 0.2126};  // B, G, R
+    cv::Matx<float, 4, 5> m = cv::Matx<float, 4, 5>::zeros();
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < 3; ++k) m(c, k) = float(contrast * ((c == k ? sat : 0) + (1 - sat) * w[k]));
+        m(c, 4) = float(contrast * (bright * 255 - 127.5) + 127.5);
+    }
+    m(3, 3) = 1;
+    return mapPixels(img, [&](const cv::Mat& px) { return colorMatrix(px, m); });
+}
+
+CIImagePtr colorClamp(const Inputs& in) {
+    auto img = inputImage(in);
+    CIVector lo = vec(in, "inputMinComponents").value_or(CIVector{0, 0, 0, 0});
+    CIVector hi = vec(in, "inputMaxComponents").value_or(CIVector{1, 1, 1, 1});
+    lo.resize(4, 0);
+    hi.resize(4, 1);
+    cv::Scalar l(lo[2] * 255, lo[1] * 255, lo[0] * 255, lo[3] * 255), h(hi[2] * 255, hi[1] * 255, hi[0] * 255, hi[3] * 255);
+    return mapPixels(img, [&](const cv::Mat& px) {
+        cv::Mat out;
+        cv::max(px, l, out);
+        cv::min(out, h, out);
+        return out;
+    });
+}
+
+CIImagePtr colorInvert(const Inputs& in) {
+    const float v[] = {-1, 0, 0, 0, 255, 0, -1, 0, 0, 255, 0, 0, -1, 0, 255, 0, 0, 0, 1, 0};
+    cv::Matx<float, 4, 5> m(v);
+    return mapPixels(inputImage(in), [&](const cv::Mat& px) { return colorMatrix(px, m); });
+}
+
+CIImagePtr grey(const Inputs& in, double gain, double offset) {
+    return mapPixels(inputImage(in), [&](const cv::Mat& px) { return colorMatrix(px, greyMatrix(gain, offset)); });
+}
+
+// Output = image where the mask's luma is 1, background where it is 0.
+CIImagePtr blendWithMask(const Inputs& in) {
+    auto img = inputImage(in), back = inputImage(in, kCIInputBackgroundImageKey),
+         mask = inputImage(in, kCIInputMaskImageKey);
+    if (!img) return nullptr;
+    if (!back) back = CIImage::withColor(CIColor{0, 0, 0, 0});
+    if (!mask) return img;
+    std::optional<Rect> extent = commonExtent(img, back);
+    if (!extent && !mask->isInfinite()) extent = mask->extent();
+    if (!extent) return img;
+    cv::Mat A = img->pixelsIn(*extent), B = back->pixelsIn(*extent);
+    cv::Mat out;
+    if (mask->isInfinite()) {
+        cv::Scalar c = mask->colorScalar();
+        double m = (c[0] * kLumaB + c[1] * kLumaG + c[2] * kLumaR) / 255.0;
+        cv::addWeighted(A, m, B, 1 - m, 0, out);
+        return wrap(std::move(out), *extent);
+    }
+    cv::Mat M;
+    cv::cvtColor(mask->pixelsIn(*extent), M, cv::COLOR_BGRA2GRAY);
+    out.create(A.size(), CV_8UC4);
+    cv::parallel_for_(cv::Range(0, A.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto* a = A.ptr<std::uint8_t>(y);
+            const auto* b = B.ptr<std::uint8_t>(y);
+            const auto* m = M.ptr<std::uint8_t>(y);
+            auto* o = out.ptr<std::uint8_t>(y);
+            for (int x = 0; x < A.cols; ++x) {
+                int w = m[x], iw = 255 - w;
+                for (int k = 0; k < 4; ++k) o[4 * x + k] = std::uint8_t((a[4 * x + k] * w + b[4 * x + k] * iw + 127) / 255);
+            }
+        }
+    });
+    return wrap(std::move(out), *extent);
+}
+
+CIImagePtr minMaxCompositing(const Inputs& in, bool maximum) {
+    auto img = inputImage(in), back = inputImage(in, kCIInputBackgroundImageKey);
+    if (!img) return nullptr;
+    if (!back) return img;
+    auto extent = commonExtent(img, back);
+    if (!extent) return img;
+    cv::Mat out;
+    if (maximum) cv::max(img->pixelsIn(*extent), back->pixelsIn(*extent), out);
+    else cv::min(img->pixelsIn(*extent), back->pixelsIn(*extent), out);
+    return wrap(std::move(out), *extent);
+}
+
+// Matrix coordinates (column, row) of a point of the filter space within an
+// image's extent.
+cv::Point2f toMatrix(const Rect& extent, double x, double y) {
+    return {float(x - extent.minX()), float(extent.maxY() - y)};
+}
+
+CIImagePtr perspectiveCorrection(const Inputs& in) {
+    auto img = inputImage(in);
+    if (!img || img->isInfinite()) return nullptr;
+    auto tl = vec(in, "inputTopLeft"), tr = vec(in, "inputTopRight"), bl = vec(in, "inputBottomLeft"),
+         br = vec(in, "inputBottomRight");
+    if (!tl || !tr || !bl || !br || tl->size() < 2 || tr->size() < 2 || bl->size() < 2 || br->size() < 2) return nullptr;
+    const Rect e = img->extent();
+    cv::Point2f src[4] = {toMatrix(e, (*tl)[0], (*tl)[1]), toMatrix(e, (*tr)[0], (*tr)[1]),
+                          toMatrix(e, (*br)[0], (*br)[1]), toMatrix(e, (*bl)[0], (*bl)[1])};
+    auto len = [](cv::Point2f a, cv::Point2f b) { return std::hypot(double(a.x - b.x), double(a.y - b.y)); };
+    // The output keeps the longer of each pair of opposite sides, so no
+    // detail of the page is lost.
+    int w = int(std::lround(std::max(len(src[0], src[1]), len(src[3], src[2]))));
+    int h = int(std::lround(std::max(len(src[0], src[3]), len(src[1], src[2]))));
+    if (w < 1 || h < 1) return nullptr;
+    // Corners are pixel edges; OpenCV maps pixel centres.
+    cv::Point2f s[4], d[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
+    for (int k = 0; k < 4; ++k) {
+        s[k] = src[k] - cv::Point2f(0.5f, 0.5f);
+        d[k] -= cv::Point2f(0.5f, 0.5f);
+    }
+    cv::Mat H = cv::getPerspectiveTransform(s, d);
+    if (!cv::checkRange(H)) return nullptr;
+    cv::Mat out;
+    cv::warpPerspective(img->pixels(), out, H, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return wrap(std::move(out), Rect{0, 0, double(w), double(h)});
+}
+
+CIImagePtr affineTransform(const Inputs& in) {
+    auto img = inputImage(in);
+    if (!img) return nullptr;
+    auto it = in.find(kCIInputTransformKey);
+    AffineTransform t;
+    if (it != in.end())
+        if (auto p = std::get_if<AffineTransform>(&it->second)) t = *p;
+    if (img->isInfinite() || t.isIdentity()) return img;
+    const Rect e = img->extent();
+    Rect box = t.apply(e);
+    Rect out{std::floor(box.minX()), std::floor(box.minY()), std::ceil(box.maxX()) - std::floor(box.minX()),
+             std::ceil(box.maxY()) - std::floor(box.minY())};
+    if (out.width() < 1 || out.height() < 1 || out.width() > 1e5 || out.height() > 1e5) return nullptr;
+    // Output pixel centre (c, r) -> filter space -> inverse transform ->
+    // source pixel centre.
+    AffineTransform inv = t.inverted();
+    // filter point of output pixel: x = out.minX + c + 0.5, y = out.maxY - r - 0.5
+    // source matrix coords: sc = x' - e.minX - 0.5, sr = e.maxY - y' - 0.5
+    auto toSrc = [&](double c, double r) {
+        Point p = inv.apply(Point{out.minX() + c + 0.5, out.maxY() - r - 0.5});
+        return cv::Point2d(p.x - e.minX() - 0.5, e.maxY() - p.y - 0.5);
+    };
+    cv::Point2d o = toSrc(0, 0), dx = toSrc(1, 0) - o, dy = toSrc(0, 1) - o;
+    cv::Mat M = (cv::Mat_<double>(2, 3) << dx.x, dy.x, o.x, dx.y, dy.y, o.y);
+    cv::Mat px;
+    cv::warpAffine(img->pixels(), px, M, cv::Size(int(out.width()), int(out.height())),
+                   cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+    return wrap(std::move(px), out);
+}
+
+CIImagePtr lanczosScale(const Inputs& in) {
+    auto img = inputImage(in);
+    if (!img || img->isInfinite()) return img;
+    double scale = number(in, "inputScale", 1), aspect = number(in, "inputAspectRatio", 1);
+    int w = int(std::lround(img->extent().width() * scale * aspect)), h = int(std::lround(img->extent().height() * scale));
+    if (w < 1 || h < 1) return nullptr;
+    cv::Mat out;
+    cv::resize(img->pixels(), out, cv::Size(w, h), 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LANCZOS4);
+    return wrap(std::move(out), Rect{0, 0, double(w), double(h)});
+}
+
+CIImagePtr constantColor(const Inputs& in) {
+    CIVector c = vec(in, "inputColor").value_or(CIVector{0, 0, 0, 1});
+    c.resize(4, 1);
+    return CIImage::withColor(CIColor{c[0], c[1], c[2], c[3]});
+}
+
+const std::map<std::string, FilterFn>& builtins() {
+    static const std::map<std::string, FilterFn> table = {
+        {"CIColorControls", colorControls},
+        {"CIPhotoEffectTonal", [](const Inputs& in) { return grey(in, 1, 0); }},
+        // Mono: grey with slightly softened contrast; Noir: stronger contrast.
+        {"CIPhotoEffectMono", [](const Inputs& in) { return grey(in, 0.9, 0.05 * 255); }},
+        {"CIPhotoEffectNoir", [](const Inputs& in) { return grey(in, 1.3, -0.15 * 255); }},
+        {"CIGaussianBlur", gaussianBlur},
+        {"CIUnsharpMask", unsharpMask},
+        {"CISharpenLuminance", sharpenLuminance},
+        {"CIColorClamp", colorClamp},
+        {"CIColorInvert", colorInvert},
+        {"CIBlendWithMask", blendWithMask},
+        {"CIMaximumCompositing", [](const Inputs& in) { return minMaxCompositing(in, true); }},
+        {"CIMinimumCompositing", [](const Inputs& in) { return minMaxCompositing(in, false); }},
+        {"CISourceOverCompositing", [](const Inputs& in) { return composite(in, Compositing::SourceOver); }},
+        {"CISourceAtopCompositing", [](const Inputs& in) { return composite(in, Compositing::SourceAtop); }},
+        {"CIScreenBlendMode", [](const Inputs& in) { return blendModeFilter(in, [](double s, double b) { return s + b - s * b; }); }},
+        {"CIMultiplyBlendMode", [](const Inputs& in) { return blendModeFilter(in, [](double s, double b) { return s * b; }); }},
+        {"CIOverlayBlendMode",
+         [](const Inputs& in) {
+             return blendModeFilter(in, [](double s, double b) { return b <= 0.5 ? 2 * s * b : 1 - 2 * (1 - s) * (1 - b); });
+         }},
+        {"CIColorDodgeBlendMode",
+         [](const Inputs& in) {
+             return blendModeFilter(in, [](double s, double b) {
+                 if (b <= 0) return 0.0;
+                 if (s >= 1) return 1.0;
+                 return std::min(1.0, b / (1 - s));
+             });
+         }},
+        {"CISubtractBlendMode", [](const Inputs& in) { return blendModeFilter(in, [](double s, double b) { return b - s; }); }},
+        {"CIPerspectiveCorrection", perspectiveCorrection},
+        {"CIAffineTransform", affineTransform},
+        {"CILanczosScaleTransform", lanczosScale},
+        {"CIConstantColorGenerator", constantColor},
+    };
+    return table;
+}
+
+class BuiltinFilter : public CIFilter {
+public:
+    BuiltinFilter(std::string name, FilterFn fn) : CIFilter(std::move(name)), fn_(std::move(fn)) {}
+    CIImagePtr outputImage() const override {
+        try {
+            return fn_(inputs_);
+        } catch (const cv::Exception& e) {
+            consoleLine("filter " + name() + " failed: " + e.what());
+            return nullptr;
+        }
+    }
+
+private:
+    FilterFn fn_;
+};
+
+}  // namespace
+
+CIFilterPtr makeBuiltinFilter(const std::string& name) {
+    auto it = builtins().find(name);
+    if (it == builtins().end()) return nullptr;
+    return std::make_shared<BuiltinFilter>(name, it->second);
+}
+
+}  // namespace pf
