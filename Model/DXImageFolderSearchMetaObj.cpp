@@ -37,9 +37,9 @@ std::shared_ptr<DatabaseQueue> DXImageFolderSearchMetaObj::openDatabase() {
         if (!db_) return db_;
         // Queued first, so the table exists before any later access; a table
         // that exists already makes this fail, which is fine.
-        asyncWrite([](SQLite::Database& db) {
+        access_->async([db = db_] {
             try {
-                db.exec(kCreateTable);
+                db->write([](SQLite::Database& connection) { connection.exec(kCreateTable); });
             } catch (const std::exception&) {
             }
         });

@@ -10,12 +10,12 @@
 namespace {
 
 void BM_FlattenCurvedPage(benchmark::State& state) {
-    flattentest::PageSpec spec;
-    spec.size = {2800, 2100};
-    spec.lines = 10;
-    spec.lineSpacing = 0.08;
-    spec.marginX = 0.2;
-    cv::Mat photo = flattentest::curvedPhoto(spec);
+    flattentest::PageLayout layout;
+    layout.size = {2800, 2100};
+    layout.lines = 10;
+    layout.lineSpacing = 0.08;
+    layout.marginX = 0.2;
+    cv::Mat photo = flattentest::curvedPhoto(layout);
     pf::ConsoleCapture quiet;  // keep the progress lines out of the report
     for (auto _ : state) {
         cv::Mat flat = dewarp::flattenPage(photo);

@@ -33,16 +33,18 @@ bool AppSetupDelegate::respondsTo(AppDelegateMessage message) const {
 }
 
 bool AppSetupDelegate::didFinishLaunchingWithOptions(const pf::Dictionary&) {
+    ViewLifecycler::install(weak_from_this());
     DXKVPool::install();
     DXLanguageTool::detect();
     DXNetworkApiMiddle::shared().setDelegate(DXMiddleDelegate::shared());
     startFirebase();
+    DXCrashFixPageViewController::fix();
     return true;
 }
 
-bool AppSetupDelegate::vf_shouldIgnoreFinish(const pf::ViewController* controller) const {
+bool AppSetupDelegate::vf_shouldIgnoreFinish(pf::ViewController& controller) {
     auto root = AppMainDelegate::rootNavigationController();
-    return controller && root && root.get() == controller;
+    return root && root.get() == &controller;
 }
 
 void AppSetupDelegate::startFirebase() {

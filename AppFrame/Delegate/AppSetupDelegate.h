@@ -5,14 +5,13 @@
 // defaults and fetch) before the main sub-application builds the window.
 
 #include "Cellarbase/Sources/DevKit/AppDeployer/AppDeployerDelegate.h"
+#include "Cellarbase/Sources/DevKit/Lifecycle/ViewLifecycler.h"
 
 #include <memory>
 
-namespace pf {
-class ViewController;
-}
-
-class AppSetupDelegate : public AppDeployerDelegate {
+class AppSetupDelegate : public AppDeployerDelegate,
+                         public ViewLifecycleDelegateProtocol,
+                         public std::enable_shared_from_this<AppSetupDelegate> {
 public:
     static constexpr const char* kFetchErrorCountKey = "firebase_fetch_error_count";
     // More failed fetches in a row than this and readers fall back to their
@@ -24,7 +23,7 @@ public:
 
     // The lifecycle tracker never reports the root navigation controller as
     // finished.
-    bool vf_shouldIgnoreFinish(const pf::ViewController* controller) const;
+    bool vf_shouldIgnoreFinish(pf::ViewController& controller) override;
 
     static void startFirebase();
     static void updateRemoteConfigFetchErrorCount(bool success);
@@ -40,3 +39,19 @@ public:
     // launch 12 hours or more after the previous sign-out.
     static void checkLoginExpiry();
 };
+
+// Guard against turning a page view controller to an empty list of pages.
+// The exchange only happens where the platform has the private page-curl
+// method; this platform's page views have none, so there is nothing to guard.
+class DXCrashFixPageViewController {
+public:
+    static void fix() {}
+};
+
+// Start-up task shells that nothing instantiates or calls.
+class DXDoKitActionSetup {
+public:
+    static void install() {}
+};
+class DXASATrackStartupTask {};
+class DXCustomTrackerStartupTask {};

@@ -75,18 +75,12 @@ DXAuthService::DXAuthService() { reload(); }
 void DXAuthService::reload() {
     std::lock_guard lock(mutex_);
     user_.reset();
-    signInRequests_ = 0;
     auto text = keychain().stringForKey(kUserKey);
     if (!text) return;
     auto parsed = pf::json::parse(*text);
     if (!parsed || !parsed->isDictionary() || (*parsed)["uid"].asString().empty()) return;
     user_ = User{(*parsed)["uid"].asString(), (*parsed)["idToken"].asString(), (*parsed)["refreshToken"].asString(),
                  (*parsed)["expiresAt"].asDouble()};
-}
-
-int DXAuthService::signInRequestCount() const {
-    std::lock_guard lock(mutex_);
-    return signInRequests_;
 }
 
 void DXAuthService::store(const std::optional<User>& user) {
@@ -110,10 +104,6 @@ std::optional<std::string> DXAuthService::currentUserUID() const {
 }
 
 void DXAuthService::signInAnonymously(SignInCompletion completion) {
-    {
-        std::lock_guard lock(mutex_);
-        ++signInRequests_;
-    }
     postToAuth("signInAnonymously", {}, [this, completion](std::optional<pf::Dictionary> reply, std::optional<pf::Error> error) {
         std::optional<std::string> uid;
         if (reply) {

@@ -36,9 +36,8 @@ public:
     // could not be updated.
     bool signOut(pf::Error* error = nullptr);
 
-    // Tests: re-read the stored user, count the requests made.
+    // Re-reads the stored user (tests switching sandboxes).
     void reload();
-    int signInRequestCount() const;
 
 private:
     DXAuthService();
@@ -49,5 +48,4 @@ private:
     void store(const std::optional<User>& user);
     mutable std::mutex mutex_;
     std::optional<User> user_;
-    int signInRequests_ = 0;
 };

@@ -92,15 +92,19 @@ TEST(DXFilter, DocumentFiltersWhitenTheShadowedPaper) {
     auto page = enginetest::documentImage(480, 600);
     const auto r = regionsOf(page);
     ASSERT_LT(meanGrey(page, r.shadowPaper), 160);
-    // The link filters threshold locally: the shadowed paper comes out white
-    // like the lit paper while the text stays dark.
-    for (long type : {4L, 7L}) {
-        auto out = DXImageFolderEffectMaker::shared().applyFilter(page, type);
-        ASSERT_TRUE(out) << type;
-        EXPECT_GT(meanGrey(out, r.shadowPaper), 230) << "type " << type;
-        EXPECT_GT(meanGrey(out, r.litPaper), 230) << "type " << type;
-        EXPECT_LT(meanGrey(out, r.ink), 90) << "type " << type;
-    }
+    // The link filters threshold the text locally: "Gray+" gives white
+    // paper, the shadowed part included, and black text; "shadowless" keeps
+    // the text black and lifts the shadow most of the way.
+    auto grayPlus = DXImageFolderEffectMaker::shared().applyFilter(page, 4);
+    ASSERT_TRUE(grayPlus);
+    EXPECT_GT(meanGrey(grayPlus, r.shadowPaper), 245);
+    EXPECT_GT(meanGrey(grayPlus, r.litPaper), 245);
+    EXPECT_LT(meanGrey(grayPlus, r.ink), 60);
+    auto shadowless = DXImageFolderEffectMaker::shared().applyFilter(page, 7);
+    ASSERT_TRUE(shadowless);
+    EXPECT_GT(meanGrey(shadowless, r.shadowPaper), meanGrey(page, r.shadowPaper) + 50);
+    EXPECT_GE(meanGrey(shadowless, r.litPaper), meanGrey(page, r.litPaper));
+    EXPECT_LT(meanGrey(shadowless, r.ink), 60);
     // Black and white stretches to white paper and black ink on the lit side
     // and lifts the shadow.
     auto bw = DXFilter::blackWhiteWithContrastAndLighten(page);

@@ -319,7 +319,7 @@ TEST_F(PageTest, LowFreeSpaceRefusesTheStoreAndTouchesNoFile) {
               1);
 }
 
-TEST_F(PageTest, CorrectedImageRoundTripsAndGoesWithTheNextStore) {
+TEST_F(PageTest, CorrectedImageRoundTripsThroughTheDocumentQueue) {
     auto pages = addPages(1);
     std::optional<bool> written;
     doc->updateWithIndex(0, modeltest::solidImage(30, 20), [&](bool ok) { written = ok; });

@@ -193,15 +193,45 @@ double Font::lineHeight() const {
     return measureText(AttributedString("Ag"), style, 0).size.height;
 }
 
+Font::Replacement& Font::replacement() {
+    static Replacement r;
+    return r;
+}
+
 Font Font::systemFont(double size, FontWeight weight) {
+    Font f = ownSystemFont(size, weight);
+    const auto& r = replacement();
+    return r ? r(f, std::string()) : f;
+}
+
+Font Font::named(const std::string& name, double size) {
+    Font f = ownNamed(name, size);
+    const auto& r = replacement();
+    return r ? r(f, name) : f;
+}
+
+std::optional<Font> Font::ownNamedIfInstalled(const std::string& name, double size) {
+    Font f = ownNamed(name, size);
+    if (f.family == ownSystemFont(size).family) {
+        // Either the system face was asked for by name, or the family is
+        // missing and ownNamed fell back to it.
+        std::string family = name;
+        auto dash = family.rfind('-');
+        if (dash != std::string::npos && dash > 0) family.erase(dash);
+        if (g_ascii_strcasecmp(family.c_str(), f.family.c_str()) != 0) return std::nullopt;
+    }
+    return f;
+}
+
+Font Font::ownSystemFont(double size, FontWeight weight) {
     Font f;
     f.pointSize = size;
     f.weight = weight;
     return f;
 }
 
-Font Font::named(const std::string& name, double size) {
-    Font f = systemFont(size);
+Font Font::ownNamed(const std::string& name, double size) {
+    Font f = ownSystemFont(size);
     std::string family = name;
     static const std::pair<const char*, FontWeight> suffixes[] = {
         {"-UltraLight", FontWeight::UltraLight}, {"-Thin", FontWeight::Thin}, {"-Light", FontWeight::Light},

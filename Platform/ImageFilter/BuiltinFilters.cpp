@@ -183,17 +183,26 @@ CIImagePtr sharpenLuminance(const Inputs& in) {
     if (!img || img->isInfinite()) return img;
     double sharpness = number(in, kCIInputSharpnessKey, 0.4), radius = number(in, kCIInputRadiusKey, 1.69);
     const cv::Mat& src = img->pixels();
-    cv::Mat luma, blurred;
-    cv::cvtColor(src, luma, cv::COLOR_BGRA2GRAY);
-    luma.convertTo(luma, CV_32F);
+    cv::Mat luma8, luma, blurred;
+    cv::cvtColor(src, luma8, cv::COLOR_BGRA2GRAY);
+    luma8.convertTo(luma, CV_32F);
     cv::GaussianBlur(luma, blurred, cv::Size(0, 0), std::max(radius, 0.1), 0, cv::BORDER_REPLICATE);
-    cv::Mat delta = (luma - blurred) * sharpness;
-    cv::Mat zero = cv::Mat::zeros(src.size(), CV_32F);
-    cv::Mat delta4, srcF, out;
-    cv::merge(std::vector<cv::Mat>{delta, delta, delta, zero}, delta4);
-    src.convertTo(srcF, CV_32F);
-    srcF += delta4;
-    srcF.convertTo(out, CV_8U);
+    // One pass over the pixels adds the luma detail to the colour channels.
+    cv::Mat out(src.size(), CV_8UC4);
+    const float k = float(sharpness);
+    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* s = src.ptr<std::uint8_t>(y);
+            const float* l = luma.ptr<float>(y);
+            const float* b = blurred.ptr<float>(y);
+            std::uint8_t* o = out.ptr<std::uint8_t>(y);
+            for (int x = 0; x < src.cols; ++x) {
+                const float d = k * (l[x] - b[x]);
+                for (int c = 0; c < 3; ++c) o[4 * x + c] = cv::saturate_cast<std::uint8_t>(s[4 * x + c] + d);
+                o[4 * x + 3] = s[4 * x + 3];
+            }
+        }
+    });
     return wrap(std::move(out), img->extent());
 }
 

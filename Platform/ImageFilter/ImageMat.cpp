@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
+
 namespace pf {
 
 namespace {
@@ -25,19 +27,32 @@ cv::Mat imageToMat(const Image& image, bool alphaExist) {
         cv::cvtColor(m, out, cv::COLOR_BGR2RGBA);
         return out;
     }
-    cv::cvtColor(m, out, cv::COLOR_BGRA2RGBA);
-    if (!alphaExist) {
-        // Drawn without alpha: colour over black, fourth byte skipped (255).
-        cv::Mat alpha;
-        cv::extractChannel(out, alpha, 3);
-        if (cv::countNonZero(alpha != 255) > 0) {
-            cv::Mat alpha4;
-            cv::merge(std::vector<cv::Mat>{alpha, alpha, alpha, cv::Mat(alpha.size(), CV_8U, cv::Scalar(255))}, alpha4);
-            cv::multiply(out, alpha4, out, 1.0 / 255.0);
-        }
-        cv::Mat opaque(out.size(), CV_8U, cv::Scalar(255));
-        cv::insertChannel(opaque, out, 3);
+    if (alphaExist) {
+        cv::cvtColor(m, out, cv::COLOR_BGRA2RGBA);
+        return out;
     }
+    // Drawn without alpha: colour over black, fourth byte skipped (255). One
+    // pass that swaps to RGBA and composites translucent pixels.
+    out.create(m.size(), CV_8UC4);
+    cv::parallel_for_(cv::Range(0, m.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* s = m.ptr<std::uint8_t>(y);
+            std::uint8_t* o = out.ptr<std::uint8_t>(y);
+            for (int x = 0; x < m.cols; ++x, s += 4, o += 4) {
+                const unsigned a = s[3];
+                if (a == 255) {
+                    o[0] = s[2];
+                    o[1] = s[1];
+                    o[2] = s[0];
+                } else {
+                    o[0] = std::uint8_t((s[2] * a + 127) / 255);
+                    o[1] = std::uint8_t((s[1] * a + 127) / 255);
+                    o[2] = std::uint8_t((s[0] * a + 127) / 255);
+                }
+                o[3] = 255;
+            }
+        }
+    });
     return out;
 }
 

@@ -95,6 +95,12 @@ Outcome perform(const URLRequest& request) {
     CURL* h = easy.handle;
     std::vector<std::uint8_t> body;
     HTTPURLResponse response;
+    // A line break inside a header would let a value (a token from a reply,
+    // a caller's text) add headers of its own: such a request is not sent.
+    for (const auto& [name, value] : request.headers) {
+        if ((name + value).find_first_of("\r\n") != std::string::npos || name.find(':') != std::string::npos)
+            return {std::nullopt, std::nullopt, Error::make(kURLErrorDomain, URLErrorBadURL, "invalid header field")};
+    }
     CurlHeaderList headers;
     // Without this curl adds "Expect: 100-continue" to larger POST bodies.
     bool hasExpect = false;

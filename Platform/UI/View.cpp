@@ -749,6 +749,20 @@ void View::touchesMoved(const std::vector<Touch>& t) { if (superview_) superview
 void View::touchesEnded(const std::vector<Touch>& t) { if (superview_) superview_->touchesEnded(t); }
 void View::touchesCancelled(const std::vector<Touch>& t) { if (superview_) superview_->touchesCancelled(t); }
 
+namespace {
+View::AwakeFromNibHook& nibHookSlot() {
+    static View::AwakeFromNibHook hook;
+    return hook;
+}
+}  // namespace
+
+void View::awakeFromNib() {
+    if (const auto& hook = nibHookSlot()) hook(*this);
+}
+
+void View::setAwakeFromNibHook(AwakeFromNibHook hook) { nibHookSlot() = std::move(hook); }
+const View::AwakeFromNibHook& View::awakeFromNibHook() { return nibHookSlot(); }
+
 void View::setAssociatedObject(const std::string& key, std::any value) {
     if (!value.has_value()) associated_.erase(key);
     else associated_[key] = std::move(value);

@@ -220,6 +220,13 @@ public:
     ViewController* owningViewController() const { return owner_; }
     void setOwningViewController(ViewController* vc) { owner_ = vc; }
 
+    // Called on views woken from an interface file. The base runs the
+    // process-wide hook when one is set (interface-text localisation).
+    virtual void awakeFromNib();
+    using AwakeFromNibHook = std::function<void(View&)>;
+    static void setAwakeFromNibHook(AwakeFromNibHook hook);
+    static const AwakeFromNibHook& awakeFromNibHook();
+
     // Objects attached by key (the platform's associated objects).
     void setAssociatedObject(const std::string& key, std::any value);
     const std::any* associatedObject(const std::string& key) const;

@@ -108,6 +108,14 @@ TEST_F(DXHTTPClientTest, GetCarriesParametersAsBodyWithDefaultContentType) {
     EXPECT_EQ(requests[0].header("content-type"), "application/json");
 }
 
+TEST_F(DXHTTPClientTest, HeaderWithALineBreakIsNotSent) {
+    Reply r = send(false, server.baseURL() + "/status/200", std::nullopt,
+                   DXHTTPClient::HeaderDict{{"x-token", "abc\r\nx-admin: yes"}});
+    EXPECT_EQ(r.code, DXHTTPClient::kNoHTTPReplyCode);
+    EXPECT_TRUE(r.error);
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(DXHTTPClientTest, TransportFailureGivesCodeZeroWithTheError) {
     std::string url = server.baseURL() + "/status/200";
     server.stop();

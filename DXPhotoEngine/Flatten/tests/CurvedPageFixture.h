@@ -10,13 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <vector>
 
 namespace flattentest {
 
-struct PageSpec {
+struct PageLayout {
     cv::Size size{840, 1120};  // photo size in pixels
     int lines = 10;
     double lineSpacing = 0.085;  // fraction of the height
@@ -28,17 +27,17 @@ struct PageSpec {
 };
 
 // Flat page, red-green-blue-alpha.
-inline cv::Mat flatPage(const PageSpec& spec) {
-    const int W = spec.size.width, H = spec.size.height;
+inline cv::Mat flatPage(const PageLayout& layout) {
+    const int W = layout.size.width, H = layout.size.height;
     cv::Mat page(H, W, CV_8UC4, cv::Scalar(236, 232, 224, 255));
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(layout.seed);
     std::uniform_int_distribution<int> wordWidth(int(W * 0.05), int(W * 0.11));
     std::uniform_int_distribution<int> gap(int(W * 0.014), int(W * 0.02));
-    const int textH = std::max(2, int(H * spec.textHeight));
-    for (int i = 0; i < spec.lines; ++i) {
-        int y = int(H * (spec.marginTop + i * spec.lineSpacing));
-        int x = int(W * spec.marginX);
-        const int right = int(W * (1 - spec.marginX));
+    const int textH = std::max(2, int(H * layout.textHeight));
+    for (int i = 0; i < layout.lines; ++i) {
+        int y = int(H * (layout.marginTop + i * layout.lineSpacing));
+        int x = int(W * layout.marginX);
+        const int right = int(W * (1 - layout.marginX));
         while (x < right) {
             int w = std::min(wordWidth(rng), right - x);
             if (w < W * 0.03) break;
@@ -56,26 +55,26 @@ inline cv::Mat flatPage(const PageSpec& spec) {
 // slightly tilted and turned. Every photo pixel's ray is intersected with
 // the surface (Newton steps from the flat-page hit) and samples the flat
 // page there.
-inline cv::Mat curvedPhoto(const PageSpec& spec) {
-    const double pageAspect = double(spec.size.height) / spec.size.width;
+inline cv::Mat curvedPhoto(const PageLayout& layout) {
+    const double pageAspect = double(layout.size.height) / layout.size.width;
     const int textureWidth = 900;
-    PageSpec flatSpec = spec;
-    flatSpec.size = cv::Size(textureWidth, int(textureWidth * pageAspect));
-    cv::Mat page = flatPage(flatSpec);
+    PageLayout flatLayout = layout;
+    flatLayout.size = cv::Size(textureWidth, int(textureWidth * pageAspect));
+    cv::Mat page = flatPage(flatLayout);
 
-    const double alpha = spec.alpha, beta = spec.beta;
+    const double alpha = layout.alpha, beta = layout.beta;
     auto f = [&](double x) { return (((alpha + beta) * x + (-2 * alpha - beta)) * x + alpha) * x; };
     auto df = [&](double x) { return (3 * (alpha + beta) * x + 2 * (-2 * alpha - beta)) * x + alpha; };
 
     cv::Matx33d R;
-    cv::Rodrigues(cv::Vec3d(spec.tilt, spec.turn, 0), R);
+    cv::Rodrigues(cv::Vec3d(layout.tilt, layout.turn, 0), R);
     // Centre the page and let it overfill the frame a little.
     const double depth = 1.2 * std::max(1.0, pageAspect) / 2.1;
     cv::Vec3d t = cv::Vec3d(0, 0, depth) - R * cv::Vec3d(0.5, pageAspect / 2, 0);
     const cv::Matx33d Rt = R.t();
     const cv::Vec3d b = Rt * t;
 
-    const int W = spec.size.width, H = spec.size.height;
+    const int W = layout.size.width, H = layout.size.height;
     const double unit = std::max(W, H) / 2.0;
     cv::Mat mapX(H, W, CV_32F), mapY(H, W, CV_32F);
     for (int v = 0; v < H; ++v)

@@ -68,6 +68,20 @@ TEST(FlattenDistortion, UniformPageStaysUniformToItsLastRowAndColumn) {
     EXPECT_TRUE(console.contains("dls x0=0 x1="));
 }
 
+TEST(FlattenDistortion, LinesReachingPastThePageAreClipped) {
+    // Samples above the top edge and beyond the right edge: the map is only
+    // written inside the page.
+    cv::Mat page(80, 100, CV_8UC4, cv::Scalar(90, 90, 90, 255));
+    PointList above = {{-40, -30}, {50, -25}, {160, -20}};
+    PointList below = {{-10, 60}, {60, 62}, {130, 64}};
+    dewarp::toNormalized(page.size(), above);
+    dewarp::toNormalized(page.size(), below);
+    pf::ConsoleCapture console;
+    cv::Mat out = dewarp::spanDistortionMap(page, {above, below});
+    ASSERT_EQ(out.size(), page.size());
+    EXPECT_EQ(cv::norm(out, page, cv::NORM_INF), 0);
+}
+
 TEST(FlattenDistortion, LinesPullOntoTheirMeanRow) {
     // One span slanting down by 10 px across the page: the map pulls it
     // onto a horizontal row, so a mark on the line's right end moves up.

@@ -22,11 +22,11 @@ pf::ImagePtr toImage(const cv::Mat& rgba, pf::ImageOrientation orientation = pf:
 }
 
 TEST(FlattenPipeline, CurvedPageComesBackWithStraightLines) {
-    flattentest::PageSpec spec;
-    cv::Mat photo = flattentest::curvedPhoto(spec);
+    flattentest::PageLayout layout;
+    cv::Mat photo = flattentest::curvedPhoto(layout);
     int linesBefore = 0, linesAfter = 0;
     const double before = flattentest::lineCurvature(photo, &linesBefore);
-    ASSERT_EQ(linesBefore, spec.lines);
+    ASSERT_EQ(linesBefore, layout.lines);
     ASSERT_GT(before, 2.0) << "the fixture must bend its lines visibly";
 
     pf::ConsoleCapture console;
@@ -39,7 +39,7 @@ TEST(FlattenPipeline, CurvedPageComesBackWithStraightLines) {
     EXPECT_TRUE(console.contains(" output will be "));
 
     const double after = flattentest::lineCurvature(flat, &linesAfter);
-    EXPECT_EQ(linesAfter, spec.lines);
+    EXPECT_EQ(linesAfter, layout.lines);
     EXPECT_LE(after, 0.3 * before) << "before " << before << " px, after " << after << " px";
 }
 
@@ -72,9 +72,9 @@ TEST(FlattenPipeline, BlankPageGivesNothingAfterTheSpanCount) {
 TEST(FlattenPipeline, DewarpedImageIsOpaqueUprightAndOfTheStoredSize) {
     // A page no larger than the working size, stored with a transparent
     // fourth channel and a sideways orientation flag.
-    flattentest::PageSpec spec;
-    spec.size = {420, 560};
-    cv::Mat photo = flattentest::curvedPhoto(spec);
+    flattentest::PageLayout layout;
+    layout.size = {420, 560};
+    cv::Mat photo = flattentest::curvedPhoto(layout);
     std::vector<cv::Mat> channels;
     cv::split(photo, channels);
     channels[3].setTo(0);
@@ -95,10 +95,10 @@ TEST(FlattenPipeline, DewarpedImageIsOpaqueUprightAndOfTheStoredSize) {
 }
 
 TEST(FlattenPipeline, TextLinePreviewDrawsTheSpans) {
-    flattentest::PageSpec spec;
-    spec.size = {420, 560};
+    flattentest::PageLayout layout;
+    layout.size = {420, 560};
     pf::ConsoleCapture console;
-    pf::ImagePtr preview = pageTextLine(*toImage(flattentest::curvedPhoto(spec)));
+    pf::ImagePtr preview = pageTextLine(*toImage(flattentest::curvedPhoto(layout)));
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->pixelWidth(), 420);
     // Span 0 is drawn in red: blue 0, green 0, red 255 in the image.

@@ -164,10 +164,11 @@ TEST(FlattenRemap, OutputSizeTable) {
     };
     for (const auto& c : cases) {
         cv::Size out = dewarp::remapOutputSize(c.rows, c.page);
-        if (c.expected.area() > 0)
+        if (c.expected.area() > 0) {
             EXPECT_EQ(out, c.expected) << c.page;
-        else
+        } else {
             EXPECT_TRUE(out.width < 1 || out.height < 1) << c.page << " gave " << out;
+        }
     }
     // The coarse grid of the first case.
     EXPECT_EQ(1520 / dewarp::kRemapDecimate, 95);

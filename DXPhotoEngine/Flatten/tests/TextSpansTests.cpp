@@ -46,7 +46,9 @@ TEST(FlattenWorkingImage, ShrinksByAWholeFactorToFit560) {
         cv::Mat input(c.input, CV_8UC4, kPaper);
         cv::Mat working = dewarp::fitWorkingImage(input);
         EXPECT_EQ(working.size(), c.expected) << c.input;
-        if (c.input == c.expected) EXPECT_NE(working.data, input.data) << "must be a copy";
+        if (c.input == c.expected) {
+            EXPECT_NE(working.data, input.data) << "must be a copy";
+        }
     }
 }
 

@@ -10,6 +10,7 @@ namespace {
 Value sample() {
     Dictionary d;
     d["string"] = Value("héllo wörld 文档 📄");
+    d["markup <&>"] = Value("<key>&amp;</key> \"quoted\"");
     d["int"] = Value(42);
     d["negative"] = Value(-123456789012LL);
     d["real"] = Value(0.1);

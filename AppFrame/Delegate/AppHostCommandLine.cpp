@@ -1,0 +1,198 @@
+#include "AppFrame/Delegate/AppHostCommandLine.h"
+
+#include "AppFrame/Delegate/AppMain.h"
+#include "Platform/Foundation/FileUtil.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/UITestDriver.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+constexpr double kDefaultRunSeconds = 1.0;  // the launch page hands over after 0.5 s
+constexpr const char* kCameraSourceVariable = "FOLIOWRIGHT_CAMERA_SOURCE";
+
+struct Options {
+    std::optional<std::string> openFile, url, shortcut, camera, script, screenshot;
+    bool scanShortcut = false, tree = false, realTime = false, help = false;
+    double runSeconds = kDefaultRunSeconds;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+Options parse(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--open") o.openFile = value();
+        else if (a == "--url") o.url = value();
+        else if (a == "--shortcut") o.shortcut = value();
+        else if (a == "--scan-shortcut") o.scanShortcut = true;
+        else if (a == "--camera") o.camera = value();
+        else if (a == "--script") o.script = value();
+        else if (a == "--screenshot") o.screenshot = value();
+        else if (a == "--tree") o.tree = true;
+        else if (a == "--real-time") o.realTime = true;
+        else if (a == "--run") {
+            std::string v = value();
+            char* end = nullptr;
+            o.runSeconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || o.runSeconds < 0) throw UsageError{"--run needs a number of seconds, not \"" + v + "\""};
+        } else {
+            throw UsageError{"unknown option \"" + a + "\""};
+        }
+    }
+    if (o.shortcut && *o.shortcut != AppMainDelegate::kShortcutAlbumImport &&
+        *o.shortcut != AppMainDelegate::kShortcutPhotoCapture)
+        throw UsageError{"--shortcut takes album_import or photo_capture"};
+    if (o.openFile && !pf::file::readBytes(*o.openFile)) throw UsageError{"cannot read the file \"" + *o.openFile + "\""};
+    if (o.url && !pf::URL::parse(*o.url)) throw UsageError{"\"" + *o.url + "\" is not a URL"};
+    if (o.camera && !std::filesystem::exists(*o.camera))
+        throw UsageError{"cannot find the camera source \"" + *o.camera + "\""};
+    if (o.script && !pf::file::readText(*o.script)) throw UsageError{"cannot read the script \"" + *o.script + "\""};
+    return o;
+}
+
+struct Step {
+    std::string verb, argument;
+    int line;
+};
+
+std::vector<Step> parseScript(const std::string& text) {
+    std::vector<Step> steps;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        line = line.substr(start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        auto space = line.find(' ');
+        Step step{line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1), number};
+        if (step.verb != "tap" && step.verb != "type" && step.verb != "wait" && step.verb != "screenshot")
+            throw UsageError{"script line " + std::to_string(number) + ": unknown step \"" + step.verb + "\""};
+        if (step.argument.empty())
+            throw UsageError{"script line " + std::to_string(number) + ": " + step.verb + " needs an argument"};
+        if (step.verb == "wait") {
+            char* end = nullptr;
+            double seconds = std::strtod(step.argument.c_str(), &end);
+            if (*end || seconds < 0) throw UsageError{"script line " + std::to_string(number) + ": bad wait"};
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+void printTree(std::ostream& out, const pf::View& view, int depth) {
+    const pf::Rect f = view.frame();
+    out << std::string(depth * 2, ' ') << view.className() << " (" << f.origin.x << ", " << f.origin.y << ", "
+        << f.size.width << ", " << f.size.height << ")";
+    if (!view.accessibilityIdentifier().empty()) out << " id=" << view.accessibilityIdentifier();
+    if (auto text = pf::UITestDriver::shownText(view); !text.empty()) out << " \"" << text << "\"";
+    if (view.isHidden()) out << " hidden";
+    out << "\n";
+    for (const auto& sub : view.subviews()) printTree(out, *sub, depth + 1);
+}
+
+bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ostream& err) {
+    for (const auto& step : steps) {
+        if (step.verb == "wait") {
+            driver.run(std::strtod(step.argument.c_str(), nullptr));
+        } else if (step.verb == "tap") {
+            if (!driver.tap(driver.findByLabel(step.argument))) {
+                err << "script line " << step.line << ": nothing to tap labelled \"" << step.argument << "\"\n";
+                return false;
+            }
+            driver.settle();
+        } else if (step.verb == "type") {
+            auto fields = driver.findAll([](pf::View& v) {
+                return dynamic_cast<pf::TextField*>(&v) != nullptr || dynamic_cast<pf::TextView*>(&v) != nullptr;
+            });
+            if (fields.empty() || !driver.typeText(fields.front(), step.argument)) {
+                err << "script line " << step.line << ": no text field to type into\n";
+                return false;
+            }
+            driver.settle();
+        } else if (step.verb == "screenshot") {
+            if (!driver.saveScreenshot(step.argument)) {
+                err << "script line " << step.line << ": cannot write \"" << step.argument << "\"\n";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string AppHostCommandLine::usage() {
+    return "usage: foliowright [options]\n"
+           "Starts the app with a headless window and acts as the phone's system would.\n"
+           "\n"
+           "  --open FILE            open FILE in the app, as another app would hand it over\n"
+           "  --url URL              open URL in the app (widget links, the share extension, sign-in redirects)\n"
+           "  --shortcut TYPE        trigger the home-screen quick action album_import or photo_capture\n"
+           "  --scan-shortcut        continue the voice-assistant scan shortcut\n"
+           "  --camera SOURCE        the camera's frames: an image, a folder of images or a video\n"
+           "  --script FILE          run UI steps, one a line: tap LABEL, type TEXT, wait SECONDS,\n"
+           "                         screenshot OUT.png (# starts a comment)\n"
+           "  --run SECONDS          run the app this long before the script (default 1)\n"
+           "  --real-time            wait in real time instead of advancing a virtual clock\n"
+           "  --tree                 print the window's view tree at the end\n"
+           "  --screenshot OUT.png   write a screenshot of the window at the end\n"
+           "  --help                 show this text\n"
+           "\n"
+           "The app keeps its data under FOLIOWRIGHT_HOME (else the XDG data folder).\n"
+           "Exit status: 0 done, 1 a step failed, 2 bad options or unreadable files.\n";
+}
+
+int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    std::vector<Step> steps;
+    try {
+        options = parse(args);
+        if (options.script) steps = parseScript(*pf::file::readText(*options.script));
+    } catch (const UsageError& e) {
+        err << "foliowright: " << e.message << "\n" << "Try \"foliowright --help\".\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        out << usage();
+        return kExitOK;
+    }
+    if (options.camera) setenv(kCameraSourceVariable, std::filesystem::absolute(*options.camera).c_str(), 1);
+
+    auto& loop = pf::RunLoop::main();
+    loop.setVirtualTime(!options.realTime);
+    auto app = AppMain::launch();
+    // Requests arrive while the launch page still covers the window, as they
+    // do at a cold launch.
+    if (options.openFile) app->openURL(pf::URL::fileURL(std::filesystem::absolute(*options.openFile)), {});
+    if (options.url) app->openURL(*pf::URL::parse(*options.url), {});
+    if (options.shortcut) app->performActionForShortcutItem({*options.shortcut, ""}, nullptr);
+    if (options.scanShortcut) app->continueUserActivity({AppMainDelegate::kScanShortcutActivityType, std::nullopt, {}}, nullptr);
+
+    pf::UITestDriver driver(app->window());
+    driver.run(options.runSeconds);
+    int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
+    driver.settle();
+    if (options.tree && app->window()) printTree(out, *app->window(), 0);
+    if (options.screenshot && !driver.saveScreenshot(*options.screenshot)) {
+        err << "foliowright: cannot write the screenshot \"" << *options.screenshot << "\"\n";
+        status = kExitFailure;
+    }
+    AppDeployer::setApplicationDelegate(nullptr);
+    return status;
+}
