@@ -283,9 +283,13 @@ void DXImageFolderAgg::storePage(const std::string& page, pf::ImagePtr original,
     auto me = self();
     DXImageFolderGlobalQueue::run([me, page, original, modified, commit] {
         // Low space refuses the store before any file is touched, so an
-        // existing original is never replaced by a partial one.
+        // existing original is never replaced by a partial one. The refusal
+        // reaches the caller on the main thread like every other result, so
+        // a screen never handles it on the document queue.
         if (!hasFreeSpace()) {
-            if (commit) commit(false);
+            pf::DispatchQueue::main()->async([commit] {
+                if (commit) commit(false);
+            });
             return;
         }
         {

@@ -303,10 +303,14 @@ TEST_F(PageTest, LowFreeSpaceRefusesTheStoreAndTouchesNoFile) {
     NotificationLog log({DXImageFolderAgg::kUpdateDocumentNotification}, doc.get());
     std::optional<bool> added, replaced;
     auto image = modeltest::solidImage(16, 16);
-    doc->addWithOriginalImage(image, image, std::make_shared<DXImageFolderImageInfoObj>(),
-                              [&](bool ok) { added = ok; });
-    doc->replaceWithIndex(0, image, image, std::make_shared<DXImageFolderImageInfoObj>(),
-                          [&](bool ok) { replaced = ok; });
+    doc->addWithOriginalImage(image, image, std::make_shared<DXImageFolderImageInfoObj>(), [&](bool ok) {
+        EXPECT_TRUE(pf::RunLoop::isMainThread());
+        added = ok;
+    });
+    doc->replaceWithIndex(0, image, image, std::make_shared<DXImageFolderImageInfoObj>(), [&](bool ok) {
+        EXPECT_TRUE(pf::RunLoop::isMainThread());
+        replaced = ok;
+    });
     ASSERT_TRUE(modeltest::runUntil([&] { return added.has_value() && replaced.has_value(); }));
     modeltest::settle();
     EXPECT_FALSE(*added);

@@ -1,6 +1,7 @@
 // Saved signatures, recent stamps and the app-group hand-over folders.
 
 #include "AppFrame/KVPool/DXKVPool.h"
+#include "AppFrame/Statistic/DXRemoteConfig.h"
 #include "Model/DXAppGroupDataCenter.h"
 #include "Model/Library/DXEditStampRecordModel.h"
 #include "Model/Library/DXSigntureImageModel.h"
@@ -71,9 +72,23 @@ TEST_F(SavedItemsTest, SignaturesAreKeptNewestFirstAndSurviveABadRecord) {
     EXPECT_EQ(ghost->image()->size(), (pf::Size{0, 0}));
 }
 
-TEST_F(SavedItemsTest, SignatureLimitDefaultsToFive) {
-    DXSigntureImageModelList list;
-    EXPECT_EQ(list.limitNumber(), 5);
+TEST_F(SavedItemsTest, LimitsComeFromRemoteConfigurationWithFiveAsDefault) {
+    struct Case {
+        std::optional<std::string> remote;
+        long limit;
+    };
+    const Case cases[] = {{std::nullopt, 5}, {"3", 3}, {"abc", 5}, {"", 5}, {"0", 0}, {"-2", -2}};
+    for (const auto& c : cases) {
+        pf::Dictionary defaults;
+        if (c.remote) {
+            defaults[DXSigntureImageModelList::kLimitNumberKey] = *c.remote;
+            defaults[DXEditStampRecordList::kLimitNumberKey] = *c.remote;
+        }
+        DXRemoteConfig::shared().setDefaults(defaults);
+        EXPECT_EQ(DXSigntureImageModelList().limitNumber(), c.limit) << c.remote.value_or("none");
+        EXPECT_EQ(DXEditStampRecordList().limitedCount(), c.limit) << c.remote.value_or("none");
+    }
+    DXRemoteConfig::shared().setDefaults({});
     EXPECT_EQ(DXSigntureImageModel().saveImage(nullptr)->localizedDescription(), "create png data failed");
 }
 

@@ -64,12 +64,6 @@ cv::Mat colorMatrix(const cv::Mat& src, const cv::Matx<float, 4, 5>& m) {
     return out;
 }
 
-cv::Matx<float, 4, 5> greyMatrix(double gain, double offset) {
-    float b = float(kLumaB * gain), g = float(kLumaG * gain), r = float(kLumaR * gain), o = float(offset);
-    const float v[] = {b, g, r, 0, o, b, g, r, 0, o, b, g, r, 0, o, 0, 0, 0, 1, 0};
-    return cv::Matx<float, 4, 5>(v);
-}
-
 // The extent two images share: the finite one's, or the first's.
 std::optional<Rect> commonExtent(const CIImagePtr& a, const CIImagePtr& b) {
     if (a && !a->isInfinite()) return a->extent();
@@ -219,6 +213,20 @@ CIImagePtr colorControls(const Inputs& in) {
         m(c, 4) = float(contrast * (bright * 255 - 127.5) + 127.5);
     }
     m(3, 3) = 1;
+    if (sat == 1) {
+        // No mixing between channels: one table per channel does it.
+        cv::Mat table(1, 256, CV_8UC4);
+        for (int v = 0; v < 256; ++v) {
+            auto& t = table.at<cv::Vec4b>(v);
+            for (int c = 0; c < 3; ++c) t[c] = cv::saturate_cast<std::uint8_t>(m(c, c) * v + m(c, 4));
+            t[3] = std::uint8_t(v);
+        }
+        return mapPixels(img, [&](const cv::Mat& px) {
+            cv::Mat out;
+            cv::LUT(px, table, out);
+            return out;
+        });
+    }
     return mapPixels(img, [&](const cv::Mat& px) { return colorMatrix(px, m); });
 }
 
@@ -243,8 +251,21 @@ CIImagePtr colorInvert(const Inputs& in) {
     return mapPixels(inputImage(in), [&](const cv::Mat& px) { return colorMatrix(px, m); });
 }
 
+// Grey with a tone line (gain, offset): the luma through a table, written to
+// the three colour channels; alpha kept.
 CIImagePtr grey(const Inputs& in, double gain, double offset) {
-    return mapPixels(inputImage(in), [&](const cv::Mat& px) { return colorMatrix(px, greyMatrix(gain, offset)); });
+    return mapPixels(inputImage(in), [&](const cv::Mat& px) {
+        cv::Mat luma, alpha, out;
+        cv::cvtColor(px, luma, cv::COLOR_BGRA2GRAY);
+        if (gain != 1 || offset != 0) {
+            cv::Mat table(1, 256, CV_8U);
+            for (int v = 0; v < 256; ++v) table.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(v * gain + offset);
+            cv::LUT(luma, table, luma);
+        }
+        cv::extractChannel(px, alpha, 3);
+        cv::merge(std::vector<cv::Mat>{luma, luma, luma, alpha}, out);
+        return out;
+    });
 }
 
 // Output = image where the mask's luma is 1, background where it is 0.

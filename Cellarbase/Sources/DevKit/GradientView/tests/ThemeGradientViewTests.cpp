@@ -63,4 +63,6 @@ TEST_F(GradientTest, FadeReportsFinishingAndRefusal) {
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
     fade(*v, 0, 1, -1, [&](bool f) { calls.push_back(f); });
     EXPECT_EQ(calls.back(), false);
+    RunLoop::main().runFor(1.1);  // the replacing fade ends while `calls` lives
+    EXPECT_EQ(calls, (std::vector<bool>{true, false, false, true}));
 }

@@ -1,0 +1,74 @@
+// fwtool render DOCUMENT_FOLDER INDEX --out FILE: renders one page of a
+// document on disk through the page renderer, as the app shows and exports it.
+//
+// DOCUMENT_FOLDER is <root>/Documents/HomeFolder/<document>; the sandbox root
+// is taken from it so the page's original in <root>/Documents/OriginalFolder
+// is found.
+
+#include "tools/fwtool/Command.h"
+
+#include "DXPhotoEngine/DXImageFolderEffectMaker.h"
+#include "Model/DXImageFolderAgg.h"
+#include "Model/DXImageFolderGlobalQueue.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/ImageFilter/ImageMat.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+constexpr int kBadUsage = 2;
+constexpr int kRenderFailed = 1;
+constexpr double kRenderTimeoutSeconds = 600;
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "fwtool: %s\n", message.c_str());
+    return code;
+}
+
+int runRender(const std::vector<std::string>& args) {
+    auto positionals = fwPositionals(args);
+    const std::string out = fwOption(args, "--out");
+    if (positionals.size() != 2 || out.empty()) return fail(kBadUsage, "usage: render DOCUMENT_FOLDER INDEX --out FILE");
+    long index = -1;
+    const std::string& indexText = positionals[1];
+    auto [ptr, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index);
+    if (ec != std::errc() || ptr != indexText.data() + indexText.size() || index < 0)
+        return fail(kBadUsage, "INDEX must be a page number from 0");
+
+    std::error_code fsError;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(positionals[0], fsError);
+    if (fsError || !std::filesystem::is_directory(folder, fsError))
+        return fail(kBadUsage, "no document folder '" + positionals[0] + "'");
+    const std::filesystem::path home = folder.parent_path(), documents = home.parent_path();
+    if (home.filename() != "HomeFolder" || documents.filename() != "Documents")
+        return fail(kBadUsage, "'" + folder.string() + "' is not inside Documents/HomeFolder");
+    pf::Sandbox::shared().setRoot(documents.parent_path());
+
+    auto document = DXImageFolderAgg::loadWithName(folder.filename().string());
+    if (!document) return fail(kRenderFailed, "cannot load document '" + folder.filename().string() + "'");
+    if (static_cast<std::size_t>(index) >= document->pageCount())
+        return fail(kBadUsage, "the document has " + std::to_string(document->pageCount()) + " pages");
+    auto info = document->imageModifiedInfoWithIndex(index);
+
+    std::optional<pf::ImagePtr> result;
+    DXImageFolderEffectMaker::shared().makeWithModel(document, index, info,
+                                                     [&](const pf::ImagePtr& image) { result = image; });
+    pf::RunLoop::main().runUntil([&] { return result.has_value(); }, kRenderTimeoutSeconds);
+    if (!result || !pf::hasBitmap(*result)) return fail(kRenderFailed, "the page did not render");
+
+    std::string ext = std::filesystem::path(out).extension().string();
+    for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool written = (ext == ".jpg" || ext == ".jpeg") ? (*result)->writeJPEG(out, 0.9) : (*result)->writePNG(out);
+    if (!written) return fail(kRenderFailed, "cannot write '" + out + "'");
+    std::printf("%s: %d x %d\n", out.c_str(), (*result)->pixelWidth(), (*result)->pixelHeight());
+    return 0;
+}
+
+FwCommand renderCommand{"render", "DOCUMENT_FOLDER INDEX --out FILE  render one page of a document", runRender};
+
+}  // namespace
