@@ -1,0 +1,71 @@
+#include "AppFrame/Toolbox/DXBaseNavigationController.h"
+
+#include "AppFrame/Toolbox/DXImageExtensions.h"
+#include "Platform/UI/Window.h"
+
+#include <typeinfo>
+
+using namespace pf;
+
+void DXBaseNavigationController::viewDidLoad() {
+    NavigationController::viewDidLoad();
+    auto bar = navigationBar();
+    bar->translucent = false;
+    TextAttributes title;
+    title.font = Font::systemFont(16);
+    title.foregroundColor = Color::namedOr("fill_neutrals_f");
+    bar->titleTextAttributes = title;
+    applyBarImages();
+    BarAppearance appearance;
+    appearance.backgroundColor = Color::namedOr("fill_neutrals_f");
+    appearance.titleTextAttributes = title;
+    bar->standardAppearance = appearance;
+    bar->scrollEdgeAppearance = appearance;
+    interactivePopGestureRecognizer()->setDelegate(std::dynamic_pointer_cast<GestureRecognizerDelegate>(shared_from_this()));
+    bar->setTintColor(Color::namedOr("font_neutrals_6"));
+    setNeedsStatusBarAppearanceUpdate();
+}
+
+void DXBaseNavigationController::applyBarImages() {
+    auto bar = navigationBar();
+    bar->setBackgroundImage(dxext_imageWithColor(Color::namedOr("fill_neutrals_f")));
+    bar->setShadowImage(dxext_imageWithColor(Color::namedOr("fill_neutrals_0").withAlpha(0.1), {10, 1}));
+}
+
+StatusBarStyle DXBaseNavigationController::preferredStatusBarStyle() const {
+    return traitCollection().userInterfaceStyle == UserInterfaceStyle::Dark ? StatusBarStyle::LightContent : StatusBarStyle::Default;
+}
+
+void DXBaseNavigationController::pushViewController(const ViewControllerPtr& vc, bool animated) {
+    if (!vc) return;
+    auto top = topViewController();
+    if (!viewControllers().empty()) {
+        vc->setHidesBottomBarWhenPushed(true);
+        hideTabBar();
+        vc->navigationItem().largeTitleDisplayMode = LargeTitleDisplayMode::Never;
+    }
+    // A second screen of the class on top is dropped silently.
+    if (top && typeid(*top) == typeid(*vc)) return;
+    NavigationController::pushViewController(vc, animated);
+}
+
+bool DXBaseNavigationController::gestureRecognizerShouldBegin(GestureRecognizer&) {
+    if (viewControllers().size() == 1) return false;
+    if (auto* p = dynamic_cast<DXNavigationControllerShouldReturnProtocol*>(topViewController().get()))
+        return p->dx_shouldNavigationReturn();
+    return true;
+}
+
+void DXBaseNavigationController::traitCollectionDidChange(const TraitCollection& previous) {
+    NavigationController::traitCollectionDidChange(previous);
+    applyBarImages();
+    setNeedsStatusBarAppearanceUpdate();
+}
+
+ViewControllerPtr GetCurrentViewController::getCurrentTopPresentedVC() {
+    auto w = Application::shared().keyWindow();
+    if (!w) return nullptr;
+    ViewControllerPtr vc = w->rootViewController();
+    while (vc && vc->presentedViewController()) vc = vc->presentedViewController();
+    return vc;
+}

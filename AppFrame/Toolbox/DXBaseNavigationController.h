@@ -1,0 +1,36 @@
+#pragma once
+// The app's navigation controller: an opaque bar in the asset colours with a
+// hairline shadow, a push that drops a second screen of the class already on
+// top, and a back swipe the top screen may veto. Beside it, the lookup of
+// the controller on top of the key window's presentation chain.
+
+#include "Platform/UI/NavigationController.h"
+
+class DXNavigationControllerShouldReturnProtocol {
+public:
+    virtual ~DXNavigationControllerShouldReturnProtocol() = default;
+    // May the interactive back swipe start?
+    virtual bool dx_shouldNavigationReturn() = 0;
+};
+
+class DXBaseNavigationController : public pf::NavigationController, public pf::GestureRecognizerDelegate {
+public:
+    using pf::NavigationController::NavigationController;
+    void viewDidLoad() override;
+    pf::StatusBarStyle preferredStatusBarStyle() const override;
+    pf::ViewController* childViewControllerForStatusBarStyle() const override { return topViewController().get(); }
+    void pushViewController(const pf::ViewControllerPtr& vc, bool animated) override;
+    void hideTabBar() {}  // no tab bars in this app
+    bool gestureRecognizerShouldBegin(pf::GestureRecognizer& g) override;
+    void traitCollectionDidChange(const pf::TraitCollection& previous) override;
+
+private:
+    void applyBarImages();
+};
+
+class GetCurrentViewController {
+public:
+    GetCurrentViewController() = delete;
+    // The key window's root, followed along presented controllers; none without one.
+    static pf::ViewControllerPtr getCurrentTopPresentedVC();
+};
