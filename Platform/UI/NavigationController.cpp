@@ -163,12 +163,26 @@ void NavigationController::forwardAppearanceBegin(bool appearing, bool animated)
     if (interactive_) return;
     if (auto top = topViewController()) {
         if (auto v = viewIfLoaded(); v && !top->viewIfLoaded()) v->insertSubviewBelow(top->view(), bar_.get());
+        // The first appearance shows the root: the delegate hears of it.
+        bool first = appearing && !shownOnce_;
+        if (first) {
+            shownOnce_ = true;
+            willShow(*top, animated);
+            refreshBar();
+        }
         top->beginAppearanceTransition(appearing, animated);
+        announceOnEnd_ = first;
     }
 }
 
 void NavigationController::forwardAppearanceEnd() {
-    if (auto top = topViewController()) top->endAppearanceTransition();
+    if (auto top = topViewController()) {
+        top->endAppearanceTransition();
+        if (announceOnEnd_) {
+            announceOnEnd_ = false;
+            didShow(*top, false);
+        }
+    }
 }
 
 void NavigationController::layoutContents() {
@@ -265,6 +279,10 @@ void NavigationController::pushViewController(const ViewControllerPtr& vc, bool 
 }
 
 std::vector<ViewControllerPtr> NavigationController::popToViewController(const ViewController* target, bool animated) {
+    return popTo(target, animated);
+}
+
+std::vector<ViewControllerPtr> NavigationController::popTo(const ViewController* target, bool animated) {
     auto stack = childViewControllers();
     auto it = std::find_if(stack.begin(), stack.end(), [&](const ViewControllerPtr& p) { return p.get() == target; });
     if (it == stack.end() || it + 1 == stack.end()) return {};
@@ -312,14 +330,14 @@ std::vector<ViewControllerPtr> NavigationController::popToViewController(const V
 ViewControllerPtr NavigationController::popViewControllerAnimated(bool animated) {
     auto stack = childViewControllers();
     if (stack.size() < 2) return nullptr;
-    auto removed = popToViewController(stack[stack.size() - 2].get(), animated);
+    auto removed = popTo(stack[stack.size() - 2].get(), animated);
     return removed.empty() ? nullptr : removed.back();
 }
 
 std::vector<ViewControllerPtr> NavigationController::popToRootViewControllerAnimated(bool animated) {
     auto stack = childViewControllers();
     if (stack.empty()) return {};
-    return popToViewController(stack.front().get(), animated);
+    return popTo(stack.front().get(), animated);
 }
 
 void NavigationController::setViewControllers(std::vector<ViewControllerPtr> vcs, bool animated) {

@@ -107,6 +107,8 @@ public:
 private:
     class ContainerView;
     bool inWindow() const;
+    // The pops share this, so overriding one pop does not reach the others.
+    std::vector<ViewControllerPtr> popTo(const ViewController* vc, bool animated);
     void runTransition(bool animated, std::function<void()> finish);
     void handleInteractivePop(PanGestureRecognizer& g);
     void refreshBar();
@@ -120,6 +122,7 @@ private:
     std::function<void()> pendingFinish_;
     std::uint64_t pendingTimer_ = 0;
     bool interactive_ = false;
+    bool shownOnce_ = false, announceOnEnd_ = false;
     ViewControllerPtr interactiveFrom_, interactiveTo_;
 };
 

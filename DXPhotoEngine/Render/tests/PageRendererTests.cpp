@@ -191,10 +191,11 @@ TEST(PageRendererNumbers, FitRectAndNoteColours) {
         pf::Rgba rgba;
     } colors[] = {
         {0xFF0000, {1, 0, 0, 1}},
-        {0x00FF0080, {0, 1, 0, 128 / 255.0}},
+        {0x00FF0080, {1, 0, 128 / 255.0, 1}},  // by magnitude: 0xRRGGBB
+        {0x10FF0080, {16 / 255.0, 1, 0, 128 / 255.0}},
         {0xF00, {1, 0, 0, 1}},
         {0xF00F, {1, 0, 0, 1}},
-        {0x0F08, {0, 1, 0, 136 / 255.0}},
+        {0x0F08, {1, 0, 136 / 255.0, 1}},
         {0x0, {0, 0, 0, 1}},
     };
     for (const auto& c : colors) {
@@ -218,7 +219,8 @@ TEST_F(RendererTest, StyleOneCardExample) {
     EXPECT_EQ(rounded->pixelWidth(), 856);
     EXPECT_EQ(rounded->pixelHeight(), 540);  // 539.8 rounded up to whole pixels
     EXPECT_EQ(px(rounded, 0, 0)[3], 0);      // corner cut by the 23.4 px radius
-    EXPECT_EQ(px(rounded, 7, 7)[3], 0);      // still outside the arc (23.4 × (1 − 1/√2) ≈ 6.9)
+    EXPECT_EQ(px(rounded, 3, 3)[3], 0);      // still outside the arc (23.4 × (1 − 1/√2) ≈ 6.9)
+    EXPECT_EQ(px(rounded, 10, 10)[3], 255);
     EXPECT_EQ(px(rounded, 428, 270)[3], 255);
 
     auto effected = Maker::shared().effectImage(card, info);
@@ -250,12 +252,9 @@ TEST_F(RendererTest, BrightnessAndContrastGoIntoTheColourControls) {
     }
 }
 
-TEST_F(RendererTest, FailedFilterKeepsTheUnfilteredPage) {
-    auto page = solid(40, 30, cv::Scalar(10, 20, 30, 255));
-    auto info = fullPageInfo(40, 30);
-    info->modifiedInfo["filterType"] = pf::Value(std::string("1"));
-    // A type the dispatch does not know cannot come from the record (it
-    // maps to 1), so run the dispatch failure through a 1-pixel-high page.
+TEST_F(RendererTest, PageTheFilterRefusesStaysUnfiltered) {
+    // The dispatch gives nothing for a page one pixel high; the effected
+    // stage keeps the page rather than turning it blank.
     auto thin = solid(40, 1, cv::Scalar(10, 20, 30, 255));
     auto out = Maker::shared().effectImage(thin, fullPageInfo(40, 1, 0));
     ASSERT_TRUE(pf::hasBitmap(out));
@@ -325,7 +324,7 @@ TEST_F(RendererTest, OverlaysLieInTheirOrder) {
     auto note = std::make_shared<DXImageFolderNoteItem>();
     note->versionCode = 1;
     note->note = "MMMMMM MMMMMM";
-    note->colorValue = 0x00FF00;
+    note->colorValue = 0x01FF00;  // above 0xFFFF: read as 0xRRGGBB
     note->opacity = 1;
     note->fontSize = 0.08;
     note->originalFrame = {0.05, 0.40, 0.4, 0.25};
@@ -336,7 +335,7 @@ TEST_F(RendererTest, OverlaysLieInTheirOrder) {
     std::filesystem::create_directories(doc->stampsFolderPath());
     ASSERT_TRUE(solid(60, 40, cv::Scalar(255, 0, 0, 255))->writePNG(doc->stampsFolderPath() + "/blue.png"));
     const std::string outside = doc->folderPath() + "/outside.png";
-    ASSERT_TRUE(solid(60, 40, cv::Scalar(0, 255, 255, 255))->writePNG(outside));
+    ASSERT_TRUE(solid(60, 40, cv::Scalar(255, 0, 255, 255))->writePNG(outside));
     std::vector<DXImageFolderStampItemPtr> stamps;
     for (auto [name, frame] : {std::pair<std::string, pf::Rect>{"missing.png", {0.7, 0.1, 0.1, 0.1}},
                                {"blue.png", {0.45, 0.45, 0.1, 0.1}},
@@ -367,8 +366,8 @@ TEST_F(RendererTest, OverlaysLieInTheirOrder) {
     auto dark = [](cv::Vec4b p) { return p[0] < 128 && p[1] < 128 && p[2] < 128; };
     EXPECT_GT(countIn(out, cv::Rect(0, 0, W, 150), dark), 500);
     // Neither the missing stamp nor the one outside its folder is drawn.
-    auto yellow = [](cv::Vec4b p) { return p[1] > 200 && p[2] > 200 && p[0] < 60; };
-    EXPECT_EQ(countIn(out, cv::Rect(0, 0, W, H), yellow), 0);
+    auto magenta = [](cv::Vec4b p) { return p[0] > 200 && p[2] > 200 && p[1] < 60; };
+    EXPECT_EQ(countIn(out, cv::Rect(0, 0, W, H), magenta), 0);
 }
 
 TEST_F(RendererTest, WatermarkTurnsAboutTheCentreAndEmptyTextDrawsNothing) {
@@ -388,20 +387,25 @@ TEST_F(RendererTest, WatermarkTurnsAboutTheCentreAndEmptyTextDrawsNothing) {
     ASSERT_TRUE(pf::hasBitmap(blank));
     EXPECT_EQ(cv::countNonZero(blank->uprightBGRA().reshape(1) != 255), 0);
 
-    // One wide text line through the centre, turned −30°: dark pixels above
-    // the centre on the right and below it on the left, not the reverse.
+    // At image scale 3 the rows stand 206 px apart: the row through the
+    // centre runs at −30°, dark on that line on both sides of the centre and
+    // blank on the mirrored (+30°) line, which falls between rows.
+    auto retina = std::make_shared<const pf::Image>(cv::Mat(H, W, CV_8UC4, cv::Scalar(255, 255, 255, 255)), 3.0,
+                                                    pf::ImageOrientation::Up);
+    page = retina;
     watermark.text = "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH";
     watermark.opacity = 1;
     watermark.sizeScale = 1;
-    watermark.standardFontSize = 0.05;
+    watermark.standardFontSize = 0.05;  // 30 px
     info->setWatermarkInfo(watermark.jsonString());
     auto marked = waitFor(info);
     ASSERT_TRUE(pf::hasBitmap(marked));
+    ASSERT_EQ(marked->pixelWidth(), W);
     auto dark = [](cv::Vec4b p) { return p[1] < 128; };
-    // Along the −30° line through (300, 200): (450, 113) and (150, 287).
     EXPECT_GT(countIn(marked, cv::Rect(440, 103, 20, 20), dark), 20);
     EXPECT_GT(countIn(marked, cv::Rect(140, 277, 20, 20), dark), 20);
     EXPECT_EQ(countIn(marked, cv::Rect(440, 277, 20, 20), dark), 0);
+    EXPECT_EQ(countIn(marked, cv::Rect(140, 103, 20, 20), dark), 0);
 }
 
 TEST_F(RendererTest, ViewStrokesScaleWithTheLargerFactor) {
@@ -463,7 +467,7 @@ TEST_F(RendererTest, MakeWithModelFromABackgroundThreadCompletesOnMain) {
 }
 
 TEST_F(RendererTest, ComposedCardPages) {
-    auto original = solid(428, 270, cv::Scalar(200, 0, 0, 255));
+    auto original = solid(428, 270, cv::Scalar(255, 0, 0, 255));
     auto info = fullPageInfo(428, 270);
     info->setStyle(DXImageFolderImageInfoStyle::idCard);
     auto doc = documentWithPage(original, info);

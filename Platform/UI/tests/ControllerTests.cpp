@@ -49,6 +49,8 @@ TEST_F(ControllerTest, PushAndPopRunAppearanceCallsInOrderOnTheClock) {
     nav->setDelegate(rec);
     window->setRootViewController(nav);
     EXPECT_EQ(log, (Log{"A:load", "A:willAppear", "A:didAppear"}));
+    EXPECT_EQ(rec->events, (Log{"will", "did"}));  // the root's first showing
+    rec->events.clear();
 
     log.clear();
     auto b = probe("B");
