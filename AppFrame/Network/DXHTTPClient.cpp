@@ -50,16 +50,7 @@ void DXHTTPClient::sendRequestWithIsPost(bool isPost, const std::string& urlStr,
         if (weakSelf.expired() || !completion) return;
         if (error || !body || !response) return completion(kNoHTTPReplyCode, std::nullopt, std::nullopt, error);
         long status = response->statusCode;
-        std::optional<pf::Dictionary> dict;
-        std::optional<std::string> text;
-        if (status >= 200 && status <= 399) {
-            if (auto parsed = pf::parseJSONBody(*body)) {
-                if (parsed->isDictionary())
-                    dict = parsed->asDictionary();
-                else
-                    text = std::string(body->bytes.begin(), body->bytes.end());
-            }
-        }
-        completion(status, std::move(dict), std::move(text), std::nullopt);
+        auto reply = pf::readJSONReply(status, *body);
+        completion(status, std::move(reply.dictionary), std::move(reply.text), std::nullopt);
     });
 }

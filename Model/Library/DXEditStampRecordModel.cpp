@@ -3,6 +3,7 @@
 #include "AppFrame/KVPool/DXKVPool.h"
 #include "AppFrame/Statistic/DXStatisticTool.h"
 #include "Model/DXImageFolderPathVal.h"
+#include "Model/Library/DXImageRecordListStore.h"
 #include "Model/Support/DXModelSupport.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -121,44 +122,11 @@ long DXEditStampRecordList::limitedCount() {
 
 void DXEditStampRecordList::loadList() {
     loaded_ = true;
-    list_.clear();
-    auto data = DXKVPool::shared().dataForKey(kListKey, pf::Data{});
-    std::string text(data.bytes.begin(), data.bytes.end());
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_array()) return;
-    // A damaged record drops out alone; the others stay.
-    for (const auto& e : j) {
-        if (!e.is_object()) continue;
-        auto name = e.find(DXEditStampRecordModel::CodingKeys::name);
-        auto type = e.find(DXEditStampRecordModel::CodingKeys::type);
-        auto time = e.find(DXEditStampRecordModel::CodingKeys::createTime);
-        if (name == e.end() || !name->is_string() || type == e.end() || !type->is_string() || time == e.end() ||
-            !time->is_number_integer())
-            continue;
-        auto record = std::make_shared<DXEditStampRecordModel>();
-        record->name = name->get<std::string>();
-        record->type = type->get<std::string>();
-        record->createTime = time->get<std::int64_t>();
-        list_.push_back(record);
-    }
+    list_ = dximagerecords::load<DXEditStampRecordModel>(kListKey);
 }
 
 void DXEditStampRecordList::saveList() {
-    auto array = nlohmann::ordered_json::array();
-    for (const auto& r : list()) {
-        nlohmann::ordered_json o;
-        o[DXEditStampRecordModel::CodingKeys::name] = r->name;
-        o[DXEditStampRecordModel::CodingKeys::type] = r->type;
-        o[DXEditStampRecordModel::CodingKeys::createTime] = r->createTime;
-        array.push_back(o);
-    }
-    std::string text;
-    try {
-        text = array.dump();
-    } catch (const std::exception&) {
-        return;
-    }
-    DXKVPool::shared().setData(pf::Data{std::vector<std::uint8_t>(text.begin(), text.end())}, kListKey);
+    dximagerecords::save(list(), kListKey);
 }
 
 void DXEditStampRecordList::removeRecord(const DXEditStampRecordModelPtr& record) {

@@ -3,6 +3,7 @@
 #include "AppFrame/KVPool/DXKVPool.h"
 #include "AppFrame/Statistic/DXStatisticTool.h"
 #include "Model/DXImageFolderPathVal.h"
+#include "Model/Library/DXImageRecordListStore.h"
 #include "Model/Support/DXModelSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -89,44 +90,11 @@ const std::vector<DXSigntureImageModelPtr>& DXSigntureImageModelList::list() {
 
 void DXSigntureImageModelList::loadList() {
     loaded_ = true;
-    list_.clear();
-    auto data = DXKVPool::shared().dataForKey(kListKey, pf::Data{});
-    std::string text(data.bytes.begin(), data.bytes.end());
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_array()) return;
-    // A damaged record drops out alone; the others stay.
-    for (const auto& e : j) {
-        if (!e.is_object()) continue;
-        auto name = e.find("name");
-        auto type = e.find("type");
-        auto time = e.find("createTime");
-        if (name == e.end() || !name->is_string() || type == e.end() || !type->is_string() || time == e.end() ||
-            !time->is_number_integer())
-            continue;
-        auto record = std::make_shared<DXSigntureImageModel>();
-        record->name = name->get<std::string>();
-        record->type = type->get<std::string>();
-        record->createTime = time->get<std::int64_t>();
-        list_.push_back(record);
-    }
+    list_ = dximagerecords::load<DXSigntureImageModel>(kListKey);
 }
 
 void DXSigntureImageModelList::save() {
-    auto array = nlohmann::ordered_json::array();
-    for (const auto& r : list_) {
-        nlohmann::ordered_json o;
-        o["name"] = r->name;
-        o["type"] = r->type;
-        o["createTime"] = r->createTime;
-        array.push_back(o);
-    }
-    std::string text;
-    try {
-        text = array.dump();
-    } catch (const std::exception&) {
-        return;
-    }
-    DXKVPool::shared().setData(pf::Data{std::vector<std::uint8_t>(text.begin(), text.end())}, kListKey);
+    dximagerecords::save(list_, kListKey);
 }
 
 void DXSigntureImageModelList::insertSignature(const DXSigntureImageModelPtr& record) {

@@ -40,4 +40,16 @@ std::optional<Value> parseJSONBody(const Data& body) {
     return json::parse(std::string(body.bytes.begin(), body.bytes.end()));
 }
 
+JSONReply readJSONReply(long status, const Data& body) {
+    JSONReply reply;
+    if (status < 200 || status > 399) return reply;
+    if (auto parsed = parseJSONBody(body)) {
+        if (parsed->isDictionary())
+            reply.dictionary = parsed->asDictionary();
+        else
+            reply.text = std::string(body.bytes.begin(), body.bytes.end());
+    }
+    return reply;
+}
+
 }  // namespace pf
