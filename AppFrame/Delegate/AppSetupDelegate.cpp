@@ -8,6 +8,7 @@
 #include "AppFrame/Statistic/DXRemoteConfig.h"
 #include "Cellarbase/Sources/DevKit/Device/DXDeviceKit.h"
 #include "Cellarbase/Sources/DevKit/Language/DXLanguageTool.h"
+#include "Cellarbase/Sources/DevKit/Language/LocalizableStrings.h"
 #include "Platform/Foundation/Value.h"
 
 #include <cmath>
@@ -36,6 +37,9 @@ bool AppSetupDelegate::didFinishLaunchingWithOptions(const pf::Dictionary&) {
     ViewLifecycler::install(weak_from_this());
     DXKVPool::install();
     DXLanguageTool::detect();
+    // The localised tables ship as resources; without them every lookup
+    // answers with its key.
+    LocalizableStrings::installBundled();
     DXNetworkApiMiddle::shared().setDelegate(DXMiddleDelegate::shared());
     startFirebase();
     DXCrashFixPageViewController::fix();

@@ -69,3 +69,32 @@ ViewControllerPtr GetCurrentViewController::getCurrentTopPresentedVC() {
     while (vc && vc->presentedViewController()) vc = vc->presentedViewController();
     return vc;
 }
+
+ViewControllerPtr GetCurrentViewController::getCurrentVC() {
+    auto& app = Application::shared();
+    WindowPtr w = app.keyWindow();
+    if (w && w->windowLevel() != kWindowLevelNormal) {
+        WindowPtr normal;
+        for (const auto& candidate : app.windows())
+            if (candidate && candidate->windowLevel() == kWindowLevelNormal) {
+                normal = candidate;
+                break;
+            }
+        if (normal) w = normal;
+    }
+    if (!w) return nullptr;
+    if (!w->subviews().empty())
+        if (ViewController* owner = w->subviews().front()->owningViewController())
+            if (auto vc = owner->weak_from_this().lock()) return vc;
+    return w->rootViewController();
+}
+
+ViewControllerPtr DXBaseNavigationController::getCurrentVC() { return GetCurrentViewController::getCurrentVC(); }
+
+ViewControllerPtr DXBaseNavigationController::getCurrentPresentedVC() {
+    auto w = Application::shared().keyWindow();
+    if (!w) return nullptr;
+    ViewControllerPtr root = w->rootViewController();
+    if (root && root->presentedViewController()) return root->presentedViewController();
+    return root;
+}

@@ -19,6 +19,10 @@ public:
     void viewDidLoad() override;
     pf::StatusBarStyle preferredStatusBarStyle() const override;
     pf::ViewController* childViewControllerForStatusBarStyle() const override { return topViewController().get(); }
+    // As GetCurrentViewController::getCurrentVC.
+    static pf::ViewControllerPtr getCurrentVC();
+    // The key window's root, or what the root presents directly (one level).
+    static pf::ViewControllerPtr getCurrentPresentedVC();
     void pushViewController(const pf::ViewControllerPtr& vc, bool animated) override;
     void hideTabBar() {}  // no tab bars in this app
     bool gestureRecognizerShouldBegin(pf::GestureRecognizer& g) override;
@@ -31,6 +35,10 @@ private:
 class GetCurrentViewController {
 public:
     GetCurrentViewController() = delete;
+    // The controller behind the normal-level window: the key window unless a
+    // raised one (an alert) is key. The window's first subview's controller,
+    // else the window's root.
+    static pf::ViewControllerPtr getCurrentVC();
     // The key window's root, followed along presented controllers; none without one.
     static pf::ViewControllerPtr getCurrentTopPresentedVC();
 };

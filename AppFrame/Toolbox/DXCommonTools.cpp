@@ -1,7 +1,16 @@
 #include "AppFrame/Toolbox/DXCommonTools.h"
 
+#include "Platform/Foundation/Device.h"
+#include "Platform/Graphics/TextLayout.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Render.h"
+#include "Platform/UI/Window.h"
+
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
 #include <cmath>
 
 using namespace pf;
@@ -61,4 +70,111 @@ ImagePtr DXCommonTools::thumbnailOfImage(const Image& image, double size) {
     cv::resize(up, out, cv::Size(std::max(1, int(std::lround(up.cols * k))), std::max(1, int(std::lround(up.rows * k)))), 0, 0,
                cv::INTER_AREA);
     return Image::fromMat(out, 1.0);
+}
+
+std::shared_ptr<Label> DXCommonTools::createUILabelWithText(const std::optional<std::string>& text,
+                                                            const std::optional<Color>& textColor,
+                                                            const std::optional<Font>& textFont,
+                                                            const std::optional<Color>& backgroundColor,
+                                                            int textAlignment, bool needAdjustFontToWidth,
+                                                            int numberOfLines) {
+    auto label = makeView<Label>();
+    label->setAdjustsFontSizeToFitWidth(needAdjustFontToWidth);
+    label->setNumberOfLines(numberOfLines);
+    if (text && !text->empty()) label->setText(*text);
+    if (textColor) label->setTextColor(*textColor);
+    if (textAlignment >= 0 && textAlignment <= 4) label->setTextAlignment(static_cast<TextAlignment>(textAlignment));
+    if (textFont) label->setFont(*textFont);
+    if (backgroundColor) label->setBackgroundColor(*backgroundColor);
+    return label;
+}
+
+std::shared_ptr<Button> DXCommonTools::createUIButtonWithTitle(const std::optional<std::string>& title,
+                                                               const std::optional<Font>& titleFont,
+                                                               const std::optional<Color>& titleColor,
+                                                               const std::optional<Color>& backgroundColor,
+                                                               bool needAdjustFontToWidth, const ImagePtr& image,
+                                                               int imageType) {
+    auto button = std::make_shared<Button>(ButtonType::Custom, Rect{});
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(needAdjustFontToWidth);
+    if (backgroundColor) button->setBackgroundColor(*backgroundColor);
+    if (title && !title->empty()) button->setTitle(*title, ControlStateNormal);
+    if (titleColor) button->setTitleColor(*titleColor, ControlStateNormal);
+    if (titleFont) button->titleLabel()->setFont(*titleFont);
+    if (image) {
+        if (imageType == 2) button->setBackgroundImage(image, ControlStateNormal);
+        else if (imageType == 1) button->setImage(image, ControlStateNormal);
+    }
+    return button;
+}
+
+namespace {
+// The bounding size of `s` in `font`, wrapped at maxWidth (<= 0: one line
+// of any length) and cut to maxHeight.
+Size boundingSize(const std::string& s, const Font& font, double maxWidth, double maxHeight) {
+    TextAttributes attributes;
+    attributes.font = font;
+    TextStyle style;
+    style.font = font;
+    style.numberOfLines = 0;
+    style.lineBreakMode = LineBreakMode::WordWrap;
+    Size size = measureText(AttributedString(s, attributes), style, maxWidth).size;
+    size.height = std::min(size.height, maxHeight);
+    return size;
+}
+}  // namespace
+
+double DXCommonTools::checkWidthForString(const std::string& string, const std::optional<Font>& font, double height) {
+    if (string.empty() || !font) return 0;
+    return boundingSize(string, *font, 0, height).width;
+}
+
+double DXCommonTools::checkHeightWithString(const std::string& string, const std::optional<Font>& font, double width) {
+    if (string.empty() || !font) return 0;
+    return boundingSize(string, *font, width, FLT_MAX).height;
+}
+
+bool DXCommonTools::isIphoneXSeries() {
+    // The app's window: the first one shown (the key window when none is).
+    auto windows = Application::shared().windows();
+    WindowPtr w = windows.empty() ? Application::shared().keyWindow() : windows.front();
+    return w && w->safeAreaInsets().bottom > 0;
+}
+
+void DXCommonTools::applicationOpenURLString(const std::string& string) {
+    if (string.empty()) return;
+    Application::shared().openURL(string, Dictionary{{"UIApplicationOpenURLOptionsSourceApplicationKey", Value(true)}});
+}
+
+std::optional<std::string> DXCommonTools::checkCurrentCarrier() {
+    const std::string& code = Device::current().carrierCountry;
+    if (code.empty()) return std::nullopt;
+    return code;
+}
+
+std::optional<std::string> DXCommonTools::checkCountryCode() {
+    std::string code = checkCurrentCarrier().value_or("");
+    if (code.empty()) code = Device::current().localeCountry;
+    if (code.empty()) return std::nullopt;
+    for (auto& c : code) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return code;
+}
+
+ImagePtr DXCommonTools::screenshotForView(const View& view, const Rect& frame, bool alpha, bool needCut) {
+    return screenshotForView(view, frame, Screen::main().scale(), alpha, needCut);
+}
+
+ImagePtr DXCommonTools::screenshotForView(const View& view, const Rect& frame, double scale, bool alpha, bool needCut) {
+    ImagePtr shot = snapshotView(view, std::nullopt, scale, !alpha);
+    if (!shot || !needCut) return shot;
+    return cropImage(*shot, frame);
+}
+
+ImagePtr DXCommonTools::screenshotForCardView(View& view, Size imageSize, double scale, bool alpha) {
+    double former = view.contentsScale();
+    double width = view.bounds().size.width;
+    if (width > 0) view.setContentsScale(imageSize.width / width);
+    ImagePtr shot = snapshotView(view, std::nullopt, scale, !alpha);
+    view.setContentsScale(former);
+    return shot;
 }

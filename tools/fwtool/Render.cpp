@@ -31,6 +31,9 @@ int fail(int code, const std::string& message) {
 }
 
 int runRender(const std::vector<std::string>& args) {
+    // This thread is the app's main thread: bind the main loop to it before
+    // any queue can touch it.
+    pf::RunLoop::main();
     auto positionals = fwPositionals(args);
     const std::string out = fwOption(args, "--out");
     if (positionals.size() != 2 || out.empty()) return fail(kBadUsage, "usage: render DOCUMENT_FOLDER INDEX --out FILE");
