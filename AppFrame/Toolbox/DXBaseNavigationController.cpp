@@ -27,9 +27,16 @@ void DXBaseNavigationController::viewDidLoad() {
 }
 
 void DXBaseNavigationController::applyBarImages() {
+    // The images are bitmaps: the asset colours are fixed at this controller's
+    // current appearance, so a change of appearance redraws them.
+    UserInterfaceStyle style = traitCollection().userInterfaceStyle;
+    auto fixed = [style](const Color& c) {
+        Rgba v = c.resolved(style);
+        return Color(v.r, v.g, v.b, v.a);
+    };
     auto bar = navigationBar();
-    bar->setBackgroundImage(dxext_imageWithColor(Color::namedOr("fill_neutrals_f")));
-    bar->setShadowImage(dxext_imageWithColor(Color::namedOr("fill_neutrals_0").withAlpha(0.1), {10, 1}));
+    bar->setBackgroundImage(dxext_imageWithColor(fixed(Color::namedOr("fill_neutrals_f"))));
+    bar->setShadowImage(dxext_imageWithColor(fixed(Color::namedOr("fill_neutrals_0").withAlpha(0.1)), {10, 1}));
 }
 
 StatusBarStyle DXBaseNavigationController::preferredStatusBarStyle() const {
