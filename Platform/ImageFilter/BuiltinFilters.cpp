@@ -429,6 +429,9 @@ const std::map<std::string, FilterFn>& builtins() {
              });
          }},
         {"CISubtractBlendMode", [](const Inputs& in) { return blendModeFilter(in, [](double s, double b) { return b - s; }); }},
+        // The background divided by the image; a black image divides to white.
+        {"CIDivideBlendMode",
+         [](const Inputs& in) { return blendModeFilter(in, [](double s, double b) { return s <= 0 ? 1.0 : b / s; }); }},
         {"CIPerspectiveCorrection", perspectiveCorrection},
         {"CIAffineTransform", affineTransform},
         {"CILanczosScaleTransform", lanczosScale},
