@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <cstdio>
 
 namespace {
@@ -444,21 +445,42 @@ pf::ImagePtr DXFiltersB::grayScaleEnhance(const pf::ImagePtr& image) {
     });
 }
 
+namespace {
+
+// What both lightening links start from: the preprocessed page p, its grey
+// link g, the person mask h (or none) and the page screened twice, S2.
+struct LinkInputs {
+    pf::CIImagePtr p, g, h, S2;
+};
+
+std::optional<LinkInputs> linkInputs(const pf::ImagePtr& image) {
+    const auto P = DXFilter::preprocess(image);
+    if (!pf::hasBitmap(P)) return std::nullopt;
+    const auto G = DXFiltersB::grayLinkWithTextRects(P, DXFilter::findTextRects(image),
+                                                     DXFilter::findFaceContours(image), nullptr);
+    if (!pf::hasBitmap(G)) return std::nullopt;
+    const auto H = DXFilter::imageMaskByHumanArea(image, true);
+    LinkInputs in;
+    in.g = pf::CIImage::withImage(*G);
+    in.p = pf::CIImage::withImage(*P);
+    in.h = pf::hasBitmap(H) ? pf::CIImage::withImage(*H) : nullptr;
+    auto screen = [](const pf::CIImagePtr& a, const pf::CIImagePtr& b) {
+        return a ? a->applyingFilter("CIScreenBlendMode", {{pf::kCIInputBackgroundImageKey, b}}) : nullptr;
+    };
+    auto S1 = screen(in.p, in.p);
+    in.S2 = screen(S1, S1);
+    return in;
+}
+
+}  // namespace
+
 pf::ImagePtr DXFiltersB::lightenLink(const pf::ImagePtr& image) {
     if (!pf::hasBitmap(image)) return nullptr;
     return dxfilter::guarded("lightenLink", [&]() -> pf::ImagePtr {
-        const auto P = DXFilter::preprocess(image);
-        if (!pf::hasBitmap(P)) return nullptr;
-        const auto G = grayLinkWithTextRects(P, DXFilter::findTextRects(image), DXFilter::findFaceContours(image),
-                                             nullptr);
-        if (!pf::hasBitmap(G)) return nullptr;
-        const auto H = DXFilter::imageMaskByHumanArea(image, true);
-        auto g = pf::CIImage::withImage(*G), p = pf::CIImage::withImage(*P);
-        auto h = pf::hasBitmap(H) ? pf::CIImage::withImage(*H) : nullptr;
+        const auto in = linkInputs(image);
+        if (!in) return nullptr;
+        const auto& [p, g, h, S2] = *in;
         const pf::Rect extent = p->extent();
-        auto screen = [](const pf::CIImagePtr& a, const pf::CIImagePtr& b) {
-            return a ? a->applyingFilter("CIScreenBlendMode", {{pf::kCIInputBackgroundImageKey, b}}) : nullptr;
-        };
         auto blur = [](const pf::CIImagePtr& a, double radius) {
             return a ? a->applyingFilter("CIGaussianBlur", {{pf::kCIInputRadiusKey, radius}}) : nullptr;
         };
@@ -474,8 +496,6 @@ pf::ImagePtr DXFiltersB::lightenLink(const pf::ImagePtr& image) {
             f.setValue(t, "inputThreshold");
             return f.outputImage();
         };
-        auto S1 = screen(p, p);
-        auto S2 = screen(S1, S1);
         // The page's hue and saturation on the grey link's luminance.
         auto K = DXFiltersA::luminosityBlend(g, p, extent);
         auto Q = g->applyingFilter("CIDivideBlendMode", {{pf::kCIInputBackgroundImageKey, dxfilter::grey(0.5)}});
@@ -499,19 +519,9 @@ pf::ImagePtr DXFiltersB::lightenLink(const pf::ImagePtr& image) {
 pf::ImagePtr DXFiltersB::lightenLink0(const pf::ImagePtr& image) {
     if (!pf::hasBitmap(image)) return nullptr;
     return dxfilter::guarded("lightenLink0", [&]() -> pf::ImagePtr {
-        const auto P = DXFilter::preprocess(image);
-        if (!pf::hasBitmap(P)) return nullptr;
-        const auto G = grayLinkWithTextRects(P, DXFilter::findTextRects(image), DXFilter::findFaceContours(image),
-                                             nullptr);
-        if (!pf::hasBitmap(G)) return nullptr;
-        const auto H = DXFilter::imageMaskByHumanArea(image, true);
-        auto g = pf::CIImage::withImage(*G), p = pf::CIImage::withImage(*P);
-        auto h = pf::hasBitmap(H) ? pf::CIImage::withImage(*H) : nullptr;
-        auto screen = [](const pf::CIImagePtr& a, const pf::CIImagePtr& b) {
-            return a ? a->applyingFilter("CIScreenBlendMode", {{pf::kCIInputBackgroundImageKey, b}}) : nullptr;
-        };
-        auto S1 = screen(p, p);
-        auto S2 = screen(S1, S1);
+        const auto in = linkInputs(image);
+        if (!in) return nullptr;
+        const auto& [p, g, h, S2] = *in;
         auto R = g->applyingFilter("CIColorDodgeBlendMode", {{pf::kCIInputBackgroundImageKey, p}});
         auto A = dxfilter::blendWithMask(R, S2, g);
         if (!A) return nullptr;
