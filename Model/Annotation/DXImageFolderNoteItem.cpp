@@ -1,5 +1,6 @@
 #include "Model/Annotation/DXImageFolderNoteItem.h"
 
+#include "Model/Annotation/DXAnnotationJSON.h"
 #include <charconv>
 #include <cmath>
 
@@ -59,14 +60,7 @@ DXImageFolderNoteItemPtr DXImageFolderNoteItem::fromJson(const nlohmann::json& o
 }
 
 std::vector<DXImageFolderNoteItemPtr> DXImageFolderNoteItem::arrayFromConfig(const std::optional<std::string>& text) {
-    std::vector<DXImageFolderNoteItemPtr> items;
-    if (!text) return items;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.is_array()) return items;
-    for (const auto& element : j) {
-        if (auto item = fromJson(element)) items.push_back(std::move(item));
-    }
-    return items;
+    return dxannotation::itemsFromJSONText<DXImageFolderNoteItemPtr>(text, [](const nlohmann::json& e) { return fromJson(e); });
 }
 
 std::string DXImageFolderNoteItem::configFromArray(const std::optional<std::vector<DXImageFolderNoteItemPtr>>& items) {

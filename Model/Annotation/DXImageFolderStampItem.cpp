@@ -1,5 +1,6 @@
 #include "Model/Annotation/DXImageFolderStampItem.h"
 
+#include "Model/Annotation/DXAnnotationJSON.h"
 #include "Model/Support/DXModelSupport.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -41,14 +42,7 @@ DXImageFolderStampItemPtr DXImageFolderStampItem::fromJson(const nlohmann::json&
 }
 
 std::vector<DXImageFolderStampItemPtr> DXImageFolderStampItem::arrayFromConfig(const std::optional<std::string>& text) {
-    std::vector<DXImageFolderStampItemPtr> items;
-    if (!text) return items;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.is_array()) return items;
-    for (const auto& element : j) {
-        if (auto item = fromJson(element)) items.push_back(std::move(item));
-    }
-    return items;
+    return dxannotation::itemsFromJSONText<DXImageFolderStampItemPtr>(text, [](const nlohmann::json& e) { return fromJson(e); });
 }
 
 std::string DXImageFolderStampItem::configFromArray(const std::vector<DXImageFolderStampItemPtr>& items) {
