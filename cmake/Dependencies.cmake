@@ -49,3 +49,6 @@ target_link_libraries(fw_deps_model INTERFACE PkgConfig::ICU)
 
 add_library(fw_deps_engine INTERFACE)
 target_link_libraries(fw_deps_engine INTERFACE NLopt::nlopt)
+
+add_library(fw_deps_scan INTERFACE)
+target_link_libraries(fw_deps_scan INTERFACE ZXing::ZXing)
