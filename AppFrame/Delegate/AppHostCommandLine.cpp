@@ -6,6 +6,7 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/UITestDriver.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -27,6 +28,16 @@ struct UsageError {
     std::string message;
 };
 
+// A time in seconds: a whole decimal text that reads as a finite number of
+// zero or more ("nan" and "inf" would keep the app on its launch page).
+std::optional<double> parseSeconds(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (*end || !std::isfinite(seconds) || seconds < 0) return std::nullopt;
+    return seconds;
+}
+
 Options parse(const std::vector<std::string>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -47,9 +58,9 @@ Options parse(const std::vector<std::string>& args) {
         else if (a == "--real-time") o.realTime = true;
         else if (a == "--run") {
             std::string v = value();
-            char* end = nullptr;
-            o.runSeconds = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end || o.runSeconds < 0) throw UsageError{"--run needs a number of seconds, not \"" + v + "\""};
+            auto seconds = parseSeconds(v);
+            if (!seconds) throw UsageError{"--run needs a number of seconds, not \"" + v + "\""};
+            o.runSeconds = *seconds;
         } else {
             throw UsageError{"unknown option \"" + a + "\""};
         }
@@ -85,11 +96,9 @@ std::vector<Step> parseScript(const std::string& text) {
             throw UsageError{"script line " + std::to_string(number) + ": unknown step \"" + step.verb + "\""};
         if (step.argument.empty())
             throw UsageError{"script line " + std::to_string(number) + ": " + step.verb + " needs an argument"};
-        if (step.verb == "wait") {
-            char* end = nullptr;
-            double seconds = std::strtod(step.argument.c_str(), &end);
-            if (*end || seconds < 0) throw UsageError{"script line " + std::to_string(number) + ": bad wait"};
-        }
+        if (step.verb == "wait" && !parseSeconds(step.argument))
+            throw UsageError{"script line " + std::to_string(number) + ": wait needs a number of seconds, not \"" +
+                             step.argument + "\""};
         steps.push_back(step);
     }
     return steps;
@@ -109,7 +118,7 @@ void printTree(std::ostream& out, const pf::View& view, int depth) {
 bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ostream& err) {
     for (const auto& step : steps) {
         if (step.verb == "wait") {
-            driver.run(std::strtod(step.argument.c_str(), nullptr));
+            driver.run(*parseSeconds(step.argument));
         } else if (step.verb == "tap") {
             if (!driver.tap(driver.findByLabel(step.argument))) {
                 err << "script line " << step.line << ": nothing to tap labelled \"" << step.argument << "\"\n";

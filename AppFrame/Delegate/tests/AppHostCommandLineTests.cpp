@@ -35,19 +35,29 @@ protected:
 TEST_F(AppHostTest, BadOptionsAndUnreadableFilesExitWithStatus2) {
     auto script = sandbox.root() / "bad.txt";
     pf::file::writeAtomically(script, "tap Foliowright\njump high\n");
+    auto endless = sandbox.root() / "endless.txt";
+    pf::file::writeAtomically(endless, "wait 0.5\nwait nan\n");
     const std::vector<std::string> cases[] = {
         {"--bogus"},
         {"--open", (sandbox.root() / "missing.pdf").string()},
         {"--shortcut", "dance"},
         {"--run", "soon"},
+        {"--run", "nan"},
+        {"--run", "inf"},
+        {"--run", "-1"},
         {"--url"},
         {"--script", script.string()},
+        {"--script", endless.string()},
     };
     for (const auto& args : cases) {
-        EXPECT_EQ(run(args), AppHostCommandLine::kExitUsage) << args[0];
-        EXPECT_NE(err.str().find("foliowright: "), std::string::npos);
+        const std::string what = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        EXPECT_EQ(run(args), AppHostCommandLine::kExitUsage) << what;
+        EXPECT_NE(err.str().find("foliowright: "), std::string::npos) << what;
     }
+    EXPECT_EQ(run({"--script", script.string()}), AppHostCommandLine::kExitUsage);
     EXPECT_NE(err.str().find("script line 2"), std::string::npos);
+    EXPECT_EQ(run({"--script", endless.string()}), AppHostCommandLine::kExitUsage);
+    EXPECT_NE(err.str().find("script line 2: wait needs a number of seconds, not \"nan\""), std::string::npos) << err.str();
     EXPECT_EQ(run({"--help"}), 0);
     for (const char* option : {"--open", "--url", "--shortcut", "--camera", "--script", "--run", "--tree", "--screenshot"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option;
