@@ -28,7 +28,11 @@ std::optional<pf::Value> parseConfigJson(const std::string& key) {
     const DXRemoteConfigValue value = DXRemoteConfig::shared().configValueForKey(key);
     const auto& bytes = value.dataValue().bytes;
     if (bytes.empty()) return std::nullopt;
-    return pf::json::parse(std::string(bytes.begin(), bytes.end()));
+    // Only a container is a JSON document here: a bare number, text, true,
+    // false or null gives nothing, as it does for the platform's reader.
+    auto parsed = pf::json::parse(std::string(bytes.begin(), bytes.end()));
+    if (!parsed || !(parsed->isArray() || parsed->isDictionary())) return std::nullopt;
+    return parsed;
 }
 
 }  // namespace

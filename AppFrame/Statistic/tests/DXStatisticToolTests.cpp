@@ -86,7 +86,10 @@ TEST_F(DXStatisticToolTest, ConfigReadsFollowTheirEmptyAndMissingRules) {
                                           {"flag", true},
                                           {"list", "[1,2]"},
                                           {"object", "{\"a\":[\"b\"]}"},
-                                          {"broken", "{not json"}});
+                                          {"broken", "{not json"},
+                                          {"number", "100"},
+                                          {"quoted", "\"text\""},
+                                          {"null", "null"}});
     EXPECT_EQ(DXStatisticTool::getConfigStrWithKey(""), std::nullopt);
     EXPECT_EQ(DXStatisticTool::getConfigStrWithKey("missing"), std::optional<std::string>(""));
     EXPECT_EQ(DXStatisticTool::getConfigStrWithKey("empty"), std::optional<std::string>(""));
@@ -96,12 +99,13 @@ TEST_F(DXStatisticToolTest, ConfigReadsFollowTheirEmptyAndMissingRules) {
     EXPECT_FALSE(DXStatisticTool::getConfigBoolWithKey("missing"));
     EXPECT_FALSE(DXStatisticTool::getConfigBoolWithKey(""));
 
-    // Both container reads parse whatever JSON the value holds.
+    // Both container reads parse whatever JSON container the value holds; a
+    // bare scalar is not one.
     auto listAsDict = DXStatisticTool::getConfigDictWithKey("list");
     ASSERT_TRUE(listAsDict);
     EXPECT_TRUE(listAsDict->isArray());
     EXPECT_EQ(DXStatisticTool::getConfigArrayWithKey("object").value()["a"].at(0), pf::Value("b"));
-    for (const char* key : {"broken", "missing", "empty", ""}) {
+    for (const char* key : {"broken", "missing", "empty", "", "number", "quoted", "null", "flag"}) {
         EXPECT_EQ(DXStatisticTool::getConfigDictWithKey(key), std::nullopt) << key;
         EXPECT_EQ(DXStatisticTool::getConfigArrayWithKey(key), std::nullopt) << key;
     }
