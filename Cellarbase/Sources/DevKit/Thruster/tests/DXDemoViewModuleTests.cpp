@@ -38,7 +38,12 @@ TEST(DXDemoViewModuleTest, FiringCheckFromOutsideRunsTestAgain) {
     pf::ConsoleCapture console;
     EXPECT_TRUE(module->check->trigger().has_value());
     EXPECT_EQ(module->text->text(), "hello world");
-    EXPECT_GE(countLines(console, "before"), 2);  // the outer firing and the one inside test()
+    // The outer firing runs the one "before" hook the first test() added;
+    // its block runs test() again, which adds a second pair of hooks and
+    // fires with both (the re-entered test() returns at once). Each list is
+    // taken when its step begins, so the outer "after" step sees both too.
+    EXPECT_EQ(countLines(console, "before"), 1 + 2);
+    EXPECT_EQ(countLines(console, "after"), 2 + 2);
 }
 
 TEST(DXDemoViewModuleTest, SharedIsOneInstance) {
