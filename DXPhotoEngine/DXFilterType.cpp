@@ -11,12 +11,6 @@ std::optional<DXFilterType> DXFilterTypeFromRaw(long raw) {
     return static_cast<DXFilterType>(raw);
 }
 
-std::string filterTypeName(long type) {
-    static constexpr const char* kNames[] = {"gray",     "origin",   "contrast",   "BW",         "Gray+",
-                                             "Magic",    "rgfliter", "shadowless", "wrinkleless"};
-    return type >= 0 && type <= 8 ? kNames[type] : "";
-}
-
 long defaultFilterTypeFromRemote(const std::optional<std::string>& remote) {
     if (!remote || remote->empty()) return 1;
     // A whole decimal integer: optional sign, digits only, no blanks.

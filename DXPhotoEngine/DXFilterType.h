@@ -2,6 +2,8 @@
 // The nine page filters, their analytics short names and the rule that picks
 // the filter of new pages.
 
+#include "Model/DXFilterTypeName.h"
+
 #include <optional>
 #include <string>
 
@@ -20,9 +22,8 @@ enum class DXFilterType : long {
 // The type of a raw value: exactly 0..8.
 std::optional<DXFilterType> DXFilterTypeFromRaw(long raw);
 
-// The short analytics name of a filter type number ("gray", "origin", …,
-// "rgfliter"); "" for any other number.
-std::string filterTypeName(long type);
+// filterTypeName (Model/DXFilterTypeName.h) gives each type's short
+// analytics name ("gray", "origin", …, "rgfliter").
 
 // The key-value and remote-configuration key of the default filter.
 inline constexpr const char* kScanFilterDefaultTypeKey = "scan_filter_default_type";
