@@ -174,12 +174,10 @@ public:
     void checkAndRemoveInvalidOldThings();
     void removeLegacyAnnotationFiles(long index);
     void updateWatermarkToAllImagesModifiedInfoWithDisplaySize(pf::Size displaySize);
+    // The page editor's container: inset from the screen (DXUIDesign) by
+    // the safe area, the navigation bar and the editor's tool bar.
     static pf::Rect editContainerViewFrame();
     static pf::Point editSignatureViewOffset() { return {-12, -12}; }
-
-    // The screen size the legacy signature upgrade scales by (tests set it;
-    // by default the main screen's size).
-    static void setScreenSizeProvider(std::function<pf::Size()> provider);
 
 private:
     using CommitStep = std::function<void(bool success)>;

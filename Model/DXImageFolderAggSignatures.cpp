@@ -6,11 +6,11 @@
 #include "Model/DXImageFolderAgg.h"
 
 #include "Model/Annotation/DXWatermarkModel.h"
+#include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Model/Support/DXModelSupport.h"
 #include "Platform/Foundation/FileUtil.h"
 
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -20,23 +20,11 @@ namespace {
 
 constexpr const char* kSignScaleRectKey = "signScaleRect";
 constexpr const char* kMarkScaleRectKey = "markScaleRect";
-constexpr double kNavigationBarHeight = 44;
-
-std::mutex screenMutex;
-std::function<pf::Size()> screenSizeProvider;
-
-pf::Size screenSize() {
-    std::lock_guard<std::mutex> guard(screenMutex);
-    // Without a screen the size of a common phone screen in points stands in.
-    return screenSizeProvider ? screenSizeProvider() : pf::Size{375, 812};
-}
+// The editor's bottom tool bar and the gap above it, in points.
+constexpr double kEditorToolBarHeight = 44;
+constexpr double kEditorToolGap = 80;
 
 }  // namespace
-
-void DXImageFolderAgg::setScreenSizeProvider(std::function<pf::Size()> provider) {
-    std::lock_guard<std::mutex> guard(screenMutex);
-    screenSizeProvider = std::move(provider);
-}
 
 std::string DXImageFolderAgg::signaturesFolderPath() const {
     std::string folder = folderPath();
@@ -80,7 +68,8 @@ std::vector<DXImageFolderSignatureItemPtr> DXImageFolderAgg::signatureListWithIn
         info->setSignatures(pf::Dictionary{});
         return items;
     }
-    pf::Size screen = screenSize();
+    // Legacy placements are fractions of the screen they were made on.
+    pf::Size screen = DXUIDesign::size();
     pf::Rect frame;
     if (legacyRect.isEmpty() || screen.width < 1 || screen.height < 1) {
         frame = pf::Rect(0, 0, legacyImage->size().width, legacyImage->size().height);
@@ -205,8 +194,8 @@ void DXImageFolderAgg::updateWatermarkToAllImagesModifiedInfoWithDisplaySize(pf:
 }
 
 pf::Rect DXImageFolderAgg::editContainerViewFrame() {
-    pf::Size screen = screenSize();
-    pf::EdgeInsets insets;
-    double height = screen.height - (insets.bottom + 44 + kNavigationBarHeight + insets.top + 80) - 24;
-    return pf::Rect(20, 12, screen.width - 40, height);
+    const pf::Size screen = DXUIDesign::size();
+    const pf::EdgeInsets insets = DXUIDesign::safeAeraInsets();
+    const double bars = insets.bottom + kEditorToolBarHeight + DXUIDesign::navigationBarHeight() + insets.top;
+    return pf::Rect(20, 12, screen.width - 40, screen.height - (bars + kEditorToolGap) - 24);
 }

@@ -4,7 +4,10 @@
 #include "Model/DXImageFolderAgg.h"
 #include "Model/DXImageFolderPathVal.h"
 #include "Model/tests/ModelTestSupport.h"
+#include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Platform/Foundation/Plist.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Window.h"
 #include "tests/support/TempSandbox.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +22,14 @@ namespace {
 class SignatureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DXImageFolderAgg::setScreenSizeProvider([] { return pf::Size{400, 800}; });
         doc = DXImageFolderAgg::createWithIsDraft(false, "");
         doc->setImageNameAry({"P0", "P1", "P2"});
         for (const char* p : {"P0", "P1", "P2"}) doc->modifiedInfoDict[p] = pf::Dictionary{};
     }
     void TearDown() override {
         modeltest::settle();
-        DXImageFolderAgg::setScreenSizeProvider(nullptr);
+        pf::Application::shared().reset();
+        pf::Screen::main().reset();
     }
     fs::path folder() const { return fs::path(DXImageFolderPathVal::homeFolderPath()) / doc->name(); }
 
@@ -43,20 +46,23 @@ TEST_F(SignatureTest, EmptySignaturesListNothingAndNeedNoUpgrade) {
 
 TEST_F(SignatureTest, LegacySignaturesOfAnyPositiveSizeBecomeItems) {
     struct Case {
+        pf::Size screen;
         const char* rect;
         bool converts;
         pf::Rect frame;
     };
     const Case cases[] = {
-        {"{{0.1, 0.2}, {1, 1}}", true, pf::Rect(40, 160, 400, 800)},
-        {"{{0.1, 0.2}, {0.5, 0.25}}", true, pf::Rect(40, 160, 200, 200)},
-        {"{{0.1, 0.2}, {0, 0.25}}", false, {}},
-        {"garbage", false, {}},
+        {{400, 800}, "{{0.1, 0.2}, {1, 1}}", true, pf::Rect(40, 160, 400, 800)},
+        {{400, 800}, "{{0.1, 0.2}, {0.5, 0.25}}", true, pf::Rect(40, 160, 200, 200)},
+        {{320, 568}, "{{0.5, 0.25}, {0.5, 0.5}}", true, pf::Rect(160, 142, 160, 284)},
+        {{400, 800}, "{{0.1, 0.2}, {0, 0.25}}", false, {}},
+        {{400, 800}, "garbage", false, {}},
     };
     auto picture = modeltest::solidImage(30, 10);
     modeltest::writeText(folder() / "P0_cutSign.png", "");
     ASSERT_TRUE(picture->writePNG(folder() / "P0_cutSign.png"));
     for (const auto& c : cases) {
+        pf::Screen::main().setBounds(pf::Rect(pf::Point{0, 0}, c.screen));
         auto info = std::make_shared<DXImageFolderImageInfoObj>(pf::Dictionary{{"signScaleRect", c.rect}});
         auto items = doc->signatureListWithIndex(0, info);
         ASSERT_TRUE(info->signatures()) << c.rect;
@@ -131,12 +137,33 @@ TEST_F(SignatureTest, WatermarkOfPageZeroReachesPagesWithoutOneAtTheirDisplayedW
     EXPECT_EQ(args["P0"]["watermark"], pf::Value(model.jsonString()));
 }
 
-TEST_F(SignatureTest, EditorLayoutValues) {
+TEST_F(SignatureTest, EditorLayoutValuesFollowTheScreen) {
     EXPECT_EQ(DXImageFolderAgg::editSignatureViewOffset(), (pf::Point{-12, -12}));
-    auto frame = DXImageFolderAgg::editContainerViewFrame();
-    EXPECT_EQ(frame.origin, (pf::Point{20, 12}));
-    EXPECT_EQ(frame.size.width, 360);
-    EXPECT_EQ(frame.size.height, 800 - (44 + 44 + 80) - 24);
+    // A key window takes the screen's safe area; without one (the second
+    // phone) the status bar is the top inset.
+    struct Case {
+        pf::Rect screen;
+        pf::EdgeInsets safeArea;
+        double statusBar;
+        pf::Rect frame;
+    };
+    const Case cases[] = {
+        // 844 - (34 + 44 + 44 + 47 + 80) - 24
+        {{0, 0, 390, 844}, {47, 0, 34, 0}, 47, pf::Rect(20, 12, 350, 571)},
+        // 568 - (0 + 44 + 44 + 20 + 80) - 24
+        {{0, 0, 320, 568}, {}, 20, pf::Rect(20, 12, 280, 356)},
+    };
+    for (const auto& c : cases) {
+        pf::Screen::main().setBounds(c.screen);
+        pf::Screen::main().setSafeAreaInsets(c.safeArea);
+        pf::Screen::main().setStatusBarHeight(c.statusBar);
+        auto window = pf::Window::make();
+        window->makeKeyAndVisible();
+        EXPECT_EQ(DXUIDesign::size(), c.screen.size);
+        EXPECT_EQ(DXUIDesign::navigationBarHeight(), 44);
+        EXPECT_EQ(DXImageFolderAgg::editContainerViewFrame(), c.frame) << c.screen.size.width;
+        pf::Application::shared().reset();
+    }
 }
 
 }  // namespace
