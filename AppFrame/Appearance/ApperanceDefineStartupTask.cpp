@@ -7,7 +7,9 @@
 using namespace pf;
 
 void ApperanceDefineStartupTask::install() {
-    UIViewLocalize::replaceNibLocalize();
+    // The switch is an exchange: a second launch in one process (the host's
+    // tests launch many times) would otherwise turn localisation off again.
+    if (!UIViewLocalize::isReplaced()) UIViewLocalize::replaceNibLocalize();
     DXToast2::loadingBackgroundColor = Color::namedOr("fill_neutrals_0_50");
     DXToast2::alertTintColor = Color::namedOr("fill_primary");
     DXToast2::loadingAnimationName = "basic_anim_loading";

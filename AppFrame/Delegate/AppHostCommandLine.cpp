@@ -167,7 +167,8 @@ std::string AppHostCommandLine::usage() {
            "Exit status: 0 done, 1 a step failed, 2 bad options or unreadable files.\n";
 }
 
-int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                            const std::vector<AppModule>& modules) {
     Options options;
     std::vector<Step> steps;
     try {
@@ -185,6 +186,7 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
 
     auto& loop = pf::RunLoop::main();
     loop.setVirtualTime(!options.realTime);
+    AppModules::install(modules);
     auto app = AppMain::launch();
     // Requests arrive while the launch page still covers the window, as they
     // do at a cold launch.

@@ -5,6 +5,8 @@
 // script of UI steps, runs for a while, prints the view tree and writes a
 // screenshot.
 
+#include "AppFrame/Delegate/AppModules.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,7 +17,9 @@ public:
     static constexpr int kExitFailure = 1;
     static constexpr int kExitUsage = 2;
 
-    // args without the program name.
-    static int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+    // args without the program name; `modules`: the installers of the
+    // modules linked into the host, run before the launch.
+    static int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const std::vector<AppModule>& modules = {});
     static std::string usage();
 };

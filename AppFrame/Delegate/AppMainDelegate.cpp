@@ -126,11 +126,24 @@ void AppMainDelegate::reportAppOpen() {
 
 void AppMainDelegate::applicationDidFinishLoading() {
     reportAppOpen();
-    if (AppDeployer::hasCustomTask()) {
+    if (AppDeployer::hasCustomTask())
         AppDeployer::startCustomTask();
+    else
+        openChallengeOnTopHome();
+    if (pendingFailure_) {
+        // Queued after the task the gate released, so the alert stands over
+        // whatever that task opens.
+        pf::RunLoop::main().async([text = std::move(*pendingFailure_)] { services().showFailureToast(text); });
+        pendingFailure_.reset();
+    }
+}
+
+void AppMainDelegate::showFailure(const std::string& text) {
+    if (loadingVC_.lock()) {
+        pendingFailure_ = text;
         return;
     }
-    openChallengeOnTopHome();
+    services().showFailureToast(text);
 }
 
 void AppMainDelegate::openChallengeOnTopHome() {
@@ -181,7 +194,7 @@ bool AppMainDelegate::routeOpenURL(const pf::URL& url, const pf::Dictionary& opt
             AppDeployer::useCustomTask([] { AppMainServices::shared().importFromShareExtension(); });
             openType_ = kOpenTypeCopyTo;
         } else {
-            services().showFailureToast(kFileRefusedText);
+            showFailure(kFileRefusedText);
         }
         answer = oneDrive || widget;
     } else {

@@ -9,6 +9,7 @@
 #include "Platform/UI/Window.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class DXLoadingForAdViewController;
@@ -71,10 +72,14 @@ private:
     // is parked, so a file whose task was replaced or reset is not lost.
     void parkPendingInboxImport();
     void openChallengeOnTopHome();
+    // Shows a failure at once, or, while the launch page covers the window,
+    // when it hands over (an alert over the launch page would leave with it).
+    void showFailure(const std::string& text);
 
     std::shared_ptr<pf::Window> window_;
     std::string openType_ = "normal";
     bool needReportOpen_ = true;
     double inactiveTime_;  // the main loop's clock when the app last entered the background
     std::weak_ptr<DXLoadingForAdViewController> loadingVC_;
+    std::optional<std::string> pendingFailure_;
 };

@@ -1,11 +1,15 @@
 #include "AppFrame/Delegate/AppMainServices.h"
 
+#include "AppFrame/Appearance/ApperanceDefineStartupTask.h"
 #include "AppFrame/Delegate/AppMainDelegate.h"
+#include "AppFrame/Delegate/AppStandInViewController.h"
+#include "AppFrame/Toolbox/DXBaseNavigationController.h"
+#include "AppFrame/Widget/DXWidgetKitManager.h"
 #include "Cellarbase/Sources/DevKit/AppDeployer/AppDeployer.h"
+#include "Cellarbase/Sources/DevKit/Log/Log.h"
+#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Sandbox.h"
-#include "Platform/UI/Label.h"
-#include "Platform/UI/NavigationController.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,28 +20,6 @@ constexpr const char* kShareGroup = "group.quillstack.app.zaza";
 constexpr const char* kShareExtensionScheme = "foliowright.zaza-ext";
 constexpr const char* kLeadScheme = "foliowright-plus";
 constexpr const char* kLeadHost = "lead";
-
-// A plain screen with a title, standing in for a screen of a module that is
-// not linked into this build.
-class StandInViewController : public pf::ViewController {
-public:
-    StandInViewController(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {
-        setTitle(text_);
-    }
-    std::string className() const override { return name_; }
-    void viewDidLoad() override {
-        auto root = view();
-        root->setBackgroundColor(pf::Color::white());
-        auto label = std::make_shared<pf::Label>();
-        label->setText(text_);
-        label->setTextAlignment(pf::TextAlignment::Center);
-        root->addSubview(label);
-        label->pinEdges(root);
-    }
-
-private:
-    std::string name_, text_;
-};
 
 std::string lowercase(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -80,15 +62,21 @@ std::filesystem::path DXShareExtensionInboxPath() {
 
 AppMainServices AppMainServices::defaults() {
     AppMainServices s;
-    s.makeHomeViewController = [] { return std::make_shared<StandInViewController>("DXHomeViewController", "Foliowright"); };
+    s.makeHomeViewController = [] {
+        auto home = std::make_shared<AppStandInViewController>("DXHomeViewController", "Foliowright");
+        // The home screen rebuilds the widget data once per run, when it
+        // first comes on screen.
+        home->onFirstAppearance = [] { DXWidgetKitManager::refreshWidgetKitData(); };
+        return home;
+    };
     s.isHomeViewController = [](const pf::ViewController& vc) { return vc.className() == "DXHomeViewController"; };
     s.openChallengeIfPending = [](pf::ViewController&) {};
     s.setPendingChallenge = [](bool) {};
     s.setPendingActivityComponents = [](const pf::URL&) {};
     s.makeNavigationController = [](pf::ViewControllerPtr root) {
-        return std::make_shared<pf::NavigationController>(std::move(root));
+        return std::static_pointer_cast<pf::NavigationController>(std::make_shared<DXBaseNavigationController>(std::move(root)));
     };
-    s.applyAppearanceDefaults = [] {};
+    s.applyAppearanceDefaults = [] { ApperanceDefineStartupTask::install(); };
     s.copyOpenedFile = copyIntoInbox;
     s.hasPendingInboxFiles = inboxHasFiles;
     // Without the import module the files stay in the inbox for it.
@@ -106,11 +94,14 @@ AppMainServices AppMainServices::defaults() {
     s.handleOneDriveURL = [](const pf::URL&, const pf::Dictionary&) { return false; };
     s.isCameraScreenAlive = [] { return false; };
     s.makeScanCamera = [](bool importOnce) {
-        return std::make_shared<StandInViewController>("DXScanMainCameraViewController",
+        return std::make_shared<AppStandInViewController>("DXScanMainCameraViewController",
                                                        importOnce ? "Scan (album import)" : "Scan");
     };
     s.preloadSegmentationModel = [] {};
-    s.showFailureToast = [](const std::string& text) { pf::consoleLine(text); };
+    s.showFailureToast = [](const std::string& text) {
+        Log::warning("%@", text);
+        DXToast2::failure(text);
+    };
     return s;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // What the main sub-application needs of the screens and services that live
 // above this layer (home, scan, import, preview, cloud drives, activities).
-// Each module installs its part when it is linked into the app; until then
-// the defaults are thin stand-ins, so the app launches and routes on its own.
+// The defaults are what a launch uses: this layer's own pieces where they
+// exist (the app's navigation controller, the appearance defaults, the
+// failure toast) and labelled stand-ins for screens of modules not linked
+// in. A module above this layer replaces its hooks from its installer, which
+// the host runs at start (AppModules.h); tests may replace hooks directly.
 
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/Value.h"
@@ -13,15 +16,18 @@
 #include <string>
 
 struct AppMainServices {
-    // Home screen (a labelled stand-in by default).
+    // Home screen (a labelled stand-in by default, which rebuilds the widget
+    // data when it first comes on screen).
     std::function<pf::ViewControllerPtr()> makeHomeViewController;
     std::function<bool(const pf::ViewController&)> isHomeViewController;
     std::function<void(pf::ViewController& home)> openChallengeIfPending;
     std::function<void(bool)> setPendingChallenge;
     std::function<void(const pf::URL& components)> setPendingActivityComponents;
-    // The app's navigation controller around a root screen.
+    // The app's navigation controller around a root screen
+    // (DXBaseNavigationController).
     std::function<std::shared_ptr<pf::NavigationController>(pf::ViewControllerPtr root)> makeNavigationController;
-    // Appearance defaults applied before any screen is made.
+    // Appearance defaults applied before any screen is made
+    // (ApperanceDefineStartupTask).
     std::function<void()> applyAppearanceDefaults;
 
     // Import: a file opened in the app is copied into the share-extension
@@ -46,10 +52,11 @@ struct AppMainServices {
     std::function<pf::ViewControllerPtr(bool importOnceAfterAppeared)> makeScanCamera;
     std::function<void()> preloadSegmentationModel;
 
-    // Messages the user sees.
+    // Messages the user sees: the failure alert of the kit's toasts, also
+    // written to the log.
     std::function<void(const std::string& text)> showFailureToast;
 
-    // Thin stand-ins for every hook.
+    // The hooks a launch uses when no module replaced them.
     static AppMainServices defaults();
     static AppMainServices& shared();
 };

@@ -1,5 +1,7 @@
 #include "AppFrame/Widget/DXWidgetKitManager.h"
 
+#include "AppFrame/Delegate/AppStandInViewController.h"
+#include "AppFrame/Toolbox/DXBaseNavigationController.h"
 #include "Cellarbase/Sources/DevKit/AppDeployer/AppDeployer.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Json.h"
@@ -33,8 +35,28 @@ DXWidgetKitManager::LibraryProvider& libraryProvider() {
     return provider;
 }
 
+constexpr const char* kPreviewClassName = "DXPreviewController";
+
+// The document's preview as the widget link opens it, until the preview
+// module installs its own presenter: a labelled stand-in preview in the app's
+// navigation controller, presented full screen over the top screen, unless
+// that document's preview is already on top.
+void presentThinPreview(const DXWidgetLibraryDocument& document) {
+    auto top = GetCurrentViewController::getCurrentTopPresentedVC();
+    if (!top) return;
+    pf::ViewController* shown = top.get();
+    if (auto* navigation = dynamic_cast<pf::NavigationController*>(shown)) shown = navigation->topViewController().get();
+    if (auto* preview = dynamic_cast<AppStandInViewController*>(shown);
+        preview && preview->className() == kPreviewClassName && preview->subject() == document.name)
+        return;
+    auto preview = std::make_shared<AppStandInViewController>(kPreviewClassName, document.name, document.name);
+    auto navigation = std::make_shared<DXBaseNavigationController>(preview);
+    navigation->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+    top->presentViewController(navigation, true);
+}
+
 DXWidgetKitManager::PreviewPresenter& previewPresenter() {
-    static DXWidgetKitManager::PreviewPresenter presenter;
+    static DXWidgetKitManager::PreviewPresenter presenter = presentThinPreview;
     return presenter;
 }
 
@@ -116,7 +138,9 @@ int DXWidgetKitDataCenter::reloadCount() { return reloads.load(); }
 
 void DXWidgetKitManager::setLibraryProvider(LibraryProvider provider) { libraryProvider() = std::move(provider); }
 
-void DXWidgetKitManager::setPreviewPresenter(PreviewPresenter presenter) { previewPresenter() = std::move(presenter); }
+void DXWidgetKitManager::setPreviewPresenter(PreviewPresenter presenter) {
+    previewPresenter() = presenter ? std::move(presenter) : PreviewPresenter(presentThinPreview);
+}
 
 std::string DXWidgetKitManager::widgetLinkForName(const std::string& name) {
     std::string link = std::string(kDXWidgetScheme) + "://" + kDXWidgetPreviewHost + "?name=" + pf::percentEncode(name, kNameAllowed);
@@ -184,6 +208,4 @@ bool DXWidgetKitManager::routerFromWidgetKitWithUrl(const pf::URL& url) {
     return true;
 }
 
-void DXWidgetKitManager::presentDocumentPreview(const DXWidgetLibraryDocument& document) {
-    if (previewPresenter()) previewPresenter()(document);
-}
+void DXWidgetKitManager::presentDocumentPreview(const DXWidgetLibraryDocument& document) { previewPresenter()(document); }

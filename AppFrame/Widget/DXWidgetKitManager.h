@@ -5,8 +5,10 @@
 // "dxwidget://preview?name=<document name>", which open that document.
 //
 // The library and the preview screen live above this layer: the document
-// model registers a provider of the library's items, and the preview module
-// registers how a document's preview is presented. Main thread only.
+// model's installer registers a provider of the library's items (none: an
+// empty library), and the preview module may register how a document's
+// preview is presented (none: a labelled stand-in preview in the app's
+// navigation controller). Main thread only.
 
 #include <filesystem>
 #include <functional>
@@ -73,6 +75,7 @@ public:
     static constexpr std::size_t kWindowSize = 9;
 
     static void setLibraryProvider(LibraryProvider provider);
+    // Nothing restores the stand-in preview.
     static void setPreviewPresenter(PreviewPresenter presenter);
 
     static void refreshWidgetKitData();

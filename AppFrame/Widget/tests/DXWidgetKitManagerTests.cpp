@@ -7,6 +7,9 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "AppFrame/Delegate/AppStandInViewController.h"
+#include "AppFrame/Toolbox/DXBaseNavigationController.h"
+#include "Platform/UI/tests/UITestFixture.h"
 #include "tests/support/TempSandbox.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +162,52 @@ TEST_F(DXWidgetKitTest, DocumentInsideAFolderIsFound) {
     AppDeployer::startCustomTask();
     pf::RunLoop::main().runUntilIdle();
     EXPECT_EQ(presented, "In folder");
+}
+
+// Without a preview module the link opens a stand-in preview in the app's
+// navigation controller; the same document's link again does nothing, and
+// another document's preview goes over the first.
+class DXWidgetThinPreviewTest : public fwtest::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        AppDeployer::resetCustomTask();
+        DXWidgetKitManager::setLibraryProvider([] {
+            return std::vector<Item>{{Item::Kind::Document, {"A", std::nullopt, false, nullptr}, {}},
+                                     {Item::Kind::Document, {"B", std::nullopt, false, nullptr}, {}}};
+        });
+    }
+    void TearDown() override {
+        DXWidgetKitManager::setLibraryProvider(nullptr);
+        AppDeployer::resetCustomTask();
+        UITest::TearDown();
+    }
+    void open(const std::string& name) {
+        AppDeployer::resetCustomTask();
+        ASSERT_TRUE(DXWidgetKitManager::routerFromWidgetKitWithUrl(*pf::URL::parse(DXWidgetKitManager::widgetLinkForName(name))));
+        AppDeployer::startCustomTask();
+        pf::RunLoop::main().runFor(1);
+    }
+    // The documents of the previews presented over the root, bottom first.
+    std::vector<std::string> previews() const {
+        std::vector<std::string> names;
+        for (auto vc = root->presentedViewController(); vc; vc = vc->presentedViewController()) {
+            auto navigation = std::dynamic_pointer_cast<DXBaseNavigationController>(vc);
+            auto* preview = navigation ? dynamic_cast<AppStandInViewController*>(navigation->topViewController().get()) : nullptr;
+            names.push_back(preview && preview->className() == "DXPreviewController" ? preview->subject() : "<other>");
+        }
+        return names;
+    }
+};
+
+TEST_F(DXWidgetThinPreviewTest, OpensOncePerDocumentOnTop) {
+    open("A");
+    EXPECT_EQ(previews(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(root->presentedViewController()->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen);
+    open("A");
+    EXPECT_EQ(previews(), (std::vector<std::string>{"A"}));
+    open("B");
+    EXPECT_EQ(previews(), (std::vector<std::string>{"A", "B"}));
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// The app as the host starts it: the host's module list, the real entry
+// point, no hook replaced. After the launch page hands over, the app's own
+// pieces must be in place: its navigation controller, its look, the failure
+// alert, and the widget fed from the library on disk.
+
+#include "AppFrame/Delegate/AppHostCommandLine.h"
+#include "AppFrame/Delegate/AppMain.h"
+#include "AppFrame/Delegate/AppStandInViewController.h"
+#include "AppFrame/Statistic/DXAnalyticsService.h"
+#include "AppFrame/Toolbox/DXBaseNavigationController.h"
+#include "AppFrame/Widget/DXWidgetKitManager.h"
+#include "Cellarbase/Sources/DevKit/AppDeployer/AppDeployer.h"
+#include "Cellarbase/Sources/DevKit/Navigation/CustomNavigationController.h"
+#include "Cellarbase/Sources/DevKit/NibLocalization/UIViewLocalize.h"
+#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
+#include "Model/DXImageFolderPathVal.h"
+#include "Platform/Foundation/FileUtil.h"
+#include "Platform/Foundation/Plist.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/AlertController.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/UITestDriver.h"
+#include "tests/support/TempSandbox.h"
+#include "tools/foliowright/FoliowrightModules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pf::RunLoop;
+
+constexpr const char* kRefusedText = "This file cannot be imported.";
+
+class FoliowrightLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().setVirtualTime(true);
+        pf::Application::shared().reset();
+        AppDeployer::resetCustomTask();
+        DXAnalyticsService::shared().reset();
+        note = sandbox.root() / "note.txt";
+        pf::file::writeAtomically(note, "not a page");
+    }
+    void TearDown() override {
+        app.reset();
+        AppDeployer::setApplicationDelegate(nullptr);
+        AppDeployer::resetCustomTask();
+        pf::Application::shared().reset();
+        RunLoop::main().runUntilIdle();
+        RunLoop::main().setVirtualTime(false);
+        if (UIViewLocalize::isReplaced()) UIViewLocalize::replaceNibLocalize();
+        DXToast2::resetForTesting();
+    }
+
+    // A library on disk as an earlier run left it: documents with one page
+    // each, whose thumbnail holds JPEG bytes naming the document.
+    void writeLibrary(const std::vector<std::string>& names) {
+        const fs::path home = DXImageFolderPathVal::homeFolderPath();
+        pf::Array entries;
+        for (const auto& name : names) {
+            fs::create_directories(home / name);
+            pf::Dictionary args{{"version", 1}, {"imageNameAry", pf::Array{"P0"}}, {"P0", pf::Dictionary{}}};
+            ASSERT_TRUE(pf::plist::writeFile(home / name / "args.plist", pf::Value(args)));
+            pf::file::writeAtomically(home / name / "P0_thumb.png", "\xFF\xD8 thumbnail of " + name);
+            entries.push_back(pf::Dictionary{{"folderPath", name}});
+        }
+        ASSERT_TRUE(pf::plist::writeFile(home / "config.plist", pf::Value(pf::Dictionary{{"version", 3}, {"folders", entries}})));
+    }
+
+    static std::string opensFrom() {
+        for (const auto& e : DXAnalyticsService::shared().events())
+            if (e.name == "dx_0_app_open") return e.parameters.at("from").asString();
+        return "<none>";
+    }
+
+    fwtest::TempSandbox sandbox;
+    fs::path note;
+    std::shared_ptr<AppDelegate> app;
+};
+
+TEST_F(FoliowrightLaunchTest, LaunchAssemblesTheAppsOwnPieces) {
+    writeLibrary({"Receipt", "Lease 2024"});
+    AppModules::install(foliowrightModules());
+    app = AppMain::launch();
+    // Both arrive while the launch page still covers the window.
+    app->openURL(pf::URL::fileURL(note), {});
+    app->openURL(*pf::URL::parse(DXWidgetKitManager::widgetLinkForName("Lease 2024")), {});
+    RunLoop::main().runFor(1.0);
+
+    // The root is the app's navigation controller, around the home screen.
+    auto root = AppMainDelegate::rootNavigationController();
+    ASSERT_TRUE(std::dynamic_pointer_cast<DXBaseNavigationController>(root));
+    EXPECT_EQ(app->window()->rootViewController(), std::static_pointer_cast<pf::ViewController>(root));
+    EXPECT_EQ(root->viewControllers().front()->className(), "DXHomeViewController");
+
+    // The look the appearance defaults give.
+    EXPECT_TRUE(UIViewLocalize::isReplaced());
+    EXPECT_EQ(DXToast2::loadingAnimationName, "basic_anim_loading");
+    EXPECT_EQ(DXToast2::successAnimationName, "basic_anim_done");
+    EXPECT_EQ(DXToast2::loadingBackgroundColor, *pf::Color::named("fill_neutrals_0_50"));
+    EXPECT_EQ(DXToast2::alertTintColor, *pf::Color::named("fill_primary"));
+    EXPECT_EQ(DXToast2::alertActionTitle, UIViewLocalize::localized("OK"));
+    ASSERT_TRUE(CustomNavigationController::closeItemImage);
+    auto close = pf::Image::named("basic_close");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(CustomNavigationController::closeItemImage->size(), close->size());
+    EXPECT_FALSE(CustomNavigationController::statusBarStyle.has_value());
+
+    // The widget data comes from the library, pictures included.
+    auto widget = DXWidgetKitDataCenter::loadWidgetData();
+    ASSERT_EQ(widget.size(), 2u);
+    EXPECT_EQ(widget[0], (DXDocumentWidgetData{"Receipt", "0.jpg", "dxwidget://preview?name=Receipt"}));
+    EXPECT_EQ(widget[1], (DXDocumentWidgetData{"Lease 2024", "1.jpg", "dxwidget://preview?name=Lease%202024"}));
+    EXPECT_EQ(pf::file::readText(DXWidgetKitDataCenter::containerURL() / "1.jpg").value_or(""),
+              "\xFF\xD8 thumbnail of Lease 2024");
+
+    // The widget link opened its document's preview in the app's navigation
+    // controller, and the refused file's alert stands over it.
+    auto preview = std::dynamic_pointer_cast<DXBaseNavigationController>(root->presentedViewController());
+    ASSERT_TRUE(preview);
+    auto* shown = dynamic_cast<AppStandInViewController*>(preview->topViewController().get());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->className(), "DXPreviewController");
+    EXPECT_EQ(shown->subject(), "Lease 2024");
+    EXPECT_EQ(opensFrom(), "widget");
+
+    auto alert = std::dynamic_pointer_cast<pf::AlertController>(preview->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), std::optional<std::string>(kRefusedText));
+    pf::UITestDriver driver(app->window());
+    EXPECT_TRUE(driver.findByText(kRefusedText));
+}
+
+TEST_F(FoliowrightLaunchTest, QuickActionPresentsTheCameraInTheAppsNavigationController) {
+    AppModules::install(foliowrightModules());
+    app = AppMain::launch();
+    bool answered = false;
+    app->performActionForShortcutItem({AppMainDelegate::kShortcutPhotoCapture, ""}, [&](bool ok) { answered = ok; });
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(answered);
+    auto camera = std::dynamic_pointer_cast<DXBaseNavigationController>(
+        AppMainDelegate::rootNavigationController()->presentedViewController());
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->topViewController()->className(), "DXScanMainCameraViewController");
+    EXPECT_EQ(camera->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen);
+    EXPECT_EQ(opensFrom(), "3DTouch");
+}
+
+TEST_F(FoliowrightLaunchTest, HostShowsTheRefusedFileAlertInItsViewTree) {
+    std::ostringstream out, err;
+    ASSERT_EQ(AppHostCommandLine::run({"--open", note.string(), "--tree"}, out, err, foliowrightModules()),
+              AppHostCommandLine::kExitOK)
+        << err.str();
+    EXPECT_NE(out.str().find(std::string("\"") + kRefusedText + "\""), std::string::npos) << out.str();
+    EXPECT_EQ(AppModules::installed(), (std::vector<std::string>{"library"}));
+}
+
+}  // namespace
