@@ -1,8 +1,30 @@
 #include "Cellarbase/Sources/DevKit/FontReplace/UIFontReplace.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 namespace {
+
+// The family fontconfig picks for a requested name: the face itself when it
+// is installed, else its fallback.
+std::string fontconfigFamily(const std::string& name) {
+    std::string family;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (!pattern) return family;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch && value)
+            family = reinterpret_cast<const char*>(value);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return family;
+}
 
 class UIFontReplaceTest : public ::testing::Test {
 protected:
@@ -19,7 +41,12 @@ TEST_F(UIFontReplaceTest, NamesFollowFamilyAndWeight) {
 TEST_F(UIFontReplaceTest, NamedFontsAreSwappedForInstalledReplacements) {
     UIFontReplace::replacingFonts(std::map<std::string, std::string>{{"Brand-Regular", "DejaVu Serif"}});
     pf::Font f = pf::Font::named("Brand-Regular", 17);
-    EXPECT_EQ(f.family, "DejaVu Serif");
+    // The installed face under fontconfig's spelling; a machine without it
+    // keeps the toolkit's own font for the name.
+    const std::string installed = fontconfigFamily("DejaVu Serif");
+    ASSERT_FALSE(installed.empty());
+    const bool present = strcasecmp(installed.c_str(), "DejaVu Serif") == 0;
+    EXPECT_EQ(f.family, present ? installed : pf::Font::ownNamed("Brand-Regular", 17).family);
     EXPECT_EQ(f.pointSize, 17);
     // Names outside the table behave exactly as the toolkit's own.
     EXPECT_EQ(pf::Font::named("DejaVu Sans Mono", 11), pf::Font::ownNamed("DejaVu Sans Mono", 11));
