@@ -1,6 +1,7 @@
 #include "AppFrame/Delegate/AppMain.h"
 
 #include "AppFrame/Delegate/AppMainServices.h"
+#include "AppFrame/Delegate/tests/AppLaunchFixture.h"
 #include "AppFrame/KVPool/DXKVPool.h"
 #include "AppFrame/Launch/DXLoadingForAdViewController.h"
 #include "AppFrame/Statistic/DXAnalyticsService.h"
@@ -14,32 +15,9 @@ namespace {
 
 using pf::RunLoop;
 
-class AppLaunchTest : public ::testing::Test {
+class AppLaunchTest : public fwtest::AppLaunchFixture {
 protected:
-    void SetUp() override {
-        RunLoop::main().setVirtualTime(true);
-        pf::Application::shared().reset();
-        AppDeployer::resetCustomTask();
-        DXAnalyticsService::shared().reset();
-    }
-    void TearDown() override {
-        app.reset();
-        AppDeployer::setApplicationDelegate(nullptr);
-        AppDeployer::resetCustomTask();
-        pf::Application::shared().reset();
-        RunLoop::main().runUntilIdle();
-        RunLoop::main().setVirtualTime(false);
-    }
     std::string rootName() const { return app->window()->rootViewController()->className(); }
-    std::vector<DXAnalyticsEvent> opens() const {
-        std::vector<DXAnalyticsEvent> out;
-        for (const auto& e : DXAnalyticsService::shared().events())
-            if (e.name == "dx_0_app_open") out.push_back(e);
-        return out;
-    }
-
-    fwtest::TempSandbox sandbox;
-    std::shared_ptr<AppDelegate> app;
 };
 
 TEST_F(AppLaunchTest, ColdLaunchHandsOverToHomeAndReportsLaunchThenOpen) {

@@ -6,6 +6,7 @@
 #include "AppFrame/Delegate/AppHostCommandLine.h"
 #include "AppFrame/Delegate/AppMain.h"
 #include "AppFrame/Delegate/AppStandInViewController.h"
+#include "AppFrame/Delegate/tests/AppLaunchFixture.h"
 #include "AppFrame/Statistic/DXAnalyticsService.h"
 #include "AppFrame/Toolbox/DXBaseNavigationController.h"
 #include "AppFrame/Widget/DXWidgetKitManager.h"
@@ -35,25 +36,12 @@ using pf::RunLoop;
 
 constexpr const char* kRefusedText = "This file cannot be imported.";
 
-class FoliowrightLaunchTest : public ::testing::Test {
+class FoliowrightLaunchTest : public fwtest::AppLaunchFixture {
 protected:
     void SetUp() override {
-        RunLoop::main().setVirtualTime(true);
-        pf::Application::shared().reset();
-        AppDeployer::resetCustomTask();
-        DXAnalyticsService::shared().reset();
+        AppLaunchFixture::SetUp();
         note = sandbox.root() / "note.txt";
         pf::file::writeAtomically(note, "not a page");
-    }
-    void TearDown() override {
-        app.reset();
-        AppDeployer::setApplicationDelegate(nullptr);
-        AppDeployer::resetCustomTask();
-        pf::Application::shared().reset();
-        RunLoop::main().runUntilIdle();
-        RunLoop::main().setVirtualTime(false);
-        if (UIViewLocalize::isReplaced()) UIViewLocalize::replaceNibLocalize();
-        DXToast2::resetForTesting();
     }
 
     // A library on disk as an earlier run left it: documents with one page
@@ -72,14 +60,11 @@ protected:
     }
 
     static std::string opensFrom() {
-        for (const auto& e : DXAnalyticsService::shared().events())
-            if (e.name == "dx_0_app_open") return e.parameters.at("from").asString();
-        return "<none>";
+        auto sent = opens();
+        return sent.empty() ? "<none>" : sent.front().parameters.at("from").asString();
     }
 
-    fwtest::TempSandbox sandbox;
     fs::path note;
-    std::shared_ptr<AppDelegate> app;
 };
 
 TEST_F(FoliowrightLaunchTest, LaunchAssemblesTheAppsOwnPieces) {
