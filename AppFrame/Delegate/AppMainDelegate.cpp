@@ -13,6 +13,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Network/NetworkReachability.h"
 #include "Platform/Network/ServiceSettings.h"
 #include "WVVersionKit/WVVersionKit.h"
 
@@ -111,6 +112,7 @@ void AppMainDelegate::setupRootViewController(const std::shared_ptr<pf::Window>&
 
 void AppMainDelegate::startServices() {
     DXStatisticTool::trackEvent(kAppLaunchEvent);
+    pf::NetworkReachability::shared().startMonitoring();
     if (!services().isHandOverLoading() && services().hasHandOverFolders())
         AppDeployer::useCustomTask([] { AppMainServices::shared().importHandedOverDocuments(); });
     parkPendingInboxImport();

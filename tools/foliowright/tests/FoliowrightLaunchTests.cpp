@@ -18,6 +18,7 @@
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/Plist.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Network/NetworkReachability.h"
 #include "Platform/UI/AlertController.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/UITestDriver.h"
@@ -81,6 +82,7 @@ TEST_F(FoliowrightLaunchTest, LaunchAssemblesTheAppsOwnPieces) {
     ASSERT_TRUE(std::dynamic_pointer_cast<DXBaseNavigationController>(root));
     EXPECT_EQ(app->window()->rootViewController(), std::static_pointer_cast<pf::ViewController>(root));
     EXPECT_EQ(root->viewControllers().front()->className(), "DXHomeViewController");
+    EXPECT_TRUE(pf::NetworkReachability::shared().isMonitoring());
 
     // The look the appearance defaults give.
     EXPECT_TRUE(UIViewLocalize::isReplaced());
