@@ -20,6 +20,8 @@ protected:
 TEST_F(AppearanceTest, LoadingIndicatorAndNavigationTakeTheAppLook) {
     ApperanceDefineStartupTask::install();
     EXPECT_TRUE(UIViewLocalize::isReplaced());
+    ApperanceDefineStartupTask::install();  // a second launch in the same process
+    EXPECT_TRUE(UIViewLocalize::isReplaced());
     EXPECT_EQ(DXToast2::loadingBackgroundColor, *Color::named("fill_neutrals_0_50"));
     EXPECT_EQ(DXToast2::alertActionTitle, UIViewLocalize::localized("OK"));
     ASSERT_TRUE(CustomNavigationController::closeItemImage);
