@@ -1,7 +1,7 @@
 #pragma once
 // What the main sub-application needs of the screens and services that live
 // above this layer (home, scan, import, preview, cloud drives, activities).
-// The defaults are what a launch uses: this layer's own pieces where they
+// The defaults are what a launch uses: this layer's own components where they
 // exist (the app's navigation controller, the appearance defaults, the
 // failure toast) and labelled stand-ins for screens of modules not linked
 // in. A module above this layer replaces its hooks from its installer, which

@@ -1,6 +1,6 @@
 // The app as the host starts it: the host's module list, the real entry
 // point, no hook replaced. After the launch page hands over, the app's own
-// pieces must be in place: its navigation controller, its look, the failure
+// components must be in place: its navigation controller, its look, the failure
 // alert, and the widget fed from the library on disk.
 
 #include "AppFrame/Delegate/AppHostCommandLine.h"
@@ -68,7 +68,7 @@ protected:
     fs::path note;
 };
 
-TEST_F(FoliowrightLaunchTest, LaunchAssemblesTheAppsOwnPieces) {
+TEST_F(FoliowrightLaunchTest, LaunchAssemblesTheAppsOwnComponents) {
     writeLibrary({"Receipt", "Lease 2024"});
     AppModules::install(foliowrightModules());
     app = AppMain::launch();
