@@ -22,6 +22,13 @@ std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& 
 std::optional<std::string> readText(const std::filesystem::path& path);
 bool exists(const std::filesystem::path& path);
 bool createDirectories(const std::filesystem::path& path);
+// Moves a damaged file out of the way, next to itself as "<name>.damaged"
+// ("<name>.damaged-2", … when an earlier copy is kept there), so it is never
+// overwritten by a fresh one and stays for inspection or recovery. Logs one
+// line naming `what` and `reason`; the new path, or nothing when the move
+// failed (the file is then left where it is).
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& path, const std::string& what,
+                                              const std::string& reason);
 // Free bytes on the file system holding `path` (0 when unknown).
 std::uint64_t freeSpace(const std::filesystem::path& path);
 
