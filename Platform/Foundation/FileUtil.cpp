@@ -130,7 +130,7 @@ std::optional<std::filesystem::path> setAside(const std::filesystem::path& path,
     std::error_code ec;
     for (int n = 1; n <= kMaxKeptCopies; ++n) {
         auto target = path;
-        target += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        target += n == 1 ? std::string(kDamagedSuffix) : kDamagedSuffix + ("-" + std::to_string(n));
         if (std::filesystem::exists(target, ec)) continue;
         std::filesystem::rename(path, target, ec);
         if (ec) break;

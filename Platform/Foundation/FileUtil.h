@@ -22,6 +22,9 @@ std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& 
 std::optional<std::string> readText(const std::filesystem::path& path);
 bool exists(const std::filesystem::path& path);
 bool createDirectories(const std::filesystem::path& path);
+// What setAside appends to a damaged file's name (the first copy).
+inline constexpr const char* kDamagedSuffix = ".damaged";
+
 // Moves a damaged file out of the way, next to itself as "<name>.damaged"
 // ("<name>.damaged-2", … when an earlier copy is kept there), so it is never
 // overwritten by a fresh one and stays for inspection or recovery. Logs one
