@@ -124,6 +124,13 @@ bool createDirectories(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+std::optional<std::filesystem::path> missingFolderFor(const std::filesystem::path& out) {
+    std::error_code ec;
+    const auto folder = std::filesystem::absolute(out, ec).parent_path();
+    if (ec || std::filesystem::is_directory(folder, ec)) return std::nullopt;
+    return folder;
+}
+
 std::optional<std::filesystem::path> setAside(const std::filesystem::path& path, const std::string& what,
                                               const std::string& reason) {
     constexpr int kMaxKeptCopies = 100;

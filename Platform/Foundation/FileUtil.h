@@ -22,6 +22,11 @@ std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& 
 std::optional<std::string> readText(const std::filesystem::path& path);
 bool exists(const std::filesystem::path& path);
 bool createDirectories(const std::filesystem::path& path);
+// The folder that would hold `out` when it does not exist, else nothing.
+// Tools write only where they are told, so a missing folder is the caller's
+// error to report, never one to make.
+std::optional<std::filesystem::path> missingFolderFor(const std::filesystem::path& out);
+
 // What setAside appends to a damaged file's name (the first copy).
 inline constexpr const char* kDamagedSuffix = ".damaged";
 

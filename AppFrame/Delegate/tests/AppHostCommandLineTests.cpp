@@ -35,7 +35,14 @@ protected:
 TEST_F(AppHostTest, BadOptionsAndUnreadableFilesExitWithStatus2) {
     auto script = sandbox.root() / "bad.txt";
     pf::file::writeAtomically(script, "tap Foliowright\njump high\n");
+    // Output goes only where it is asked to: a folder that does not exist is
+    // an error, not one made on the way.
+    const auto nowhere = sandbox.root() / "nowhere";
+    auto shotScript = sandbox.root() / "shot.txt";
+    pf::file::writeAtomically(shotScript, "wait 0.1\nscreenshot " + (nowhere / "a.png").string() + "\n");
     const std::vector<std::string> cases[] = {
+        {"--screenshot", (nowhere / "end.png").string()},
+        {"--script", shotScript.string()},
         {"--bogus"},
         {"--open", (sandbox.root() / "missing.pdf").string()},
         {"--shortcut", "dance"},
@@ -43,11 +50,16 @@ TEST_F(AppHostTest, BadOptionsAndUnreadableFilesExitWithStatus2) {
         {"--url"},
         {"--script", script.string()},
     };
+    std::string messages;
     for (const auto& args : cases) {
         EXPECT_EQ(run(args), AppHostCommandLine::kExitUsage) << args[0];
         EXPECT_NE(err.str().find("foliowright: "), std::string::npos);
+        messages += err.str();
     }
     EXPECT_NE(err.str().find("script line 2"), std::string::npos);
+    EXPECT_NE(messages.find("no folder \"" + nowhere.string() + "\" for the screenshot"), std::string::npos);
+    EXPECT_NE(messages.find("script line 2: no folder"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
     EXPECT_EQ(run({"--help"}), 0);
     for (const char* option : {"--open", "--url", "--shortcut", "--camera", "--script", "--run", "--tree", "--screenshot"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option;
