@@ -4,35 +4,21 @@
 
 #include "Platform/Foundation/FileUtil.h"
 #include "tests/support/TempSandbox.h"
+#include "tools/fwtool/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <random>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Launch {
-    int status = -1;
-    std::string output;
-};
-
 // One run of the host on `home` for two virtual seconds, printing the tree.
-Launch launchHost(const fs::path& home) {
-    const std::string command = "ulimit -v 4000000; FOLIOWRIGHT_HOME='" + home.string() + "' exec '" +
-                                FOLIOWRIGHT_PATH + "' --run 2 --tree 2>&1";
-    Launch launch;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return launch;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) launch.output.append(buf, n);
-    const int status = ::pclose(pipe);
-    launch.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return launch;
+tooltest::ToolRun launchHost(const fs::path& home) {
+    return tooltest::runTool("env FOLIOWRIGHT_HOME=" + tooltest::quoted(home.string()) + " " +
+                             tooltest::quoted(FOLIOWRIGHT_PATH) + " --run 2 --tree");
 }
 
 std::string deeplyNestedPlist(int depth) {

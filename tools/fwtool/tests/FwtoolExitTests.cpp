@@ -8,45 +8,25 @@
 #include "Platform/Graphics/Image.h"
 #include "tests/support/HostileImages.h"
 #include "tests/support/TempSandbox.h"
+#include "tools/fwtool/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
-    int status = -1;  // exit status, or 128 + signal
-    std::string output;
-};
+using tooltest::quoted;
+using Run = tooltest::ToolRun;
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs fwtool with `args` (stdout and stderr together), under an address
-// space limit so that a runaway allocation fails instead of taking the
-// machine's memory.
 Run fwtool(const std::vector<std::string>& args) {
-    std::string command = "ulimit -v 4000000; exec " + quoted(FWTOOL_PATH);
+    std::string command = quoted(FWTOOL_PATH);
     for (const auto& a : args) command += " " + quoted(a);
-    command += " 2>&1";
-    Run run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return tooltest::runTool(command);
 }
 
 void writePng(const fs::path& path, int w, int h) {
