@@ -53,7 +53,9 @@ constexpr unsigned kProbeSeconds = 20;
     MDB_env* env = nullptr;
     if (mdb_env_create(&env) != 0) ::_exit(kProbeCannotOpen);
     mdb_env_set_mapsize(env, kMapSize);
-    int rc = mdb_env_open(env, file.c_str(), MDB_NOSUBDIR | MDB_RDONLY | MDB_NOLOCK, kFileMode);
+    // A registered reader: another process writing at the same time cannot
+    // reuse the pages this walk is reading, which would look like damage.
+    int rc = mdb_env_open(env, file.c_str(), MDB_NOSUBDIR | MDB_RDONLY, kFileMode);
     if (rc != 0) ::_exit(isDamage(rc) ? kProbeDamaged : kProbeCannotOpen);
     // Every page up to the last one in use must lie inside the file.
     MDB_envinfo info{};
