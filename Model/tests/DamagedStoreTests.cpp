@@ -31,13 +31,22 @@ std::vector<std::uint8_t> randomBytes(std::size_t n, unsigned seed) {
 }
 
 // The ways a stored file is found damaged.
-enum class Damage { RandomBytes, CutInHalf, FlippedByte };
+enum class Damage { RandomBytes, CutInHalf, FlippedByte, DeepNesting };
 
 void damage(const fs::path& file, Damage how) {
     auto bytes = pf::file::readBytes(file).value();
     switch (how) {
     case Damage::RandomBytes: bytes = randomBytes(bytes.size(), 7); break;
     case Damage::CutInHalf: bytes.resize(bytes.size() / 2); break;
+    case Damage::DeepNesting: {
+        // 200,000 arrays deep: once a stack overflow while loading.
+        std::string xml = "<plist version=\"1.0\"><dict><key>imageNameAry</key>";
+        for (int i = 0; i < 200000; ++i) xml += "<array>";
+        for (int i = 0; i < 200000; ++i) xml += "</array>";
+        xml += "</dict></plist>";
+        bytes.assign(xml.begin(), xml.end());
+        break;
+    }
     case Damage::FlippedByte: {
         // The '<' opening the record's first key: the XML no longer parses.
         auto at = std::string(bytes.begin(), bytes.end()).find("<key>");
@@ -54,6 +63,7 @@ const char* damageName(Damage how) {
     case Damage::RandomBytes: return "random bytes";
     case Damage::CutInHalf: return "cut in half";
     case Damage::FlippedByte: return "flipped byte";
+    case Damage::DeepNesting: return "deep nesting";
     }
     return "";
 }
@@ -181,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedLibraryIndex,
                          ::testing::Values(Damage::RandomBytes, Damage::CutInHalf),
                          [](const auto& info) { return std::string(info.param == Damage::RandomBytes ? "RandomBytes" : "CutInHalf"); });
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedDocumentRecord,
-                         ::testing::Values(Damage::RandomBytes, Damage::CutInHalf, Damage::FlippedByte),
+                         ::testing::Values(Damage::RandomBytes, Damage::CutInHalf, Damage::FlippedByte,
+                                           Damage::DeepNesting),
                          [](const auto& info) {
                              std::string n = damageName(info.param);
                              std::erase(n, ' ');
