@@ -3,11 +3,13 @@
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/FileUtil.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -49,6 +51,11 @@ constexpr unsigned kProbeSeconds = 20;
 // reader with a bus or segmentation fault instead of returning an error.
 // Runs only LMDB calls and _exit in the child.
 [[noreturn]] void probeChild(const std::filesystem::path& file) {
+    // A crash here is the expected answer for a damaged file: no core dump,
+    // and the time limit applies whatever the parent did with the signal.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGALRM, SIG_DFL);
     ::alarm(kProbeSeconds);
     MDB_env* env = nullptr;
     if (mdb_env_create(&env) != 0) ::_exit(kProbeCannotOpen);
