@@ -171,7 +171,6 @@ void DXImageFolderArrayAgg::rebuildDamagedConfig(const std::string& path, const 
     // The damaged index is kept; nothing in it is trusted. Every document
     // folder present is listed again, newest first, grouped into the virtual
     // folder its record names as its source.
-    pf::file::setAside(path, "library index", reason);
     struct Found {
         fs::file_time_type changed;
         DXImageFolderAggPtr document;
@@ -218,8 +217,11 @@ void DXImageFolderArrayAgg::rebuildDamagedConfig(const std::string& path, const 
     configDict[kVersionKey] = kConfigVersion;
     configDict[kFoldersKey] = foldersArray();
     if (temp_) configDict[kTempKey] = pf::Dictionary{{kFolderPathKey, temp_->name()}};
-    pf::consoleLine("library index rebuilt from " + std::to_string(documents) + " document folders in " + home.string());
-    saveConfig();
+    // Written only once the damaged file is out of the way; else it stays
+    // as it is and the rebuilt list lives in memory.
+    if (pf::file::setAside(path, "library index",
+                           reason + "; rebuilt from " + std::to_string(documents) + " document folders"))
+        saveConfig();
 }
 
 void DXImageFolderArrayAgg::upgradeConfig() {

@@ -133,7 +133,8 @@ TEST_P(DamagedLibraryIndex, IsKeptAsideAndRebuiltFromTheDocumentFolders) {
     EXPECT_EQ((*rebuilt)["version"].asInt(), 3);
     EXPECT_EQ((*rebuilt)["folders"].size(), 3u);
     EXPECT_EQ((*rebuilt)["folders"].at(0)["folderPath"].asString(), "Newest");
-    EXPECT_TRUE(console.contains("library index rebuilt from 4 document folders"));
+    EXPECT_EQ(console.lines().size(), 1u);
+    EXPECT_TRUE(console.contains("rebuilt from 4 document folders"));
     // The pages still open.
     auto newest = std::dynamic_pointer_cast<DXImageFolderAgg>(library->list.front());
     ASSERT_TRUE(newest);
@@ -176,6 +177,7 @@ TEST_P(DamagedDocumentRecord, KeepsPagesAndPinAndIsNeverRewritten) {
     // Kept aside and never upgraded or rewritten in place.
     EXPECT_FALSE(fs::exists(record));
     EXPECT_EQ(pf::file::readBytes(home() / "Passport" / "args.plist.damaged"), damagedBytes);
+    EXPECT_EQ(console.lines().size(), 1u);
     EXPECT_TRUE(console.contains("Passport"));
     EXPECT_FALSE(console.contains("2468"));
 
