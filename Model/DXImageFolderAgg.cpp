@@ -159,6 +159,9 @@ std::string DXImageFolderAgg::pinOwnerKey() const { return std::string(kPinOwner
 void DXImageFolderAgg::recordPinOwner() {
     auto reference = lookup(modifiedInfoDict, kPasswordRefKey);
     if (!reference || !reference->isString() || reference->asString().empty() || name().empty()) return;
+    // Only a PIN that is there gets an owner entry: no keychain is written
+    // for a record whose PIN lives elsewhere.
+    if (!DXKeyChainStore::stringForKey(passwordKey())) return;
     if (DXKeyChainStore::stringForKey(pinOwnerKey()) != reference->asString())
         DXKeyChainStore::setStringForKey(reference->asString(), pinOwnerKey());
 }
