@@ -153,12 +153,16 @@ ImagePtr Image::decode(const std::vector<std::uint8_t>& bytes, double scale) {
 }
 
 ImagePtr Image::fromFile(const std::filesystem::path& path, double scale) {
-    // Only the header is read before the size is known to be acceptable.
+    // An image too large is refused from the start of the file, before the
+    // rest is read. A header not found there (metadata longer than the
+    // probe) is looked for again in the whole file by decode.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-    if (auto why = ImageHeader::refusal(ImageHeader::probeFile(path))) {
-        consoleLine("image " + path.filename().string() + " not decoded: " + *why);
-        return nullptr;
+    if (auto header = ImageHeader::probeFile(path)) {
+        if (auto why = ImageHeader::refusal(header)) {
+            consoleLine("image " + path.filename().string() + " not decoded: " + *why);
+            return nullptr;
+        }
     }
     auto bytes = file::readBytes(path);
     if (!bytes) return nullptr;

@@ -93,6 +93,25 @@ TEST(ImageHeader, DecodingRefusesImagesAboveTheLimitFromDataAndFile) {
     EXPECT_TRUE(console.contains("header is cut off"));
 }
 
+TEST(ImageHeader, SizeBehindLongMetadataIsStillFoundInTheFile) {
+    fwtest::TempSandbox sandbox;
+    auto jpg = encoded(".jpg", 48, 32);
+    // Twenty 64 KB application segments before the frame header: more than
+    // the probe reads from a file's start.
+    std::vector<std::uint8_t> segment = {0xFF, 0xE2, 0xFF, 0xFF};
+    segment.resize(2 + 0xFFFF, 0x20);
+    std::vector<std::uint8_t> padded(jpg.begin(), jpg.begin() + 2);
+    for (int i = 0; i < 20; ++i) padded.insert(padded.end(), segment.begin(), segment.end());
+    padded.insert(padded.end(), jpg.begin() + 2, jpg.end());
+    ASSERT_GT(padded.size(), ImageHeader::kProbeBytes);
+    const auto path = sandbox.root() / "long.jpg";
+    ASSERT_TRUE(file::writeAtomically(path, padded));
+    EXPECT_FALSE(ImageHeader::probeFile(path));
+    auto image = Image::fromFile(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 48);
+}
+
 TEST(ImageHeader, HugePictureInASmallFileCostsNoMemory) {
     fwtest::TempSandbox sandbox;
     const auto path = sandbox.root() / "huge.png";
