@@ -172,12 +172,14 @@ std::shared_ptr<LmdbEnvironment> LmdbEnvironment::shared(const std::filesystem::
 
     // Keep a damaged file for inspection and start with an empty store.
     auto setAside = [&](const std::string& reason) {
-        pf::file::setAside(file, "key-value store", reason + "; starting empty");
+        if (!pf::file::setAside(file, "key-value store", reason + "; starting empty")) return false;
         std::filesystem::remove(file.string() + kLockSuffix, ec);
+        return true;
     };
     // The file is checked before this process maps it: a damaged page would
-    // otherwise crash every launch from here on.
-    if (auto damage = damageOf(file)) setAside(*damage);
+    // otherwise crash every launch from here on. One that cannot be moved
+    // out of the way is not opened at all.
+    if (auto damage = damageOf(file); damage && !setAside(*damage)) return nullptr;
     int error = 0;
     auto environment = open(file, error);
     if (!environment && isDamage(error) && pf::file::exists(file)) {
