@@ -259,6 +259,7 @@ DXImageFolderAggPtr DXImageFolderAgg::loadWithName(const std::string& name, cons
 void DXImageFolderAgg::loadModifiedInfo() {
     modifiedInfoDict.clear();
     recordWasDamaged_ = false;
+    damagedRecordInPlace_ = false;
     std::string folder = folderPath();
     if (!folder.empty()) {
         const std::string path = folder + "/" + modifiedDictName;
@@ -296,7 +297,8 @@ void DXImageFolderAgg::recoverDamagedRecord(const std::string& path, const std::
     recordWasDamaged_ = true;
     // Kept aside, never rewritten: the page records in it may still be
     // recovered by hand. The pages come back from the folder's images.
-    pf::file::setAside(path, "document record of \"" + name() + "\"", reason + "; its pages are kept from the folder");
+    damagedRecordInPlace_ =
+        !pf::file::setAside(path, "document record of \"" + name() + "\"", reason + "; its pages are kept from the folder");
     // This record counts as current, so a later save writes a sound file
     // instead of running the old-record upgrade on it.
     setVersion(1);
@@ -359,6 +361,8 @@ void DXImageFolderAgg::migrateOldInfo(const pf::Dictionary& entry) {
 void DXImageFolderAgg::saveModifiedInfo() {
     std::string folder = folderPath();
     if (folder.empty()) return;
+    // A damaged record that could not be moved aside is never written over.
+    if (damagedRecordInPlace_) return;
     pf::plist::writeFile(folder + "/" + modifiedDictName, pf::Value(modifiedInfoDict));
 }
 

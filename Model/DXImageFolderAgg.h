@@ -204,6 +204,7 @@ private:
     void recordPinOwner();
     void recoverDamagedRecord(const std::string& path, const std::string& reason);
     bool recordWasDamaged_ = false;
+    bool damagedRecordInPlace_ = false;
 
     std::string passwordKey() const;
 
