@@ -13,6 +13,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 using pf::Point;
 
@@ -34,6 +36,59 @@ bool degenerateCorners(Point tl, Point tr, Point bl, Point br) {
 
 pf::CIVector flipped(Point p, double height) { return {p.x, height - p.y}; }
 
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Corners may lie outside the photo (a page cut off at its edge) by at most
+// this share of the photo's width and height; farther out they are no page
+// of this photo, and a warp to them would be enormous.
+constexpr double kMaxCornerOverhang = 0.5;
+// The corrected page holds at most this many times the photo's pixels, and
+// never more than kMaxOutputPixels.
+constexpr double kMaxOutputGrowth = 4.0;
+constexpr double kMaxOutputPixels = 50e6;
+
+// Orientation of c against the line a -> b: positive, negative or zero.
+double turn(Point a, Point b, Point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+bool segmentsCross(Point a, Point b, Point c, Point d) {
+    const double d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Why these corners give no corrected page of `image` whose output is
+// `outWidth` x `outHeight`, or nothing when they are acceptable: far outside
+// the photo, crossed into a bow-tie, or an output beyond the limits.
+std::optional<std::string> refusal(const pf::Image& image, Point tl, Point tr, Point bl, Point br, double outWidth,
+                                   double outHeight) {
+    const pf::Size size = image.size();
+    const double marginX = size.width * kMaxCornerOverhang, marginY = size.height * kMaxCornerOverhang;
+    for (Point p : {tl, tr, bl, br}) {
+        if (p.x < -marginX || p.x > size.width + marginX || p.y < -marginY || p.y > size.height + marginY)
+            return "a corner lies far outside the " + std::to_string(int(size.width)) + " x " +
+                   std::to_string(int(size.height)) + " image";
+    }
+    // Top against bottom edge, right against left edge.
+    if (segmentsCross(tl, tr, br, bl) || segmentsCross(tr, br, bl, tl)) return std::string("the corners cross");
+    const double source = double(image.pixelWidth()) * image.pixelHeight();
+    const double limit = std::min(source * kMaxOutputGrowth, kMaxOutputPixels);
+    if (outWidth * outHeight > limit)
+        return "the corrected page of " + std::to_string(long(outWidth)) + " x " + std::to_string(long(outHeight)) +
+               " pixels is above the limit of " + std::to_string(long(limit));
+    return std::nullopt;
+}
+
+// The output size the platform's correction gives: the longer of each pair
+// of opposite sides.
+pf::Size correctionSize(Point tl, Point tr, Point bl, Point br) {
+    return {std::max(distance(tl, tr), distance(bl, br)), std::max(distance(tl, bl), distance(tr, br))};
+}
+
+bool refused(const pf::Image& image, Point tl, Point tr, Point bl, Point br, pf::Size out) {
+    auto why = refusal(image, tl, tr, bl, br, out.width, out.height);
+    if (why) pf::consoleLine("perspective correction refused: " + *why);
+    return why.has_value();
+}
+
 // CIPerspectiveCorrection with the corners flipped against the image height
 // in points; the unrendered result.
 pf::CIImagePtr perspectiveFilter(const pf::CIImagePtr& input, double height, Point tl, Point tr, Point bl, Point br) {
@@ -47,6 +102,7 @@ pf::CIImagePtr perspectiveFilter(const pf::CIImagePtr& input, double height, Poi
 pf::ImagePtr renderCorrection(const pf::ImagePtr& image, Point tl, Point tr, Point bl, Point br, double scale,
                               pf::ImageOrientation orientation) {
     if (!pf::hasBitmap(image) || degenerateCorners(tl, tr, bl, br)) return nullptr;
+    if (refused(*image, tl, tr, bl, br, correctionSize(tl, tr, bl, br))) return nullptr;
     try {
         auto input = pf::CIImage::withImage(*image);
         if (!input) return nullptr;
@@ -54,13 +110,11 @@ pf::ImagePtr renderCorrection(const pf::ImagePtr& image, Point tl, Point tr, Poi
         auto rendered = pf::CIContext().render(output);
         if (!rendered) return nullptr;
         return std::make_shared<const pf::Image>(rendered->mat(), scale, orientation);
-    } catch (const cv::Exception& e) {
+    } catch (const std::exception& e) {
         pf::consoleLine(std::string("perspective correction failed: ") + e.what());
         return nullptr;
     }
 }
-
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
@@ -90,8 +144,9 @@ pf::CIImagePtr DXFilter::ciImageCropAndPerspectiveCorrectionWithTopLeft(const pf
     try {
         auto input = pf::CIImage::withImage(*image);
         if (!input || degenerateCorners(tl, tr, bl, br)) return input;
+        if (refused(*image, tl, tr, bl, br, correctionSize(tl, tr, bl, br))) return nullptr;
         return perspectiveFilter(input, image->size().height, tl, tr, bl, br);
-    } catch (const cv::Exception& e) {
+    } catch (const std::exception& e) {
         pf::consoleLine(std::string("perspective correction failed: ") + e.what());
         return nullptr;
     }
@@ -108,6 +163,7 @@ pf::ImagePtr DXFilter::cropAndWarpImage(const pf::ImagePtr& image, Point tl, Poi
     const int w = int(size.width), h = int(size.height);
     // A warp to no pixels, or to one row or column (w − 1 = 0), has no image.
     if (w < 2 || h < 2) return nullptr;
+    if (refused(*image, tl, tr, bl, br, size)) return nullptr;
     try {
         cv::Point2f src[4] = {{float(tl.x), float(tl.y)}, {float(tr.x), float(tr.y)}, {float(br.x), float(br.y)},
                               {float(bl.x), float(bl.y)}};
@@ -119,7 +175,7 @@ pf::ImagePtr DXFilter::cropAndWarpImage(const pf::ImagePtr& image, Point tl, Poi
         cv::Mat out(h, w, in.type());
         cv::warpPerspective(in, out, M, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
         return pf::matToImage(out);
-    } catch (const cv::Exception& e) {
+    } catch (const std::exception& e) {
         pf::consoleLine(std::string("crop and warp failed: ") + e.what());
         return nullptr;
     }
@@ -154,7 +210,7 @@ pf::ImagePtr DXFilter::dxr_rotatedByAngle(const pf::ImagePtr& image, double angl
         cv::Mat out;
         cv::warpAffine(src, out, M, cv::Size(outW, outH), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
         return std::make_shared<const pf::Image>(std::move(out), 1.0, pf::ImageOrientation::Up);
-    } catch (const cv::Exception& e) {
+    } catch (const std::exception& e) {
         pf::consoleLine(std::string("rotation failed: ") + e.what());
         return nullptr;
     }
@@ -204,7 +260,7 @@ pf::ImagePtr DXFilter::dxext_imageCompressWithMaxWidth(const pf::ImagePtr& image
         if (up.cols == w && up.rows == h) out = up;
         else cv::resize(up, out, cv::Size(w, h), 0, 0, w < up.cols ? cv::INTER_AREA : cv::INTER_LINEAR);
         return dxext_automaticCompress(std::make_shared<const pf::Image>(std::move(out), 1.0, pf::ImageOrientation::Up));
-    } catch (const cv::Exception& e) {
+    } catch (const std::exception& e) {
         pf::consoleLine(std::string("image fit failed: ") + e.what());
         return nullptr;
     }

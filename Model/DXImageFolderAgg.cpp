@@ -10,6 +10,7 @@
 #include "Modules/OCR/Engine/DXOcrTextSectionDao.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Plist.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -153,16 +154,30 @@ std::optional<std::string> DXImageFolderAgg::password() const {
     return std::nullopt;
 }
 
+std::string DXImageFolderAgg::pinOwnerKey() const { return std::string(kPinOwnerKeyPrefix) + name(); }
+
+void DXImageFolderAgg::recordPinOwner() {
+    auto reference = lookup(modifiedInfoDict, kPasswordRefKey);
+    if (!reference || !reference->isString() || reference->asString().empty() || name().empty()) return;
+    // Only a PIN that is there gets an owner entry: no keychain is written
+    // for a record whose PIN lives elsewhere.
+    if (!DXKeyChainStore::stringForKey(passwordKey())) return;
+    if (DXKeyChainStore::stringForKey(pinOwnerKey()) != reference->asString())
+        DXKeyChainStore::setStringForKey(reference->asString(), pinOwnerKey());
+}
+
 void DXImageFolderAgg::setPassword(const std::optional<std::string>& pin) {
     if (!pin || pin->empty()) {
         std::string key = passwordKey();
         if (!key.empty()) DXKeyChainStore::removeItemForKey(key);
+        DXKeyChainStore::removeItemForKey(pinOwnerKey());
         modifiedInfoDict.erase(kPasswordRefKey);
         modifiedInfoDict.erase(kLegacyPasswordKey);
         return;
     }
     if (passwordKey().empty()) modifiedInfoDict[kPasswordRefKey] = dxmodel::makeUUID();
     DXKeyChainStore::setStringForKey(*pin, passwordKey());
+    recordPinOwner();
 }
 
 bool DXImageFolderAgg::isLocked() const {
@@ -235,16 +250,25 @@ DXImageFolderAggPtr DXImageFolderAgg::loadWithName(const std::string& name) {
 
 DXImageFolderAggPtr DXImageFolderAgg::loadWithName(const std::string& name, const pf::Dictionary& entry) {
     auto doc = loadWithName(name);
-    if (doc->version() <= 0) doc->migrateOldInfo(entry);
+    // A record recovered from damage is no old record: upgrading it would
+    // write the guesses over what is left.
+    if (doc->version() <= 0 && !doc->recordWasDamaged()) doc->migrateOldInfo(entry);
     return doc;
 }
 
 void DXImageFolderAgg::loadModifiedInfo() {
     modifiedInfoDict.clear();
+    recordWasDamaged_ = false;
+    damagedRecordInPlace_ = false;
     std::string folder = folderPath();
     if (!folder.empty()) {
-        auto value = pf::plist::readFile(folder + "/" + modifiedDictName);
-        if (value && value->isDictionary()) modifiedInfoDict = value->asDictionary();
+        const std::string path = folder + "/" + modifiedDictName;
+        auto value = pf::plist::readFile(path);
+        if (value && value->isDictionary()) {
+            modifiedInfoDict = value->asDictionary();
+        } else if (pf::file::exists(path)) {
+            recoverDamagedRecord(path, value ? "not a dictionary" : "not a property list");
+        }
     }
     // A PIN of an earlier version moves from the record into the keychain,
     // and leaves the record only once the keychain gives it back.
@@ -258,10 +282,31 @@ void DXImageFolderAgg::loadModifiedInfo() {
             modifiedInfoDict.erase(kLegacyPasswordKey);
             modifiedInfoDict[kPasswordRefKey] = reference;
             saveModifiedInfo();
+            recordPinOwner();
         } else {
             DXKeyChainStore::removeItemForKey(key);
         }
+    } else if (!recordWasDamaged_) {
+        // PINs set before documents were named in the keychain get their
+        // owner entry on the first sound load.
+        recordPinOwner();
     }
+}
+
+void DXImageFolderAgg::recoverDamagedRecord(const std::string& path, const std::string& reason) {
+    recordWasDamaged_ = true;
+    // Kept aside, never rewritten: the page records in it may still be
+    // recovered by hand. The pages come back from the folder's images.
+    damagedRecordInPlace_ =
+        !pf::file::setAside(path, "document record of \"" + name() + "\"", reason + "; its pages are kept from the folder");
+    // This record counts as current, so a later save writes a sound file
+    // instead of running the old-record upgrade on it.
+    setVersion(1);
+    // A locked document stays locked: its PIN is found through the entry
+    // that names the document.
+    auto reference = DXKeyChainStore::stringForKey(pinOwnerKey());
+    if (reference && !reference->empty() && DXKeyChainStore::stringForKey(std::string(kPinKeyPrefix) + *reference))
+        modifiedInfoDict[kPasswordRefKey] = *reference;
 }
 
 void DXImageFolderAgg::loadPageList() {
@@ -316,6 +361,8 @@ void DXImageFolderAgg::migrateOldInfo(const pf::Dictionary& entry) {
 void DXImageFolderAgg::saveModifiedInfo() {
     std::string folder = folderPath();
     if (folder.empty()) return;
+    // A damaged record that could not be moved aside is never written over.
+    if (damagedRecordInPlace_) return;
     pf::plist::writeFile(folder + "/" + modifiedDictName, pf::Value(modifiedInfoDict));
 }
 
@@ -346,7 +393,12 @@ std::optional<pf::Error> DXImageFolderAgg::renameWithName(const std::string& new
         return pf::Error::make("NSCocoaErrorDomain", 512,
                                "“" + name() + "” couldn’t be moved: " + std::string(std::strerror(err)));
     }
+    const std::string oldOwnerKey = pinOwnerKey();
     setName(newName);
+    if (!passwordKey().empty()) {
+        DXKeyChainStore::removeItemForKey(oldOwnerKey);
+        recordPinOwner();
+    }
     auto me = self();
     pf::DispatchQueue::main()->async([me] {
         if (me) me->postDocumentNotification(kRenameDocumentNotification);
@@ -370,7 +422,10 @@ void DXImageFolderAgg::deleteFiles() {
         DXOcrTextSectionDao::deleteRecordsAsync(pages);
     }
     std::string key = passwordKey();
-    if (!key.empty()) DXKeyChainStore::removeItemForKey(key);
+    if (!key.empty()) {
+        DXKeyChainStore::removeItemForKey(key);
+        DXKeyChainStore::removeItemForKey(pinOwnerKey());
+    }
 }
 
 void DXImageFolderAgg::deleteMe() {

@@ -42,6 +42,10 @@ public:
     // under kPinKeyPrefix + reference.
     static constexpr const char* kPasswordRefKey = "passwordRef";
     static constexpr const char* kPinKeyPrefix = "document.pin.";
+    // Keychain key, kPinOwnerKeyPrefix + document folder name, whose text is
+    // that document's PIN reference: a PIN stays tied to its document when
+    // the record that names the reference is lost.
+    static constexpr const char* kPinOwnerKeyPrefix = "document.pinOwner.";
     // Free space at or below this refuses a page store.
     static constexpr std::uint64_t kMinimumFreeSpace = 33554432;
 
@@ -111,6 +115,9 @@ public:
     void deleteFiles();
     void commitTempDocument();
     void loadModifiedInfo();
+    // True when "args.plist" was present but unreadable at the last load: it
+    // was moved aside, and this record is what could be recovered.
+    bool recordWasDamaged() const { return recordWasDamaged_; }
     void loadPageList();
     void migrateOldInfo(const pf::Dictionary& entry);
 
@@ -191,6 +198,11 @@ private:
     void commitStoredPage(const std::string& page, const DXImageFolderImageInfoObjPtr& info);
     void mirrorPageList();
     std::shared_ptr<DXImageFolderAgg> self();
+    std::string pinOwnerKey() const;
+    void recordPinOwner();
+    void recoverDamagedRecord(const std::string& path, const std::string& reason);
+    bool recordWasDamaged_ = false;
+    bool damagedRecordInPlace_ = false;
 
     std::string passwordKey() const;
 

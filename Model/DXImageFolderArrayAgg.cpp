@@ -7,12 +7,17 @@
 #include "Model/Support/DXModelSupport.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Plist.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <map>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,7 +63,13 @@ void DXImageFolderArrayAgg::loadConfig() {
     list.clear();
     temp_.reset();
     configDict.clear();
-    if (auto value = pf::plist::readFile(configPath()); value && value->isDictionary()) configDict = value->asDictionary();
+    const std::string path = configPath();
+    if (auto value = pf::plist::readFile(path); value && value->isDictionary()) {
+        configDict = value->asDictionary();
+    } else if (!path.empty() && pf::file::exists(path)) {
+        rebuildDamagedConfig(path, value ? "not a dictionary" : "not a property list");
+        return;
+    }
 
     // Every document named in "folders" is protected from the replace rule
     // while loading: an entry still marked temporary must not delete another
@@ -121,6 +132,96 @@ void DXImageFolderArrayAgg::loadConfig() {
     protectedWhileLoading_.clear();
     list = std::move(loaded);
     upgradeConfig();
+}
+
+namespace {
+
+// The name a damaged document record is kept under.
+std::string keptRecordName() { return std::string(DXImageFolderAgg::modifiedDictName) + pf::file::kDamagedSuffix; }
+
+// The newest change inside a document folder: its own entry or its record.
+fs::file_time_type lastChange(const fs::path& folder) {
+    std::error_code ec;
+    auto newest = fs::last_write_time(folder, ec);
+    if (ec) newest = fs::file_time_type::min();
+    for (const std::string& record : {std::string(DXImageFolderAgg::modifiedDictName), keptRecordName()}) {
+        auto t = fs::last_write_time(folder / record, ec);
+        if (!ec && t > newest) newest = t;
+    }
+    return newest;
+}
+
+// A folder under HomeFolder holds a document when it has a record (sound or
+// kept aside) or a page image.
+bool holdsDocument(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::exists(folder / DXImageFolderAgg::modifiedDictName, ec) || fs::exists(folder / keptRecordName(), ec))
+        return true;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        auto ext = it->path().extension().string();
+        for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void DXImageFolderArrayAgg::rebuildDamagedConfig(const std::string& path, const std::string& reason) {
+    // The damaged index is kept; nothing in it is trusted. Every document
+    // folder present is listed again, newest first, grouped into the virtual
+    // folder its record names as its source.
+    struct Found {
+        fs::file_time_type changed;
+        DXImageFolderAggPtr document;
+    };
+    std::vector<Found> found;
+    std::error_code ec;
+    const fs::path home = DXImageFolderPathVal::homeFolderPath();
+    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_directory(ec) || !dxmodel::isSafePathComponent(name) || !holdsDocument(it->path())) continue;
+        found.push_back({lastChange(it->path()), DXImageFolderAgg::loadWithName(name)});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.changed != b.changed) return a.changed > b.changed;
+        return a.document->name() < b.document->name();
+    });
+
+    std::vector<DXImageFolderItemPtr> rebuilt;
+    std::map<std::string, DXImageFolderVirtualPtr> folders;
+    std::size_t documents = 0;
+    for (const auto& f : found) {
+        const auto& doc = f.document;
+        // A scan in progress stays the temporary document, as before; older
+        // temporary ones are left on disk untouched rather than deleted.
+        if (doc->isTemp()) {
+            if (!temp_) temp_ = doc;
+            continue;
+        }
+        ++documents;
+        const std::string source = doc->source();
+        if (source.empty()) {
+            rebuilt.push_back(doc);
+            continue;
+        }
+        auto& folder = folders[source];
+        if (!folder) {
+            folder = std::make_shared<DXImageFolderVirtual>();
+            folder->setName(source);
+            rebuilt.push_back(folder);
+        }
+        folder->folders.push_back(doc);
+    }
+    list = std::move(rebuilt);
+    configDict[kVersionKey] = kConfigVersion;
+    configDict[kFoldersKey] = foldersArray();
+    if (temp_) configDict[kTempKey] = pf::Dictionary{{kFolderPathKey, temp_->name()}};
+    // Written only once the damaged file is out of the way; else it stays
+    // as it is and the rebuilt list lives in memory.
+    if (pf::file::setAside(path, "library index",
+                           reason + "; rebuilt from " + std::to_string(documents) + " document folders"))
+        saveConfig();
 }
 
 void DXImageFolderArrayAgg::upgradeConfig() {

@@ -105,6 +105,7 @@ public:
 
 private:
     void replaceTemp(const DXImageFolderAggPtr& previous, bool save);
+    void rebuildDamagedConfig(const std::string& path, const std::string& reason);
     pf::Array foldersArray() const;
 
     DXImageFolderAggPtr temp_;

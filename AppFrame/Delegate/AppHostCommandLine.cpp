@@ -73,6 +73,10 @@ Options parse(const std::vector<std::string>& args) {
     if (o.camera && !std::filesystem::exists(*o.camera))
         throw UsageError{"cannot find the camera source \"" + *o.camera + "\""};
     if (o.script && !pf::file::readText(*o.script)) throw UsageError{"cannot read the script \"" + *o.script + "\""};
+    // Output goes only where it is asked to; a missing folder is not made.
+    if (o.screenshot)
+        if (auto folder = pf::file::missingFolderFor(*o.screenshot))
+            throw UsageError{"no folder \"" + folder->string() + "\" for the screenshot"};
     return o;
 }
 
@@ -99,6 +103,9 @@ std::vector<Step> parseScript(const std::string& text) {
         if (step.verb == "wait" && !parseSeconds(step.argument))
             throw UsageError{"script line " + std::to_string(number) + ": wait needs a number of seconds, not \"" +
                              step.argument + "\""};
+        if (step.verb == "screenshot")
+            if (auto folder = pf::file::missingFolderFor(step.argument))
+                throw UsageError{"script line " + std::to_string(number) + ": no folder \"" + folder->string() + "\""};
         steps.push_back(step);
     }
     return steps;
@@ -183,27 +190,40 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
         return kExitOK;
     }
     if (options.camera) setenv(kCameraSourceVariable, std::filesystem::absolute(*options.camera).c_str(), 1);
+    auto launch = [&]() -> int {
+        auto& loop = pf::RunLoop::main();
+        loop.setVirtualTime(!options.realTime);
+        AppModules::install(modules);
+        auto app = AppMain::launch();
+        // Requests arrive while the launch page still covers the window, as
+        // they do at a cold launch.
+        if (options.openFile) app->openURL(pf::URL::fileURL(std::filesystem::absolute(*options.openFile)), {});
+        if (options.url) app->openURL(*pf::URL::parse(*options.url), {});
+        if (options.shortcut) app->performActionForShortcutItem({*options.shortcut, ""}, nullptr);
+        if (options.scanShortcut)
+            app->continueUserActivity({AppMainDelegate::kScanShortcutActivityType, std::nullopt, {}}, nullptr);
 
-    auto& loop = pf::RunLoop::main();
-    loop.setVirtualTime(!options.realTime);
-    AppModules::install(modules);
-    auto app = AppMain::launch();
-    // Requests arrive while the launch page still covers the window, as they
-    // do at a cold launch.
-    if (options.openFile) app->openURL(pf::URL::fileURL(std::filesystem::absolute(*options.openFile)), {});
-    if (options.url) app->openURL(*pf::URL::parse(*options.url), {});
-    if (options.shortcut) app->performActionForShortcutItem({*options.shortcut, ""}, nullptr);
-    if (options.scanShortcut) app->continueUserActivity({AppMainDelegate::kScanShortcutActivityType, std::nullopt, {}}, nullptr);
-
-    pf::UITestDriver driver(app->window());
-    driver.run(options.runSeconds);
-    int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
-    driver.settle();
-    if (options.tree && app->window()) printTree(out, *app->window(), 0);
-    if (options.screenshot && !driver.saveScreenshot(*options.screenshot)) {
-        err << "foliowright: cannot write the screenshot \"" << *options.screenshot << "\"\n";
-        status = kExitFailure;
+        pf::UITestDriver driver(app->window());
+        driver.run(options.runSeconds);
+        int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
+        driver.settle();
+        if (options.tree && app->window()) printTree(out, *app->window(), 0);
+        if (options.screenshot && !driver.saveScreenshot(*options.screenshot)) {
+            err << "foliowright: cannot write the screenshot \"" << *options.screenshot << "\"\n";
+            status = kExitFailure;
+        }
+        AppDeployer::setApplicationDelegate(nullptr);
+        return status;
+    };
+    // No exception ends the host with an abort: it is a failed run with its
+    // reason.
+    try {
+        return launch();
+    } catch (const std::exception& e) {
+        err << "foliowright: failed: " << e.what() << "\n";
+    } catch (...) {
+        err << "foliowright: failed with an unknown error\n";
     }
     AppDeployer::setApplicationDelegate(nullptr);
-    return status;
+    return kExitFailure;
 }

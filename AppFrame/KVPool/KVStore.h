@@ -11,8 +11,10 @@
 //
 // The store follows the sandbox root: it opens its file on first use and
 // opens the file of the new root when the root has changed (tests switch
-// roots). A damaged file is moved aside to "<file>.damaged" and the store
-// starts empty; a store that cannot be opened at all answers every getter with
+// roots). The file is checked before it is mapped (its size against the
+// last page in use, and a read of every entry in a child process, which a
+// bus error cannot take down with the app). A damaged file is moved aside
+// to "<file>.damaged" and the store starts empty; a store that cannot be opened at all answers every getter with
 // its default and drops writes. Each such event prints one console line.
 
 #include "Platform/Foundation/Value.h"

@@ -1,7 +1,15 @@
 #include "AppFrame/KVPool/LmdbEnvironment.h"
 
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/FileUtil.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -12,7 +20,6 @@ namespace {
 // as entries are written.
 constexpr std::size_t kMapSize = 64u * 1024u * 1024u;
 constexpr unsigned kFileMode = 0600;
-constexpr const char* kDamagedSuffix = ".damaged";
 constexpr const char* kLockSuffix = "-lock";
 
 bool isDamage(int rc) {
@@ -31,6 +38,83 @@ std::map<std::filesystem::path, std::weak_ptr<LmdbEnvironment>>& registry() {
 
 MDB_val valueOf(const std::string& key) {
     return MDB_val{key.size(), const_cast<char*>(key.data())};
+}
+
+// How the checking child process ends.
+enum ProbeExit : int { kProbeSound = 0, kProbeCannotOpen = 3, kProbeDamaged = 4, kProbeShort = 5 };
+// A walk of a settings store takes milliseconds; a damaged one that makes
+// the walk loop is cut off after this long.
+constexpr unsigned kProbeSeconds = 20;
+
+// Reads every page in use of `file` the way a launch would, but in a child
+// process: LMDB maps the file, so a page cut off or scrambled kills the
+// reader with a bus or segmentation fault instead of returning an error.
+// Runs only LMDB calls and _exit in the child.
+[[noreturn]] void probeChild(const std::filesystem::path& file) {
+    // A crash here is the expected answer for a damaged file: no core dump,
+    // and the time limit applies whatever the parent did with the signal.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(kProbeSeconds);
+    MDB_env* env = nullptr;
+    if (mdb_env_create(&env) != 0) ::_exit(kProbeCannotOpen);
+    mdb_env_set_mapsize(env, kMapSize);
+    // A registered reader: another process writing at the same time cannot
+    // reuse the pages this walk is reading, which would look like damage.
+    int rc = mdb_env_open(env, file.c_str(), MDB_NOSUBDIR | MDB_RDONLY, kFileMode);
+    if (rc != 0) ::_exit(isDamage(rc) ? kProbeDamaged : kProbeCannotOpen);
+    // Every page up to the last one in use must lie inside the file.
+    MDB_envinfo info{};
+    MDB_stat stat{};
+    struct stat st {};
+    if (mdb_env_info(env, &info) != 0 || mdb_env_stat(env, &stat) != 0 || ::stat(file.c_str(), &st) != 0)
+        ::_exit(kProbeDamaged);
+    if (std::uint64_t(st.st_size) < (std::uint64_t(info.me_last_pgno) + 1) * stat.ms_psize) ::_exit(kProbeShort);
+    MDB_txn* txn = nullptr;
+    if ((rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn)) != 0) ::_exit(isDamage(rc) ? kProbeDamaged : kProbeCannotOpen);
+    MDB_dbi main = 0;
+    if (mdb_dbi_open(txn, nullptr, 0, &main) != 0) ::_exit(kProbeDamaged);
+    // The free list too: the next write reads it.
+    constexpr MDB_dbi kFreeList = 0;
+    volatile std::uint8_t sink = 0;
+    for (MDB_dbi dbi : {kFreeList, main}) {
+        MDB_cursor* cursor = nullptr;
+        if (mdb_cursor_open(txn, dbi, &cursor) != 0) ::_exit(kProbeDamaged);
+        MDB_val key{}, value{};
+        while ((rc = mdb_cursor_get(cursor, &key, &value, MDB_NEXT)) == 0) {
+            // Touch every byte: values on overflow pages are only mapped.
+            const auto* bytes = static_cast<const std::uint8_t*>(value.mv_data);
+            for (std::size_t i = 0; i < value.mv_size; ++i) sink = sink ^ bytes[i];
+            const auto* keyBytes = static_cast<const std::uint8_t*>(key.mv_data);
+            for (std::size_t i = 0; i < key.mv_size; ++i) sink = sink ^ keyBytes[i];
+        }
+        if (rc != MDB_NOTFOUND) ::_exit(kProbeDamaged);
+        mdb_cursor_close(cursor);
+    }
+    ::_exit(kProbeSound);
+}
+
+// Why `file` cannot be used, or nothing when it reads whole (or cannot be
+// checked, which the open then reports).
+std::optional<std::string> damageOf(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) == 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) probeChild(file);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return std::nullopt;
+    }
+    if (WIFSIGNALED(status))
+        return std::string("reading it failed with signal ") + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status)) return std::nullopt;
+    switch (WEXITSTATUS(status)) {
+    case kProbeShort: return std::string("shorter than the pages it uses");
+    case kProbeDamaged: return std::string("a page does not read");
+    default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -86,14 +170,20 @@ std::shared_ptr<LmdbEnvironment> LmdbEnvironment::shared(const std::filesystem::
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
 
+    // Keep a damaged file for inspection and start with an empty store.
+    auto setAside = [&](const std::string& reason) {
+        if (!pf::file::setAside(file, "key-value store", reason + "; starting empty")) return false;
+        std::filesystem::remove(file.string() + kLockSuffix, ec);
+        return true;
+    };
+    // The file is checked before this process maps it: a damaged page would
+    // otherwise crash every launch from here on. One that cannot be moved
+    // out of the way is not opened at all.
+    if (auto damage = damageOf(file); damage && !setAside(*damage)) return nullptr;
     int error = 0;
     auto environment = open(file, error);
-    if (!environment && isDamage(error)) {
-        // Keep the damaged file for inspection and start with an empty store.
-        pf::consoleLine("key-value store " + file.string() + " is damaged (" + mdb_strerror(error) +
-                        "), starting empty");
-        std::filesystem::rename(file, file.string() + kDamagedSuffix, ec);
-        std::filesystem::remove(file.string() + kLockSuffix, ec);
+    if (!environment && isDamage(error) && pf::file::exists(file)) {
+        setAside(mdb_strerror(error));
         environment = open(file, error);
     }
     if (!environment) {

@@ -17,6 +17,7 @@
 #include "Model/DXImageFolderGlobalQueue.h"
 #include "Model/DXImageFolderImageInfoObj.h"
 #include "Model/Stroke/DXHandwriteContextData.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/AttributedString.h"
@@ -307,20 +308,28 @@ void DXImageFolderEffectMaker::makeWithModel(const DocumentPtr& model, long inde
         dxrender::strokeViewSize(DXUIDesign::size(), DXUIDesign::safeAeraInsets(), DXUIDesign::navigationBarHeight());
     DXImageFolderGlobalQueue::run([this, model, index, info, completion, view] {
         auto finish = [&](pf::ImagePtr image) { onMain(completion, image ? image : pf::emptyImage()); };
-        if (!model || !info) return finish(nullptr);
-        auto name = model->nameWithIndex(index);
-        if (!name) return finish(nullptr);
-        auto original = model->originalImageWithName(*name, false);
-        if (!original) return finish(nullptr);
-        auto corrected = correctImage(original, info);
-        if (!corrected) return finish(nullptr);
-        pf::ImagePtr filtered = pf::emptyImage();
-        if (pf::hasBitmap(corrected)) {
-            // A failed filter keeps the corrected page instead of a blank one.
-            filtered = applyFilter(corrected, info->filterType());
-            if (!pf::hasBitmap(filtered)) filtered = corrected;
+        // A page that cannot be made (an allocation refused, a library
+        // error) is a page without an image, never an exception on the
+        // worker thread.
+        try {
+            if (!model || !info) return finish(nullptr);
+            auto name = model->nameWithIndex(index);
+            if (!name) return finish(nullptr);
+            auto original = model->originalImageWithName(*name, false);
+            if (!original) return finish(nullptr);
+            auto corrected = correctImage(original, info);
+            if (!corrected) return finish(nullptr);
+            pf::ImagePtr filtered = pf::emptyImage();
+            if (pf::hasBitmap(corrected)) {
+                // A failed filter keeps the corrected page instead of a blank one.
+                filtered = applyFilter(corrected, info->filterType());
+                if (!pf::hasBitmap(filtered)) filtered = corrected;
+            }
+            finish(effectImageWithOverlays(filtered, model, index, info, view.width, view.height));
+        } catch (const std::exception& e) {
+            pf::consoleLine(std::string("page render failed: ") + e.what());
+            finish(nullptr);
         }
-        finish(effectImageWithOverlays(filtered, model, index, info, view.width, view.height));
     });
 }
 

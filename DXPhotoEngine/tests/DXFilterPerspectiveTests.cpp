@@ -2,6 +2,7 @@
 
 #include "DXPhotoEngine/tests/EngineFixtures.h"
 #include "Model/Quadrilateral.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/ImageFilter/ImageMat.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,48 @@ TEST(DXFilterPerspective, DegenerateCornersGiveNoImage) {
     EXPECT_EQ(DXFilter::cropAndWarpImage(image, {0, 0}, {50, 50}, {25, 25}, {100, 100}), nullptr);
     EXPECT_EQ(DXFilter::cgImageCropAndPerspectiveCorrectionWithQuadrilateral(image, nullptr), nullptr);
     EXPECT_EQ(DXFilter::cgImageCropAndPerspectiveCorrection(nullptr, {0, 0}, {9, 0}, {0, 9}, {9, 9}), nullptr);
+}
+
+TEST(DXFilterPerspective, FarCrossedOrHugeCornersAreRefusedBeforeAnyPixelIsMade) {
+    struct Case {
+        const char* name;
+        int w, h, type;
+        Point tl, tr, bl, br;
+        const char* reason;
+    } cases[] = {
+        // Once a 40000 x 40000 output: 12.6 GB and 39 s.
+        {"far outside", 800, 600, CV_8UC4, {-20000, -20000}, {20800, -20000}, {-20000, 20600}, {20800, 20600},
+         "far outside the 800 x 600 image"},
+        {"stored record of +-9000", 800, 600, CV_8UC4, {-9000, -9000}, {9000, -9000}, {-9000, 9000}, {9000, 9000},
+         "far outside"},
+        {"bow-tie", 800, 600, CV_8UC4, {100, 100}, {700, 500}, {100, 500}, {700, 100}, "the corners cross"},
+        // Inside the margins, but a diamond over a strip holds 100 times
+        // the strip's pixels.
+        {"growth", 1000, 10, CV_8UC4, {-450, 5}, {500, -5}, {500, 15}, {1450, 5}, "above the limit of 40000"},
+        {"absolute cap", 5000, 4000, CV_8UC1, {-2400, -1900}, {7400, -1900}, {-2400, 5900}, {7400, 5900},
+         "above the limit of 50000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = imageOf(cv::Mat(c.h, c.w, c.type, cv::Scalar::all(128)));
+        pf::ConsoleCapture console;
+        EXPECT_EQ(DXFilter::cgImageCropAndPerspectiveCorrection(image, c.tl, c.tr, c.bl, c.br), nullptr);
+        EXPECT_EQ(DXFilter::ciImageCropAndPerspectiveCorrectionWithTopLeft(image, c.tl, c.tr, c.bl, c.br), nullptr);
+        Quadrilateral q(c.tl, c.tr, c.br, c.bl);
+        EXPECT_EQ(DXFilter::cgImageCropAndPerspectiveCorrectionWithQuadrilateral(image, &q), nullptr);
+        EXPECT_TRUE(console.contains(c.reason));
+    }
+    EXPECT_EQ(DXFilter::cropAndWarpImage(imageOf(cv::Mat(600, 800, CV_8UC4, cv::Scalar::all(9))), {100, 100},
+                                         {700, 500}, {100, 500}, {700, 100}),
+              nullptr);
+    // A page reaching a little past the photo's edge, or seen mirrored, is
+    // still corrected.
+    auto photo = imageOf(cv::Mat(600, 800, CV_8UC4, cv::Scalar::all(128)));
+    auto past = DXFilter::cgImageCropAndPerspectiveCorrection(photo, {-100, -50}, {880, -20}, {-60, 650}, {900, 640});
+    ASSERT_TRUE(past);
+    EXPECT_GT(past->pixelWidth(), 800);
+    EXPECT_TRUE(DXFilter::cgImageCropAndPerspectiveCorrection(photo, {700, 50}, {100, 50}, {700, 550}, {100, 550}));
+    EXPECT_TRUE(DXFilter::cropAndWarpImage(photo, {-100, -50}, {880, -20}, {-60, 650}, {900, 640}));
 }
 
 TEST(DXFilterPerspective, FullImageCornersKeepSizeAndOrientationFlag) {

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/FileUtil.h"
 
+#include "Platform/Foundation/Console.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -120,6 +122,33 @@ bool createDirectories(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return std::filesystem::is_directory(path, ec);
+}
+
+std::optional<std::filesystem::path> missingFolderFor(const std::filesystem::path& out) {
+    std::error_code ec;
+    const auto folder = std::filesystem::absolute(out, ec).parent_path();
+    if (ec || std::filesystem::is_directory(folder, ec)) return std::nullopt;
+    return folder;
+}
+
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& path, const std::string& what,
+                                              const std::string& reason) {
+    constexpr int kMaxKeptCopies = 100;
+    std::error_code ec;
+    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+        auto target = path;
+        target += n == 1 ? std::string(kDamagedSuffix) : kDamagedSuffix + ("-" + std::to_string(n));
+        if (std::filesystem::exists(target, ec)) continue;
+        std::filesystem::rename(path, target, ec);
+        if (ec) break;
+        syncDirectory(path.parent_path());
+        consoleLine(what + " " + path.string() + " is damaged (" + reason + "), kept as " +
+                    target.filename().string());
+        return target;
+    }
+    consoleLine(what + " " + path.string() + " is damaged (" + reason + ") and cannot be moved aside" +
+                (ec ? ": " + ec.message() : std::string()));
+    return std::nullopt;
 }
 
 std::uint64_t freeSpace(const std::filesystem::path& path) {

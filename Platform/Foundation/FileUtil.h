@@ -22,6 +22,21 @@ std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& 
 std::optional<std::string> readText(const std::filesystem::path& path);
 bool exists(const std::filesystem::path& path);
 bool createDirectories(const std::filesystem::path& path);
+// The folder that would hold `out` when it does not exist, else nothing.
+// Tools write only where they are told, so a missing folder is the caller's
+// error to report, never one to make.
+std::optional<std::filesystem::path> missingFolderFor(const std::filesystem::path& out);
+
+// What setAside appends to a damaged file's name (the first copy).
+inline constexpr const char* kDamagedSuffix = ".damaged";
+
+// Moves a damaged file out of the way, next to itself as "<name>.damaged"
+// ("<name>.damaged-2", … when an earlier copy is kept there), so it is never
+// overwritten by a fresh one and stays for inspection or recovery. Logs one
+// line naming `what` and `reason`; the new path, or nothing when the move
+// failed (the file is then left where it is).
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& path, const std::string& what,
+                                              const std::string& reason);
 // Free bytes on the file system holding `path` (0 when unknown).
 std::uint64_t freeSpace(const std::filesystem::path& path);
 

@@ -30,11 +30,16 @@ std::filesystem::path keychainFile() {
     return dir / "keychain.plist";
 }
 
-// The file holds { service: { key: text } }. A missing or unreadable file
-// reads as empty.
+// The file holds { service: { key: text } }. A missing file reads as empty;
+// a damaged one is moved aside first, so the next write cannot replace the
+// items it may still hold (the device identifier, document PINs).
 Dictionary load(const std::filesystem::path& path) {
+    if (!file::exists(path)) return {};
     auto v = plist::readFile(path);
-    if (!v || !v->isDictionary()) return {};
+    if (!v || !v->isDictionary()) {
+        file::setAside(path, "keychain", v ? "not a dictionary" : "not a property list");
+        return {};
+    }
     return v->asDictionary();
 }
 

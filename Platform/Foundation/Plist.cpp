@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace pf::plist {
 
@@ -33,9 +35,9 @@ struct MallocDeleter {
 using MallocBuffer = std::unique_ptr<char, MallocDeleter>;
 
 Value fromNode(plist_t node, int depth = 0) {
-    // Deeply nested input (a crafted file) stops at a sane depth instead of
-    // exhausting the stack.
-    if (!node || depth > 512) return Value();
+    // parseBytes has refused deeper input already; this keeps the walk
+    // bounded whatever it is handed.
+    if (!node || depth > kMaxNesting) return Value();
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t b = 0;
@@ -151,10 +153,132 @@ plist_t toNode(const Value& v) {
     return nullptr;
 }
 
+// XML nesting of <array> and <dict> elements, scanned without parsing:
+// false as soon as it passes `limit`. Comments, CDATA sections and
+// processing instructions are skipped, as their text holds no elements.
+bool xmlNestingWithin(const char* p, std::size_t size, int limit) {
+    const char* end = p + size;
+    auto startsWith = [&](const char* at, std::string_view word) {
+        return std::size_t(end - at) >= word.size() && std::string_view(at, word.size()) == word;
+    };
+    auto skipPast = [&](const char* at, std::string_view closing) {
+        std::string_view rest(at, std::size_t(end - at));
+        auto found = rest.find(closing);
+        return found == std::string_view::npos ? end : at + found + closing.size();
+    };
+    int depth = 0;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+        if (!p) break;
+        if (startsWith(p, "<!--")) { p = skipPast(p + 4, "-->"); continue; }
+        if (startsWith(p, "<![CDATA[")) { p = skipPast(p + 9, "]]>"); continue; }
+        if (startsWith(p, "<?")) { p = skipPast(p + 2, "?>"); continue; }
+        const bool closing = p + 1 < end && p[1] == '/';
+        const char* name = p + (closing ? 2 : 1);
+        const bool container = startsWith(name, "array") || startsWith(name, "dict");
+        const char* tagEnd = static_cast<const char*>(std::memchr(name, '>', std::size_t(end - name)));
+        if (!tagEnd) break;
+        if (container) {
+            const bool selfClosing = tagEnd[-1] == '/';
+            if (closing) depth = std::max(0, depth - 1);
+            else if (!selfClosing && ++depth > limit) return false;
+        }
+        p = tagEnd + 1;
+    }
+    return true;
+}
+
+// Binary property lists are a table of objects that refer to each other by
+// index. The height of the tree under the root is found without recursion;
+// a reference loop or a reference outside the table counts as too deep, as
+// neither can be a well-formed file.
+bool binaryNestingWithin(const std::uint8_t* b, std::size_t size, int limit) {
+    constexpr std::size_t kHeader = 8, kTrailer = 32;
+    if (size < kHeader + kTrailer) return true;  // too short to nest; libplist refuses it
+    const std::uint8_t* trailer = b + size - kTrailer;
+    auto be = [&](const std::uint8_t* at, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v = (v << 8) | at[i];
+        return v;
+    };
+    const std::size_t offsetSize = trailer[6], refSize = trailer[7];
+    const std::uint64_t count = be(trailer + 8, 8), root = be(trailer + 16, 8), table = be(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return false;
+    const std::size_t bodyEnd = size - kTrailer;
+    if (count == 0 || root >= count || table > bodyEnd || count > (bodyEnd - table) / offsetSize) return false;
+
+    auto offsetOf = [&](std::uint64_t index) { return be(b + table + index * offsetSize, offsetSize); };
+    // The references an object holds: (first byte, how many).
+    auto refsOf = [&](std::uint64_t index, std::size_t& first, std::uint64_t& n) -> bool {
+        n = 0;
+        const std::uint64_t at = offsetOf(index);
+        if (at >= bodyEnd) return false;
+        const std::uint8_t marker = b[at];
+        const unsigned kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return true;  // not a container
+        std::uint64_t length = marker & 0x0F;
+        std::uint64_t pos = at + 1;
+        if (length == 0x0F) {
+            if (pos >= bodyEnd || (b[pos] >> 4) != 0x1) return false;
+            const std::size_t intSize = std::size_t(1) << (b[pos] & 0x0F);
+            if (intSize > 8 || pos + 1 + intSize > bodyEnd) return false;
+            length = be(b + pos + 1, intSize);
+            pos += 1 + intSize;
+        }
+        n = kind == 0xD ? length * 2 : length;
+        if (length > bodyEnd || n > (bodyEnd - pos) / refSize) return false;
+        first = std::size_t(pos);
+        return true;
+    };
+
+    // Post-order walk with an explicit stack: height[i] is known once every
+    // child is done; an object met again while still open is a loop.
+    enum : std::uint8_t { kNew, kOpen, kDone };
+    std::vector<std::uint8_t> state(count, kNew);
+    std::vector<int> height(count, 0);
+    struct Frame {
+        std::uint64_t index;
+        std::size_t first;
+        std::uint64_t n, next;
+    };
+    std::vector<Frame> stack;
+    auto open = [&](std::uint64_t index) -> bool {
+        Frame f{index, 0, 0, 0};
+        if (!refsOf(index, f.first, f.n)) return false;
+        state[index] = kOpen;
+        stack.push_back(f);
+        return stack.size() <= std::size_t(limit);
+    };
+    if (!open(root)) return false;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.n) {
+            int h = 0;
+            for (std::uint64_t k = 0; k < f.n; ++k) h = std::max(h, height[be(b + f.first + k * refSize, refSize)] + 1);
+            if (h > limit) return false;
+            height[f.index] = h;
+            state[f.index] = kDone;
+            stack.pop_back();
+            continue;
+        }
+        const std::uint64_t child = be(b + f.first + f.next * refSize, refSize);
+        ++f.next;
+        if (child >= count || state[child] == kOpen) return false;
+        if (state[child] == kNew && !open(child)) return false;
+    }
+    return true;
+}
+
 std::optional<Value> parseBytes(const char* bytes, std::size_t size) {
     if (!bytes || size == 0 || size > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    // libplist builds and frees its tree recursively: a file nested deeper
+    // than any the app writes is refused before it can exhaust the stack.
+    const bool binary = plist_is_binary(bytes, static_cast<uint32_t>(size));
+    const bool within = binary ? binaryNestingWithin(reinterpret_cast<const std::uint8_t*>(bytes), size, kMaxNesting)
+                               : xmlNestingWithin(bytes, size, kMaxNesting);
+    if (!within) return std::nullopt;
     plist_t root = nullptr;
-    if (plist_is_binary(bytes, static_cast<uint32_t>(size)))
+    if (binary)
         plist_from_bin(bytes, static_cast<uint32_t>(size), &root);
     else
         plist_from_xml(bytes, static_cast<uint32_t>(size), &root);

@@ -10,7 +10,12 @@
 
 namespace pf::plist {
 
-// Parses XML or binary property-list bytes; nothing when they are neither.
+// Containers nested deeper than this make a file count as damaged: the app
+// never writes more than a few levels, and libplist recurses per level.
+inline constexpr int kMaxNesting = 512;
+
+// Parses XML or binary property-list bytes; nothing when they are neither,
+// or when they nest deeper than kMaxNesting.
 std::optional<Value> parse(const std::vector<std::uint8_t>& bytes);
 std::optional<Value> parse(const std::string& text);
 // Reads a property-list file; nothing when missing or unreadable.

@@ -71,7 +71,9 @@ Dictionary loadDictionary(const std::filesystem::path& path, bool* damaged = nul
 UserDefaults::UserDefaults(std::filesystem::path file) : path_(std::move(file)) {
     bool damaged = false;
     values_ = loadDictionary(path_, &damaged);
-    if (damaged) consoleLine("user defaults unreadable, starting empty: " + path_.filename().string());
+    // The damaged file is kept aside, so the first change does not replace
+    // it with a nearly empty one.
+    if (damaged) file::setAside(path_, "user defaults", "unreadable, starting empty");
 }
 
 UserDefaults& UserDefaults::standard() { return *suite(standardSuiteName()); }

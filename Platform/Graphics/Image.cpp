@@ -1,7 +1,9 @@
 #include "Platform/Graphics/Image.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/FileUtil.h"
+#include "Platform/Graphics/ImageHeader.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -124,21 +126,44 @@ ImagePtr Image::fromMat(const cv::Mat& pixels, double scale, ImageOrientation or
 
 ImagePtr Image::decode(const std::vector<std::uint8_t>& bytes, double scale) {
     if (bytes.empty()) return nullptr;
-    cv::Mat decoded;
-    try {
-        // Unchanged keeps alpha and grey, and leaves EXIF rotation to us.
-        decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception&) {
+    // The size comes from the header before any pixel is allocated: a small
+    // file can claim a picture of many gigabytes.
+    const auto header = ImageHeader::probe(bytes);
+    if (auto why = ImageHeader::refusal(header)) {
+        consoleLine("image not decoded: " + *why);
         return nullptr;
     }
-    if (decoded.empty()) return nullptr;
-    cv::Mat stored = toStoredLayout(decoded);
+    if (header->format == "jpeg" && !(bytes.size() >= 2 && bytes[bytes.size() - 2] == 0xFF && bytes.back() == 0xD9))
+        consoleLine("JPEG data ends early; the part that is there is decoded");
+    cv::Mat stored;
+    try {
+        // Unchanged keeps alpha and grey, and leaves EXIF rotation to us.
+        cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+        if (decoded.empty()) return nullptr;
+        stored = toStoredLayout(decoded);
+    } catch (const std::exception& e) {
+        // OpenCV reports a failed allocation as cv::Exception, the standard
+        // library as bad_alloc; neither may reach the caller.
+        consoleLine(std::string("image not decoded: ") + e.what());
+        return nullptr;
+    }
     if (stored.empty()) return nullptr;
     ImageOrientation o = isJPEG(bytes) ? fromExif(exifOrientation(bytes)) : ImageOrientation::Up;
     return std::make_shared<const Image>(std::move(stored), scale, o);
 }
 
 ImagePtr Image::fromFile(const std::filesystem::path& path, double scale) {
+    // An image too large is refused from the start of the file, before the
+    // rest is read. A header not found there (metadata longer than the
+    // probe) is looked for again in the whole file by decode.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    if (auto header = ImageHeader::probeFile(path)) {
+        if (auto why = ImageHeader::refusal(header)) {
+            consoleLine("image " + path.filename().string() + " not decoded: " + *why);
+            return nullptr;
+        }
+    }
     auto bytes = file::readBytes(path);
     if (!bytes) return nullptr;
     return decode(*bytes, scale);

@@ -30,6 +30,8 @@ public:
     static ImagePtr fromMat(const cv::Mat& pixels, double scale = 1.0,
                             ImageOrientation orientation = ImageOrientation::Up);
     // PNG, JPEG (EXIF orientation read into orientation()), WebP, TIFF, BMP.
+    // Images whose header gives more than ImageHeader::maxDecodePixels() or
+    // no size at all are refused before decoding, with a console line.
     static ImagePtr decode(const std::vector<std::uint8_t>& bytes, double scale = 1.0);
     static ImagePtr fromFile(const std::filesystem::path& path, double scale = 1.0);
     // A named image among the app's resources ("name.png", "name@2x.png", …).

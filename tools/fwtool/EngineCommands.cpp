@@ -7,6 +7,7 @@
 #include "DXPhotoEngine/DXImageFolderEffectMaker.h"
 #include "DXPhotoEngine/DXImageLab.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/ImageHeader.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -31,6 +32,12 @@ int fail(const std::string& message) {
     return kBadUsage;
 }
 
+// A step that ran on sound input and gave nothing.
+int failStep(const std::string& message) {
+    std::fprintf(stderr, "fwtool: %s\n", message.c_str());
+    return kFwExitFailed;
+}
+
 std::optional<double> parseNumber(const std::string& text) {
     double v = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -53,7 +60,8 @@ pf::ImagePtr loadImage(const std::vector<std::string>& args, std::string& error)
     }
     auto image = pf::Image::fromFile(path);
     if (!image || image->mat().empty()) {
-        error = "cannot decode image '" + path.string() + "'";
+        auto why = pf::ImageHeader::refusal(pf::ImageHeader::probeFile(path));
+        error = "cannot decode image '" + path.string() + "'" + (why ? ": " + *why : std::string());
         return nullptr;
     }
     // Engine coordinates are the image as displayed.
@@ -141,9 +149,9 @@ int runWarp(const std::vector<std::string>& args) {
     if (!image) return fail(error);
     pf::Point tl{v[0], v[1]}, tr{v[2], v[3]}, br{v[4], v[5]}, bl{v[6], v[7]};
     auto warped = DXFilter::cgImageCropAndPerspectiveCorrection(image, tl, tr, bl, br);
-    if (!warped) return fail("the corners do not enclose a page");
-    if (!writeImage(warped, out)) return fail("cannot write '" + out + "'");
-    return 0;
+    if (!warped) return failStep("the corners do not enclose a page of this image");
+    if (!writeImage(warped, out)) return failStep("cannot write '" + out + "'");
+    return kFwExitOK;
 }
 
 int runFilter(const std::vector<std::string>& args) {
@@ -156,9 +164,9 @@ int runFilter(const std::vector<std::string>& args) {
     auto image = loadImage(args, error);
     if (!image) return fail(error);
     auto filtered = DXImageFolderEffectMaker::shared().applyFilter(image, long(*type));
-    if (!filtered) return fail("the filter gave no image");
-    if (!writeImage(filtered, out)) return fail("cannot write '" + out + "'");
-    return 0;
+    if (!filtered) return failStep("the filter gave no image");
+    if (!writeImage(filtered, out)) return failStep("cannot write '" + out + "'");
+    return kFwExitOK;
 }
 
 FwCommand detectCommand{"detect", "IMAGE  print the page corners found on a photo as JSON", runDetect};

@@ -12,6 +12,7 @@
 #include "Model/DXImageFolderGlobalQueue.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Graphics/ImageHeader.h"
 #include "Platform/ImageFilter/ImageMat.h"
 
 #include <charconv>
@@ -21,13 +22,30 @@
 
 namespace {
 
-constexpr int kBadUsage = 2;
-constexpr int kRenderFailed = 1;
+constexpr int kBadUsage = kFwExitUsage;
+constexpr int kRenderFailed = kFwExitFailed;
 constexpr double kRenderTimeoutSeconds = 600;
 
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "fwtool: %s\n", message.c_str());
     return code;
+}
+
+// Which input of the page kept it from rendering: its original photo
+// missing or damaged, else the page record's corners or filters.
+std::string whyNoRender(DXImageFolderAgg& document, long index) {
+    auto page = document.nameWithIndex(index);
+    if (!page) return "the document has no page " + std::to_string(index);
+    const std::filesystem::path original = DXImageFolderAgg::originalBackupPath(*page);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(original, ec)) return "its original '" + original.string() + "' is missing";
+    if (auto why = pf::ImageHeader::refusal(pf::ImageHeader::probeFile(original)))
+        return "its original '" + original.string() + "' is damaged: " + *why;
+    if (!pf::Image::fromFile(original)) return "its original '" + original.string() + "' is damaged: it does not decode";
+    std::string reason = "its record in '" + (std::filesystem::path(document.folderPath()) / DXImageFolderAgg::modifiedDictName).string() +
+                         "' gives corners or filters that make no image";
+    if (document.recordWasDamaged()) reason += " (the record was damaged and kept aside)";
+    return reason;
 }
 
 int runRender(const std::vector<std::string>& args) {
@@ -62,7 +80,7 @@ int runRender(const std::vector<std::string>& args) {
     DXImageFolderEffectMaker::shared().makeWithModel(document, index, info,
                                                      [&](const pf::ImagePtr& image) { result = image; });
     pf::RunLoop::main().runUntil([&] { return result.has_value(); }, kRenderTimeoutSeconds);
-    if (!result || !pf::hasBitmap(*result)) return fail(kRenderFailed, "the page did not render");
+    if (!result || !pf::hasBitmap(*result)) return fail(kRenderFailed, "the page did not render: " + whyNoRender(*document, index));
 
     std::string ext = std::filesystem::path(out).extension().string();
     for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));

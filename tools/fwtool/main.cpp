@@ -1,6 +1,10 @@
 #include "tools/fwtool/Command.h"
 
+#include "Platform/Foundation/FileUtil.h"
+
 #include <cstdio>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,17 +41,39 @@ static void usage() {
         std::fprintf(stderr, "  fwtool %s %s\n", name.c_str(), entry.usage.c_str());
 }
 
+std::optional<std::string> fwMissingOutputFolder(const std::string& out) {
+    if (out.empty()) return std::nullopt;
+    auto folder = pf::file::missingFolderFor(out);
+    if (!folder) return std::nullopt;
+    return "no folder '" + folder->string() + "' for the output '" + out + "'";
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         usage();
-        return 2;
+        return kFwExitUsage;
     }
     auto it = FwCommand::registry().find(argv[1]);
     if (it == FwCommand::registry().end()) {
         std::fprintf(stderr, "fwtool: unknown command '%s'\n", argv[1]);
         usage();
-        return 2;
+        return kFwExitUsage;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
-    return it->second.handler(args);
+    // Output goes only where it is asked to: a missing folder is an error,
+    // never one made on the way.
+    if (auto missing = fwMissingOutputFolder(fwOption(args, "--out"))) {
+        std::fprintf(stderr, "fwtool: %s\n", missing->c_str());
+        return kFwExitUsage;
+    }
+    // No exception ends the tool with an abort: each is a failed step with
+    // its reason.
+    try {
+        return it->second.handler(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fwtool %s: failed: %s\n", argv[1], e.what());
+    } catch (...) {
+        std::fprintf(stderr, "fwtool %s: failed with an unknown error\n", argv[1]);
+    }
+    return kFwExitFailed;
 }

@@ -37,7 +37,14 @@ TEST_F(AppHostTest, BadOptionsAndUnreadableFilesExitWithStatus2) {
     pf::file::writeAtomically(script, "tap Foliowright\njump high\n");
     auto endless = sandbox.root() / "endless.txt";
     pf::file::writeAtomically(endless, "wait 0.5\nwait nan\n");
+    // Output goes only where it is asked to: a folder that does not exist is
+    // an error, not one made on the way.
+    const auto nowhere = sandbox.root() / "nowhere";
+    auto shotScript = sandbox.root() / "shot.txt";
+    pf::file::writeAtomically(shotScript, "wait 0.1\nscreenshot " + (nowhere / "a.png").string() + "\n");
     const std::vector<std::string> cases[] = {
+        {"--screenshot", (nowhere / "end.png").string()},
+        {"--script", shotScript.string()},
         {"--bogus"},
         {"--open", (sandbox.root() / "missing.pdf").string()},
         {"--shortcut", "dance"},
@@ -49,15 +56,20 @@ TEST_F(AppHostTest, BadOptionsAndUnreadableFilesExitWithStatus2) {
         {"--script", script.string()},
         {"--script", endless.string()},
     };
+    std::string messages;
     for (const auto& args : cases) {
         const std::string what = args[0] + (args.size() > 1 ? " " + args[1] : "");
         EXPECT_EQ(run(args), AppHostCommandLine::kExitUsage) << what;
         EXPECT_NE(err.str().find("foliowright: "), std::string::npos) << what;
+        messages += err.str();
     }
     EXPECT_EQ(run({"--script", script.string()}), AppHostCommandLine::kExitUsage);
     EXPECT_NE(err.str().find("script line 2"), std::string::npos);
     EXPECT_EQ(run({"--script", endless.string()}), AppHostCommandLine::kExitUsage);
     EXPECT_NE(err.str().find("script line 2: wait needs a number of seconds, not \"nan\""), std::string::npos) << err.str();
+    EXPECT_NE(messages.find("no folder \"" + nowhere.string() + "\" for the screenshot"), std::string::npos);
+    EXPECT_NE(messages.find("script line 2: no folder"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
     EXPECT_EQ(run({"--help"}), 0);
     for (const char* option : {"--open", "--url", "--shortcut", "--camera", "--script", "--run", "--tree", "--screenshot"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option;

@@ -182,6 +182,9 @@ TEST(DXKVPoolChild, WriteOrRead) {
     if (phase == "write") {
         writeEveryType(DXKVPool::shared());
         DXKVPool::poolWithName("other")->setString("kept", "s");
+    } else if (phase == "fill") {
+        // Enough entries for the store to span many pages.
+        for (int i = 0; i < 400; ++i) DXKVPool::shared().setString(std::string(200, char('a' + i % 26)), "k" + std::to_string(i));
     } else {
         EXPECT_TRUE(readsEveryType(DXKVPool::shared()));
         EXPECT_EQ(DXKVPool::poolWithName("other")->stringForKey("s", ""), "kept");
@@ -195,3 +198,48 @@ TEST(DXKVPool, ValuesWrittenByOneProcessAreReadByTheNext) {
     // And by this process too.
     EXPECT_TRUE(readsEveryType(DXKVPool::shared()));
 }
+
+namespace {
+
+// The ways a store file is found damaged after a launch wrote it.
+enum class StoreDamage { Truncated, ScrambledPages };
+
+class DamagedStore : public ::testing::TestWithParam<StoreDamage> {};
+
+TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
+    fwtest::TempSandbox sandbox;
+    ASSERT_EQ(kittest::runSelf("DXKVPoolChild.*", sandbox.root(), {{"FW_KVPOOL_PHASE", "fill"}}), 0);
+    const fs::path file = sandbox.root() / "Library" / "kvpool" / "default.mdb";
+    ASSERT_GT(fs::file_size(file), 12288u);
+    if (GetParam() == StoreDamage::Truncated) {
+        fs::resize_file(file, 12288);
+    } else {
+        // Flags and node bounds of every page after the two meta pages.
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        const std::uintmax_t pages = fs::file_size(file) / 4096;
+        for (std::uintmax_t p = 2; p < pages; ++p) {
+            io.seekp(std::streamoff(p * 4096 + 10));
+            for (int i = 0; i < 6; ++i) io.put(char(0xF7));
+        }
+    }
+    const std::uintmax_t damagedSize = fs::file_size(file);
+
+    // Before, this launch died with SIGBUS or SIGSEGV inside LMDB.
+    pf::ConsoleCapture console;
+    DXKVPool::install();
+    auto& pool = DXKVPool::shared();
+    EXPECT_EQ(pool.stringForKey("k1", "none"), "none");
+    pool.setInt32(9, "after");
+    EXPECT_EQ(pool.int32ForKey("after", 0), 9);
+    EXPECT_EQ(console.lines().size(), 1u);
+    EXPECT_TRUE(console.contains("default.mdb is damaged"));
+    ASSERT_TRUE(fs::is_regular_file(file.string() + ".damaged"));
+    EXPECT_EQ(fs::file_size(file.string() + ".damaged"), damagedSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore, ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages),
+                         [](const auto& info) {
+                             return std::string(info.param == StoreDamage::Truncated ? "Truncated" : "ScrambledPages");
+                         });
+
+}  // namespace

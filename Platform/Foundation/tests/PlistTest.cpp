@@ -85,6 +85,73 @@ TEST(Plist, DamagedOrMissingInputReadsAsNothing) {
     EXPECT_FALSE(plist::readFile(sandbox.root() / "missing.plist"));
 }
 
+// XML text of `depth` arrays, one inside the other.
+std::string nestedXml(int depth) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+    for (int i = 0; i < depth; ++i) xml += "<array>";
+    xml += "<integer>1</integer>";
+    for (int i = 0; i < depth; ++i) xml += "</array>";
+    return xml + "</plist>";
+}
+
+// A binary property list of `depth` one-element arrays, each holding the
+// next; with `loop` the innermost refers back to the root.
+std::vector<std::uint8_t> nestedBinary(int depth, bool loop = false) {
+    std::vector<std::uint8_t> b = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint64_t> offsets;
+    auto put32 = [&](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
+    };
+    for (int i = 0; i < depth; ++i) {
+        offsets.push_back(b.size());
+        b.push_back(0xA1);  // array of one reference
+        put32(i + 1 < depth ? std::uint32_t(i + 1) : loop ? 0u : std::uint32_t(depth));
+    }
+    offsets.push_back(b.size());
+    b.push_back(0x10);  // integer 1
+    b.push_back(0x01);
+    const std::uint64_t table = b.size();
+    for (auto o : offsets)
+        for (int s = 56; s >= 0; s -= 8) b.push_back(std::uint8_t(o >> s));
+    std::uint8_t trailer[32] = {};
+    trailer[6] = 8;  // offset size
+    trailer[7] = 4;  // reference size
+    auto be64 = [&](int at, std::uint64_t v) {
+        for (int k = 0; k < 8; ++k) trailer[at + k] = std::uint8_t(v >> (56 - 8 * k));
+    };
+    be64(8, offsets.size());
+    be64(16, 0);
+    be64(24, table);
+    b.insert(b.end(), trailer, trailer + 32);
+    return b;
+}
+
+TEST(Plist, NestingBeyondTheLimitIsRefusedAsDamaged) {
+    // 200,000 levels overflowed the stack in libplist before the check.
+    struct Case {
+        int depth;
+        bool accepted;
+    } cases[] = {{20, true}, {plist::kMaxNesting - 1, true}, {plist::kMaxNesting + 5, false}, {200000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        auto xml = plist::parse(nestedXml(c.depth));
+        auto bin = plist::parse(nestedBinary(c.depth));
+        EXPECT_EQ(bool(xml), c.accepted);
+        EXPECT_EQ(bool(bin), c.accepted);
+        if (c.accepted) {
+            const Value* inner = &*bin;
+            for (int i = 0; i < c.depth; ++i) inner = &inner->at(0);
+            EXPECT_EQ(inner->asInt(), 1);
+        }
+    }
+    // Nesting hidden in a comment or an empty element does not count.
+    std::string quiet = "<plist><dict><!-- " + std::string(2000, '<') + "array> --><key>a</key><array/>" +
+                        std::string(1000, ' ') + "</dict></plist>";
+    EXPECT_TRUE(plist::parse(quiet));
+    // A reference loop can never be a file the app wrote.
+    EXPECT_FALSE(plist::parse(nestedBinary(3, true)));
+}
+
 TEST(Plist, WriteFileReplacesTheFileWhole) {
     fwtest::TempSandbox sandbox;
     auto path = sandbox.root() / "Documents" / "HomeFolder" / "config.plist";

@@ -115,6 +115,8 @@ TEST(UserDefaults, DamagedFileStartsEmptyAndSynchronizeReloads) {
     UserDefaults d(path);
     EXPECT_TRUE(d.dictionaryRepresentation().empty());
     EXPECT_TRUE(console.contains("broken.plist"));
+    // The damaged file is kept aside, not replaced by the next write.
+    EXPECT_EQ(file::readText(path.string() + ".damaged"), "<plist><dict><key>a");
 
     d.setInteger(1, "a");
     ASSERT_TRUE(plist::writeFile(path, Value(Dictionary{{"a", Value(2)}})));  // changed by someone else
@@ -147,6 +149,26 @@ TEST(Keychain, ItemsPerServiceInAnOwnerOnlyFile) {
     EXPECT_FALSE(a.stringForKey("quillstack.app.zaza.uuidKey"));
     EXPECT_EQ(b.stringForKey("quillstack.app.zaza.uuidKey"), "other");
     EXPECT_EQ(modeOf(file), 0600u);
+}
+
+TEST(Keychain, DamagedFileIsKeptAsideBeforeTheNextWrite) {
+    fwtest::TempSandbox sandbox;
+    auto file = sandbox.root() / "Library" / "Keychains" / "keychain.plist";
+    const std::string damaged = "<plist><dict><key>svc</key><dict><key>uuid</key><string>A";
+    ASSERT_TRUE(file::writeAtomically(file, damaged));
+    ConsoleCapture console;
+    Keychain k("svc");
+    EXPECT_FALSE(k.stringForKey("uuid"));
+    EXPECT_TRUE(k.setString("B", "uuid"));
+    EXPECT_EQ(file::readText(file.string() + ".damaged"), damaged);
+    EXPECT_TRUE(console.contains("keychain.plist is damaged"));
+    EXPECT_FALSE(console.contains("<string>A"));
+    EXPECT_EQ(k.stringForKey("uuid"), "B");
+    // A second damage keeps the first copy too.
+    ASSERT_TRUE(file::writeAtomically(file, std::string("garbage")));
+    EXPECT_FALSE(k.stringForKey("uuid"));
+    EXPECT_EQ(file::readText(file.string() + ".damaged"), damaged);
+    EXPECT_EQ(file::readText(file.string() + ".damaged-2"), "garbage");
 }
 
 TEST(Keychain, ConcurrentWritersLoseNoItem) {
