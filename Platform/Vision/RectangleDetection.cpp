@@ -34,7 +34,8 @@ using Quad = std::array<cv::Point2d, 4>;  // source pixels, y down; cyclic order
 
 constexpr int kWorkingSide = 640;
 constexpr int kTrackingSide = 400;
-constexpr int kMaxLines = 36;
+constexpr int kMaxLines = 70;
+constexpr std::size_t kPixelScored = 150;
 constexpr double kPi = 3.14159265358979323846;
 
 cv::Mat toBGR(const cv::Mat& image) {
@@ -105,13 +106,105 @@ struct Line {
         support += w;
     }
     double distance(cv::Point2d p) const { return std::abs((p - point).cross(dir)); }
+
+    // The segments' end points, and once merging is done the stretches of
+    // the line they cover (positions along dir from point, sorted, merged).
+    std::vector<std::pair<cv::Point2d, cv::Point2d>> ends;
+    std::vector<std::pair<double, double>> covered;
+    void finish() {
+        covered.clear();
+        for (const auto& [a, b] : ends) {
+            double ta = (a - point).dot(dir), tb = (b - point).dot(dir);
+            covered.push_back({std::min(ta, tb), std::max(ta, tb)});
+        }
+        std::sort(covered.begin(), covered.end());
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& c : covered) {
+            if (!merged.empty() && c.first <= merged.back().second + 1.5) merged.back().second = std::max(merged.back().second, c.second);
+            else merged.push_back(c);
+        }
+        covered = std::move(merged);
+    }
+    double position(cv::Point2d p) const { return (p - point).dot(dir); }
+
+    // Edge evidence along the whole line, one sample per working pixel from
+    // position `start`: prefix sums of the support by edges brighter on the
+    // side of the normal (-dir.y, dir.x) and by edges darker on it.
+    double start = 0;
+    std::vector<float> brighter, darker;
+    // Mean support over [t0, t1] by the polarity that backs it best.
+    double evidence(double t0, double t1) const {
+        if (t1 < t0) std::swap(t0, t1);
+        if (brighter.size() < 2 || t1 - t0 < 1) return 0;
+        auto index = [&](double t) {
+            return std::size_t(std::clamp(t - start, 0.0, double(brighter.size() - 1)));
+        };
+        std::size_t i0 = index(t0), i1 = index(t1);
+        double b = brighter[i1] - brighter[i0], d = darker[i1] - darker[i0];
+        return std::max(b, d) / (t1 - t0);
+    }
+    // Share of [t0, t1] covered by segments.
+    double coverage(double t0, double t1) const {
+        if (t1 < t0) std::swap(t0, t1);
+        if (t1 - t0 < 1e-6) return 0;
+        double sum = 0;
+        for (const auto& [a, b] : covered) sum += std::max(0.0, std::min(b, t1) - std::max(a, t0));
+        return sum / (t1 - t0);
+    }
 };
+
+// The part of the segment a→b inside the frame, as fractions of its length.
+std::pair<double, double> clipToFrame(cv::Point2d a, cv::Point2d b, cv::Size size) {
+    double t0 = 0, t1 = 1;
+    cv::Point2d d = b - a;
+    auto clip = [&](double p, double q) {
+        if (std::abs(p) < 1e-12) return q >= 0;
+        double r = q / p;
+        if (p < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    if (!clip(-d.x, a.x) || !clip(d.x, size.width - 1 - a.x) || !clip(-d.y, a.y) || !clip(d.y, size.height - 1 - a.y))
+        return {0, 0};
+    return {t0, t1};
+}
 
 std::optional<cv::Point2d> intersect(const Line& a, const Line& b) {
     double d = a.dir.cross(b.dir);
     if (std::abs(d) < 1e-9) return std::nullopt;
     double t = (b.point - a.point).cross(b.dir) / d;
     return a.point + a.dir * t;
+}
+
+// Samples the colour gradient along the whole line within the frame.
+void measureLine(const Work& w, Line& l) {
+    const double cosLimit = std::cos(25 * kPi / 180), strong = 12;
+    const double far = 2.0 * (w.size.width + w.size.height);
+    auto [f0, f1] = clipToFrame(l.point - l.dir * far, l.point + l.dir * far, w.size);
+    double t0 = -far + 2 * far * f0, t1 = -far + 2 * far * f1;
+    l.start = t0;
+    const int n = std::max(0, int(t1 - t0));
+    l.brighter.assign(n + 1, 0.f);
+    l.darker.assign(n + 1, 0.f);
+    const cv::Point2d normal(-l.dir.y, l.dir.x);
+    for (int k = 0; k < n; ++k) {
+        cv::Point2d p = l.point + l.dir * (t0 + k + 0.5);
+        double best[2] = {0, 0};
+        for (double t : {-1.5, -0.5, 0.5, 1.5}) {
+            cv::Point2d q = p + normal * t;
+            if (!w.inside(q, 1)) continue;
+            int x = int(q.x + 0.5), y = int(q.y + 0.5);
+            float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
+            if (m < 1e-3) continue;
+            double along = (gx * normal.x + gy * normal.y) / m;
+            if (std::abs(along) < cosLimit) continue;
+            double s = std::min(1.0, m / strong);
+            int side = along > 0 ? 0 : 1;
+            best[side] = std::max(best[side], s);
+        }
+        l.brighter[k + 1] = l.brighter[k] + float(best[0]);
+        l.darker[k + 1] = l.darker[k] + float(best[1]);
+    }
 }
 
 std::vector<Line> findLines(const Work& w) {
@@ -162,12 +255,15 @@ std::vector<Line> findLines(const Work& w) {
         }
         if (home) {
             home->add(a, b, len);
+            home->ends.push_back({a, b});
         } else {
             Line l;
             l.add(a, b, len);
+            l.ends.push_back({a, b});
             lines.push_back(l);
         }
     }
+    for (auto& l : lines) l.finish();
     // Rank lines by support, discounted for parallel neighbours close by: a
     // striped cloth or a floor of planks gives many long parallel lines that
     // would crowd out the page's sides.
@@ -185,6 +281,7 @@ std::vector<Line> findLines(const Work& w) {
     std::sort(rank.begin(), rank.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<Line> best;
     for (std::size_t k = 0; k < rank.size() && best.size() < kMaxLines; ++k) best.push_back(lines[rank[k].second]);
+    for (auto& l : best) measureLine(w, l);
     return best;
 }
 
@@ -299,7 +396,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
         SideEvidence e = sideEvidence(w, a, b, normal, true);
-        if (e.visible < 0.4) return 0;
+        if (e.visible < 0.25) return 0;
         minSupport = std::min(minSupport, e.support);
         sumSupport += e.support;
         visible += e.visible;
@@ -465,6 +562,30 @@ Quad fromObservation(const RectangleObservation& o, cv::Size size) {
     return {px(o.topLeft), px(o.topRight), px(o.bottomRight), px(o.bottomLeft)};
 }
 
+// A quick score from the lines' segments alone: how much of each side's
+// visible part they cover, and how far they run on past the corners. Sides
+// are given in the order q0-q1, q1-q2, q2-q3, q3-q0.
+double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> sides) {
+    double minCover = 1, sumCover = 0, runOn = 0;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        auto [f0, f1] = clipToFrame(a, b, w.size);
+        if (f1 - f0 < 0.25) return 0;
+        const Line& l = *sides[i];
+        double ta = l.position(a), tb = l.position(b);
+        double v0 = ta + (tb - ta) * f0, v1 = ta + (tb - ta) * f1;
+        double cover = l.evidence(v0, v1);
+        minCover = std::min(minCover, cover);
+        sumCover += cover;
+        double ext = std::max(6.0, 0.12 * std::abs(tb - ta)), sgn = tb > ta ? 1 : -1;
+        double past = 0.5 * (l.evidence(ta - sgn * ext, ta - sgn * 2) + l.evidence(tb + sgn * 2, tb + sgn * ext));
+        runOn += std::max(0.0, past - 0.5) * 2;
+    }
+    double share = area(q) / double(w.size.area());
+    double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
+    return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4);
+}
+
 // Candidate quads from pairs of roughly opposite lines, best first.
 std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::vector<Scored> out;
@@ -492,9 +613,13 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
             Quad q{*p0, *p1, *p2, *p3};
             if (!within(q[0]) || !within(q[1]) || !within(q[2]) || !within(q[3]) || !isConvex(q)) continue;
             if (cornerDeviation(q) > 45) continue;
-            double s = scoreQuad(w, q);
-            if (s > 0.2) out.push_back({q, s});
+            double s = coverageScore(w, q, {&c, &b, &d, &a});
+            if (s > 0.25) out.push_back({q, s});
         }
+    // Only the most promising are measured on the pixels.
+    std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
+    if (out.size() > kPixelScored) out.resize(kPixelScored);
+    for (auto& c : out) c.score = scoreQuad(w, c.quad);
     std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
     return out;
 }
@@ -531,6 +656,32 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             std::fprintf(stderr, "  truth %.3f mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", sc, parts[0], parts[1], parts[2], parts[3], parts[4]);
         }
     }
+    // A page holds pictures and tables whose outlines can score as well as
+    // its own: among nested outlines of nearly the same score, with every
+    // side well backed, the outer one is the page.
+    for (bool moved = true; moved && !found.empty();) {
+        moved = false;
+        const Scored& inner = found.front();
+        std::size_t pick = 0;
+        double pickArea = area(inner.quad) * 1.25;
+        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+            const Scored& outer = found[i];
+            if (outer.score < 0.9 * inner.score || area(outer.quad) <= pickArea) continue;
+            bool contains = true;
+            for (const auto& p : inner.quad) {
+                std::vector<cv::Point2f> poly;
+                for (const auto& o : outer.quad) poly.emplace_back(float(o.x), float(o.y));
+                contains &= cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) > -2;
+            }
+            double parts[5];
+            scoreQuad(w, outer.quad, parts);
+            if (contains && parts[1] >= 0.9 && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
+        }
+        if (pick) {
+            std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
+            moved = true;
+        }
+    }
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     for (const auto& c : found) {
@@ -557,7 +708,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             std::fprintf(stderr, "  refined %.3f (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) pass %d\n", c.score, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, int(passes(q, bgrFull.size(), options)));
         if (!passes(q, bgrFull.size(), options)) continue;
         // Confidence is relative to the most salient outline of the image.
-        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(c.score / bestScore, 2);
+        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(c.score / bestScore, 4);
         if (confidence < options.minimumConfidence) continue;
         reported.push_back(c.quad);
         out.push_back(toObservation(q, bgrFull.size(), confidence));
