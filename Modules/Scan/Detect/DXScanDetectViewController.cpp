@@ -20,7 +20,7 @@ namespace {
 // The frame is reduced to this longer side before it is sharpened and
 // searched: results are normalised, and the rectangle request works on a
 // smaller picture still, so full-size sharpening would only cost time.
-constexpr int kDetectionSide = 640;
+constexpr int kDetectionSide = 400;
 // Virtual time counts from this date (seconds since 1970).
 constexpr double kVirtualEpoch = 1'700'000'000.0;
 
