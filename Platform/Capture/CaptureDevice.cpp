@@ -53,7 +53,7 @@ std::shared_ptr<CaptureDevice> CaptureDevice::defaultVideoDevice() {
     std::lock_guard lock(s.m);
     if (!s.environmentRead) {
         s.environmentRead = true;
-        if (const char* env = std::getenv("FOLIOWRIGHT_CAMERA"); env && *env && !s.device) {
+        if (const char* env = std::getenv("FOLIOWRIGHT_CAMERA_SOURCE"); env && *env && !s.device) {
             s.device = deviceForSpec(env, {});
         }
     }
