@@ -81,6 +81,16 @@ void CaptureDevice::removeDefaultDevice() {
     s.device.reset();
 }
 
+void CaptureDevice::resetForTesting() {
+    auto& s = state();
+    std::lock_guard lock(s.m);
+    s.environmentRead = false;
+    s.device.reset();
+    s.permissionRead = false;
+    s.permission = CaptureAuthorizationStatus::NotDetermined;
+    s.answer = true;
+}
+
 CaptureAuthorizationStatus CaptureDevice::authorizationStatus() {
     auto& s = state();
     std::lock_guard lock(s.m);

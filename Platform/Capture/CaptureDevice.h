@@ -63,6 +63,9 @@ public:
     static void setDefaultSourceFactory(SourceFactory factory, CaptureDeviceCapabilities capabilities = {});
     // No camera until a source is set again (the environment is not re-read).
     static void removeDefaultDevice();
+    // Forgets the device and the permission, so the environment is read
+    // again on next use (tests).
+    static void resetForTesting();
 
     // Camera permission.
     static CaptureAuthorizationStatus authorizationStatus();
