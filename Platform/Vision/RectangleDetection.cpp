@@ -223,6 +223,14 @@ std::vector<Line> findLines(const Work& w) {
     cv::resize(w.grey, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
     detectAt(half, 2);
     {
+        // Faint edges (a white page on a white desk): a lower gradient
+        // threshold on the half-size image, where noise is averaged down.
+        auto faint = cv::createLineSegmentDetector(cv::LSD_REFINE_NONE, 0.8, 0.6, 0.7);
+        std::vector<cv::Vec4f> found;
+        faint->detect(half, found);
+        for (auto& s : found) segments.push_back(s * 2.f);
+    }
+    {
         cv::Mat lab, labHalf;
         cv::resize(w.bgr, labHalf, half.size(), 0, 0, cv::INTER_AREA);
         cv::cvtColor(labHalf, lab, cv::COLOR_BGR2Lab);
@@ -419,8 +427,13 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     double share = area(q) / double(w.size.area());
     double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
     double extensionPenalty = 1 - 0.3 * extension / 4;
+    // Corners beyond the frame are taken on trust: a page cut by the frame
+    // has one, a rectangle made of texture lines along the borders several.
+    int outside = 0;
+    for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
+    const double trust = std::pow(0.92, outside);
     if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = extension;
-    return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty;
+    return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
 }
 
 // The strongest edge across the side a→b near each of its sample points on
@@ -583,7 +596,9 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     }
     double share = area(q) / double(w.size.area());
     double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
-    return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4);
+    int outside = 0;
+    for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
+    return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4) * std::pow(0.92, outside);
 }
 
 // Candidate quads from pairs of roughly opposite lines, best first.
@@ -651,6 +666,22 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             Quad q;
             std::sscanf(t, "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0].x, &q[0].y, &q[1].x, &q[1].y, &q[2].x, &q[2].y, &q[3].x, &q[3].y);
             for (auto& p : q) p *= w.scale;
+            for (int k = 0; k < 4; ++k) {
+                cv::Point2d a = q[k], b = q[(k + 1) % 4];
+                int best = -1;
+                double bestD = 1e9;
+                for (int li = 0; li < int(lines.size()); ++li) {
+                    double d = lines[li].distance(a) + lines[li].distance(b);
+                    if (d < bestD) bestD = d, best = li;
+                }
+                std::fprintf(stderr, "  side %d: nearest line %d at %.1f, evidence %.2f\n", k, best, bestD,
+                             best >= 0 ? lines[best].evidence(lines[best].position(a), lines[best].position(b)) : 0.0);
+            }
+            for (std::size_t i = 0; i < found.size(); ++i)
+                if (overlap(orderCorners(found[i].quad), orderCorners(q)) > 0.9) {
+                    std::fprintf(stderr, "  truth-like candidate at rank %zu score %.3f\n", i, found[i].score);
+                    break;
+                }
             double parts[5];
             double sc = scoreQuad(w, q, parts);
             std::fprintf(stderr, "  truth %.3f mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", sc, parts[0], parts[1], parts[2], parts[3], parts[4]);
