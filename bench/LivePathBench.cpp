@@ -94,7 +94,7 @@ void BM_ReduceAndSharpen(benchmark::State& state) {
     for (auto _ : state) {
         const cv::Mat& f = list[i++ % list.size()]->imageBuffer()->mat();
         cv::Mat reduced;
-        cv::resize(f, reduced, cv::Size(400, 225), 0, 0, cv::INTER_AREA);
+        cv::resize(f, reduced, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
         auto sharpened = pf::CIImage::withMat(reduced)->applyingFilter("CIUnsharpMask");
         benchmark::DoNotOptimize(sharpened);
     }
@@ -106,7 +106,7 @@ void BM_RectangleRequest(benchmark::State& state) {
     std::vector<cv::Mat> prepared;
     for (auto& b : list) {
         cv::Mat reduced;
-        cv::resize(b->imageBuffer()->mat(), reduced, cv::Size(400, 225), 0, 0, cv::INTER_AREA);
+        cv::resize(b->imageBuffer()->mat(), reduced, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
         prepared.push_back(pf::CIImage::withMat(reduced)->applyingFilter("CIUnsharpMask")->pixels());
     }
     std::size_t i = 0;
