@@ -335,6 +335,7 @@ TEST_F(DetectorTest, FilmedPageMovedIntoViewThenHeld) {
     auto live = std::make_shared<Detector>();  // the real rectangle request
     live->delegate = recorder;
     live->installTo(root->view(), root->view()->bounds());
+    root->view()->layoutTree();
     std::atomic<int> handed{0};
     camera->setOutputBlock([&](const pf::SampleBufferPtr& buffer, long orientation) {
         if (!live->busy()) live->onReceiveWithSampleBuffer(buffer, orientation);
