@@ -1,0 +1,162 @@
+// Pins the exact pixels every page filter and the full page render give on
+// fixed photos, so that work on how images travel through the filter chain
+// (shared buffers, parallel loops) can be shown to change no output byte.
+// A digest differs when any pixel, the size, the pixel type or the
+// orientation of a result differs.
+
+#include "DXPhotoEngine/DXImageFolderEffectMaker.h"
+
+#include "AppFrame/KVPool/DXKVPool.h"
+#include "AppFrame/Statistic/DXAnalyticsService.h"
+#include "DXPhotoEngine/tests/EngineFixtures.h"
+#include "Model/Annotation/DXImageFolderNoteItem.h"
+#include "Model/Annotation/DXImageFolderStampItem.h"
+#include "Model/Annotation/DXWatermarkModel.h"
+#include "Model/DXImageFolderAgg.h"
+#include "Model/DXImageFolderImageInfoObj.h"
+#include "Model/Stroke/DXHandwriteContextData.h"
+#include "tests/support/TempSandbox.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// FNV-1a over the shape, the orientation and every row's pixel bytes (row
+// padding left out).
+std::uint64_t digest(const pf::ImagePtr& image) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto eat = [&](const void* data, std::size_t n) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    if (!image) return 0;
+    const cv::Mat& m = image->mat();
+    const int shape[] = {m.rows, m.cols, m.type(), int(image->orientation())};
+    eat(shape, sizeof shape);
+    for (int y = 0; y < m.rows; ++y) eat(m.ptr(y), m.cols * m.elemSize());
+    return h;
+}
+
+std::string hex(std::uint64_t v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016" PRIx64, v);
+    return buf;
+}
+
+// The fixture photos: a colour photo above the size where the "Magical"
+// filter works unscaled, a smaller one in its scaled band with a translucent
+// strip (the opaque redraw and the over-black drawing paths), and a small
+// grey page below the smallest band.
+pf::ImagePtr fixturePhoto(int which) {
+    switch (which) {
+        case 0: return enginetest::imageOf(enginetest::photoWithColour(1400, 1050));
+        case 1: {
+            cv::Mat m = enginetest::photoWithColour(720, 540);
+            m(cv::Rect(0, 500, 720, 40)).forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) { p[3] = 128; });
+            return enginetest::imageOf(m);
+        }
+        default: {
+            cv::Mat grey;
+            cv::cvtColor(enginetest::documentPage(300, 220), grey, cv::COLOR_BGRA2GRAY);
+            return std::make_shared<const pf::Image>(grey, 1.0, pf::ImageOrientation::Up);
+        }
+    }
+}
+
+// Digests of the known-good results: [photo][filter type 0..8].
+constexpr const char* kFilterDigests[3][9] = {
+    {"2aebb0d3314c7f9e", "24b80f42b058cb83", "8db8cbe47bd7b894", "750c1e0253999c57", "4e6f396c47c3218a",
+     "9c092096991a6412", "b01678c6df6dc991", "e9030d2789c0f5ca", "3f7216a48df8eb40"},
+    {"f798b551e75c59ce", "23f53a1c11a5ef6d", "0b27156e9391e989", "1b5c684b422c4188", "a7c1211247a698ce",
+     "80246c07bc2a4850", "2397273be00ac7a4", "3c7bf0987c28805b", "51ba4a7c8ff4a670"},
+    {"661661e2133aadf8", "661661e2133aadf8", "33cec0779b4d9a60", "0df416de23bc6090", "7dac24dd237ac53b",
+     "4d511021394a725a", "80c3c224aa4256e8", "0b8d57fe6d0f89e2", "af1acbaf01f4de25"},
+};
+constexpr const char* kFullPageDigest = "fb46acf96cadca6f";
+
+class FilterOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DXKVPool::install();
+        DXAnalyticsService::shared().reset();
+    }
+    fwtest::TempSandbox sandbox;
+};
+
+}  // namespace
+
+TEST_F(FilterOutputTest, EveryFilterTypeGivesTheSamePixelsAsBefore) {
+    auto& maker = DXImageFolderEffectMaker::shared();
+    for (int photo = 0; photo < 3; ++photo) {
+        const auto input = fixturePhoto(photo);
+        const auto before = digest(input);
+        for (long type = 0; type <= 8; ++type) {
+            auto out = maker.applyFilter(input, type);
+            ASSERT_TRUE(out) << "photo " << photo << " filter " << type;
+            EXPECT_EQ(hex(digest(out)), kFilterDigests[photo][type]) << "photo " << photo << " filter " << type;
+        }
+        // The filters never write into the photo they were given.
+        EXPECT_EQ(digest(input), before) << "photo " << photo;
+    }
+}
+
+TEST_F(FilterOutputTest, FullPageRenderGivesTheSamePixelsAsBefore) {
+    constexpr int W = 1400, H = 1050;
+    auto doc = DXImageFolderAgg::createWithIsDraft(false, "pinned");
+    std::filesystem::create_directories(doc->stampsFolderPath());
+    cv::Mat stampPixels(120, 160, CV_8UC4, cv::Scalar(0, 0, 200, 200));
+    cv::circle(stampPixels, cv::Point(80, 60), 40, cv::Scalar(255, 255, 255, 255), 6, cv::LINE_AA);
+    ASSERT_TRUE(enginetest::imageOf(stampPixels)->writePNG(doc->stampsFolderPath() + "/stamp.png"));
+
+    auto info = std::make_shared<DXImageFolderImageInfoObj>();
+    info->setTopLeft({150, 90});
+    info->setTopRight({W - 120.0, 100});
+    info->setBottomLeft({135, H - 70.0});
+    info->setBottomRight({W - 140.0, H - 80.0});
+    info->setFilterType(5);
+    DXWatermarkModel watermark;
+    watermark.text = "CONFIDENTIAL";
+    watermark.standardFontSize = 14.0 / 375;
+    info->setWatermarkInfo(watermark.jsonString());
+    std::vector<DXHandwriteContextDataPtr> strokes;
+    for (double y : {0.3, 0.6}) {
+        auto s = std::make_shared<DXHandwriteContextData>();
+        s->visionCode = 1;
+        s->lineWidth = 0.004;
+        s->setLineColor(0.1, 0.2, 0.9, 1);
+        s->path = DXPathCommand::encodeList({{DXPathCommand::moveTo, {0.1, y}, {}},
+                                             {DXPathCommand::quadCurveTo, {0.5, y}, {{0.3, y - 0.1}}},
+                                             {DXPathCommand::curveTo, {0.9, y}, {{0.6, y + 0.1}, {0.8, y - 0.1}}}});
+        strokes.push_back(s);
+    }
+    info->setBrushes(DXHandwriteContextData::configFromArray(strokes));
+    auto note = std::make_shared<DXImageFolderNoteItem>();
+    note->versionCode = 1;
+    note->note = "Checked and signed";
+    note->colorValue = 0xCC2200;
+    note->fontSize = 0.03;
+    note->originalFrame = {0.1, 0.8, 0.5, 0.1};
+    info->setNotes(DXImageFolderNoteItem::configFromArray(std::vector<DXImageFolderNoteItemPtr>{note}));
+    auto stamp = std::make_shared<DXImageFolderStampItem>();
+    stamp->name = "stamp.png";
+    stamp->frame = {0.65, 0.7, 0.2, 0.15};
+    stamp->angle = 0.3;
+    stamp->visionCode = 1;
+    info->setStamps(DXImageFolderStampItem::configFromArray({stamp}));
+
+    auto& maker = DXImageFolderEffectMaker::shared();
+    auto corrected = maker.correctImage(fixturePhoto(0), info);
+    ASSERT_TRUE(corrected);
+    auto filtered = maker.applyFilter(corrected, info->filterType());
+    ASSERT_TRUE(filtered);
+    auto page = maker.effectImageWithOverlays(filtered, doc, 0, info, 335, 600);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(hex(digest(page)), kFullPageDigest);
+}
