@@ -10,7 +10,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 
 using dxfilter::guarded;
 
@@ -27,14 +30,72 @@ constexpr int kMergeThreshold = 253, kMergeTolerance = 30;
 
 pf::ImagePtr receiverOr(const pf::ImagePtr& image, const pf::ImagePtr& result) { return result ? result : image; }
 
+// OpenCV's min-max stretch of values lo..hi to 0..255, as a table of every
+// 8-bit value (those outside lo..hi never occur). Made by cv::normalize on a
+// row holding lo, hi and the values between, so it is the very mapping
+// cv::normalize gives a matrix whose extremes are lo and hi.
+std::array<std::uint8_t, 256> stretchTable(int lo, int hi) {
+    cv::Mat row(1, 256, CV_8U), out;
+    for (int v = 0; v < 256; ++v) row.at<std::uint8_t>(v) = std::uint8_t(std::clamp(v, lo, hi));
+    cv::normalize(row, out, 0, 255, cv::NORM_MINMAX, CV_8U);
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) table[v] = out.at<std::uint8_t>(v);
+    return table;
+}
+
 // Stretch, clamp and stretch again over all values of all channels (the
-// fourth byte included), as the contrast filters do.
+// fourth byte included), as the contrast filters do, on the page drawn
+// opaque over black. Both stretches and the clamp are monotonic, so the
+// extremes of the second stretch are the first's extremes carried through
+// the clamp, and the three steps fold into one table applied in one pass.
 pf::ImagePtr stretchClampStretch(const pf::ImagePtr& rendered, std::uint8_t lo, std::uint8_t hi) {
-    cv::Mat A = pf::imageToMat(*rendered, false), B, O;
-    cv::normalize(A, B, 0, 255, cv::NORM_MINMAX, CV_8U);
-    DXFilter::thresholdMinAndMax(B, lo, hi);
-    cv::normalize(B, O, 0, 255, cv::NORM_MINMAX, CV_8U);
-    return pf::matToImage(O);
+    const cv::Mat& src = rendered->mat();
+    if (src.type() != CV_8UC4) {
+        cv::Mat A = pf::imageToMat(*rendered, false), B, O;
+        cv::normalize(A, B, 0, 255, cv::NORM_MINMAX, CV_8U);
+        DXFilter::thresholdMinAndMax(B, lo, hi);
+        cv::normalize(B, O, 0, 255, cv::NORM_MINMAX, CV_8U);
+        return pf::matToImage(O);
+    }
+    // A pixel drawn without alpha: its colour over black, fourth byte 255.
+    auto opaqueOverBlack = [](const std::uint8_t* p, int k) -> std::uint8_t {
+        const unsigned a = p[3];
+        return a == 255 ? p[k] : std::uint8_t((p[k] * a + 127) / 255);
+    };
+    std::mutex lock;
+    int smin = 255, smax = 255;  // the fourth byte is 255 everywhere
+    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) {
+        int lmin = 255, lmax = 0;
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* p = src.ptr<std::uint8_t>(y);
+            for (int x = 0; x < src.cols; ++x, p += 4)
+                for (int k = 0; k < 3; ++k) {
+                    const int v = opaqueOverBlack(p, k);
+                    lmin = std::min(lmin, v);
+                    lmax = std::max(lmax, v);
+                }
+        }
+        std::lock_guard guard(lock);
+        smin = std::min(smin, lmin);
+        smax = std::max(smax, lmax);
+    });
+    const auto first = stretchTable(smin, smax);
+    auto clamp = [&](int v) { return std::max(std::min(int(first[v]), int(hi)), int(lo)); };
+    const auto second = stretchTable(clamp(smin), clamp(smax));
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) table[v] = second[clamp(v)];
+    cv::Mat out(src.size(), CV_8UC4);
+    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* p = src.ptr<std::uint8_t>(y);
+            std::uint8_t* o = out.ptr<std::uint8_t>(y);
+            for (int x = 0; x < src.cols; ++x, p += 4, o += 4) {
+                for (int k = 0; k < 3; ++k) o[k] = table[opaqueOverBlack(p, k)];
+                o[3] = table[255];
+            }
+        }
+    });
+    return std::make_shared<const pf::Image>(std::move(out), 1.0, pf::ImageOrientation::Up);
 }
 
 }  // namespace

@@ -254,16 +254,26 @@ CIImagePtr colorInvert(const Inputs& in) {
 // Grey with a tone line (gain, offset): the luma through a table, written to
 // the three colour channels; alpha kept.
 CIImagePtr grey(const Inputs& in, double gain, double offset) {
+    std::array<std::uint8_t, 256> table;
+    for (int v = 0; v < 256; ++v) table[v] = cv::saturate_cast<std::uint8_t>(v * gain + offset);
     return mapPixels(inputImage(in), [&](const cv::Mat& px) {
-        cv::Mat luma, alpha, out;
+        // OpenCV's own luma, then one pass that writes the toned luma and
+        // the alpha of every pixel.
+        cv::Mat luma;
         cv::cvtColor(px, luma, cv::COLOR_BGRA2GRAY);
-        if (gain != 1 || offset != 0) {
-            cv::Mat table(1, 256, CV_8U);
-            for (int v = 0; v < 256; ++v) table.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(v * gain + offset);
-            cv::LUT(luma, table, luma);
-        }
-        cv::extractChannel(px, alpha, 3);
-        cv::merge(std::vector<cv::Mat>{luma, luma, luma, alpha}, out);
+        cv::Mat out(px.size(), CV_8UC4);
+        cv::parallel_for_(cv::Range(0, px.rows), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const std::uint8_t* s = px.ptr<std::uint8_t>(y);
+                const std::uint8_t* l = luma.ptr<std::uint8_t>(y);
+                std::uint8_t* o = out.ptr<std::uint8_t>(y);
+                for (int x = 0; x < px.cols; ++x) {
+                    const std::uint8_t v = table[l[x]];
+                    o[4 * x] = o[4 * x + 1] = o[4 * x + 2] = v;
+                    o[4 * x + 3] = s[4 * x + 3];
+                }
+            }
+        });
         return out;
     });
 }
