@@ -89,7 +89,19 @@ CIImagePtr blendModeFilter(const Inputs& in, const std::function<double(double s
         for (int b = 0; b < 256; ++b)
             table[s * 256 + b] = cv::saturate_cast<std::uint8_t>(std::clamp(fn(s / 255.0, b / 255.0), 0.0, 1.0) * 255.0);
     cv::Mat S = src->pixelsIn(*extent), B = back->pixelsIn(*extent);
+    auto alphaOver = [](int as, int ab) { return std::uint8_t(as + ab - (as * ab + 127) / 255); };
     cv::Mat out(S.size(), CV_8UC4);
+    if (S.data == B.data) {
+        // An image blended with itself: every channel is a function of its
+        // own value, one table lookup.
+        cv::Mat diagonal(1, 256, CV_8UC4);
+        for (int v = 0; v < 256; ++v) {
+            const std::uint8_t c = table[v * 256 + v];
+            diagonal.at<cv::Vec4b>(v) = cv::Vec4b(c, c, c, alphaOver(v, v));
+        }
+        cv::LUT(S, diagonal, out);
+        return wrap(std::move(out), *extent);
+    }
     cv::parallel_for_(cv::Range(0, S.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const auto* s = S.ptr<cv::Vec4b>(y);
@@ -97,8 +109,7 @@ CIImagePtr blendModeFilter(const Inputs& in, const std::function<double(double s
             auto* o = out.ptr<cv::Vec4b>(y);
             for (int x = 0; x < S.cols; ++x) {
                 for (int k = 0; k < 3; ++k) o[x][k] = table[s[x][k] * 256 + b[x][k]];
-                int as = s[x][3], ab = b[x][3];
-                o[x][3] = std::uint8_t(as + ab - (as * ab + 127) / 255);
+                o[x][3] = alphaOver(s[x][3], b[x][3]);
             }
         }
     });
@@ -163,10 +174,9 @@ CIImagePtr unsharpMask(const Inputs& in) {
     cv::Mat blur, out;
     cv::GaussianBlur(img->pixels(), blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
     cv::addWeighted(img->pixels(), 1 + intensity, blur, -intensity, 0, out);
-    // Alpha is not sharpened.
-    cv::Mat alpha;
-    cv::extractChannel(img->pixels(), alpha, 3);
-    cv::insertChannel(alpha, out, 3);
+    // Alpha is not sharpened: copied back in place, without a channel matrix.
+    const int alpha[] = {3, 3};
+    cv::mixChannels(&img->pixels(), 1, &out, 1, alpha, 1);
     return wrap(std::move(out), img->extent());
 }
 
