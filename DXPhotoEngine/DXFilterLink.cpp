@@ -89,14 +89,15 @@ pf::ImagePtr DXFilter::imageMaskByHumanArea(const pf::ImagePtr& image, bool) {
 pf::ImagePtr DXFilter::imageMaskByColorfulAlpha(const pf::ImagePtr& image, std::uint8_t cap) {
     if (!pf::hasBitmap(image)) return nullptr;
     return guarded("imageMaskByColorfulAlpha", [&]() -> pf::ImagePtr {
-        cv::Mat rgba = pf::imageToRGBAMat(*image, true);
-        if (rgba.cols < kMinMaskSide || rgba.rows < kMinMaskSide) return nullptr;
-        std::vector<cv::Mat> ch;
-        cv::split(rgba, ch);
-        cv::Mat V, hsv, S;
-        cv::max(ch[0], ch[1], V);
-        cv::max(V, ch[2], V);
-        cv::cvtColor(rgba, hsv, cv::COLOR_RGB2HSV);
+        if (image->mat().cols < kMinMaskSide || image->mat().rows < kMinMaskSide) return nullptr;
+        // Saturation and value do not depend on the channel order, and the
+        // value is the largest colour channel: one HSV conversion of the
+        // stored BGRA pixels gives both, without an RGBA copy.
+        cv::Mat bgra = image->mat();
+        if (bgra.type() != CV_8UC4) bgra = pf::imageToRGBAMat(*image, true);
+        cv::Mat hsv, V, S;
+        cv::cvtColor(bgra, hsv, cv::COLOR_BGR2HSV);
+        cv::extractChannel(hsv, V, 2);
         cv::extractChannel(hsv, S, 1);
         cv::threshold(V, V, 59, 255, cv::THRESH_BINARY);
         cv::Mat table(1, 256, CV_8U);
@@ -120,15 +121,24 @@ pf::ImagePtr DXFilter::textLinkWithRects(const pf::ImagePtr& image, const std::v
                                          bool mayReduce) {
     if (!pf::hasBitmap(image)) return nullptr;
     return guarded("textLink", [&]() -> pf::ImagePtr {
-        cv::Mat G = pf::imageToRGBAMat(*image, false);
-        const cv::Size original = G.size();
-        const int shorter = std::min(G.cols, G.rows), longer = std::max(G.cols, G.rows);
+        const cv::Size original(image->pixelWidth(), image->pixelHeight());
+        const int shorter = std::min(original.width, original.height),
+                  longer = std::max(original.width, original.height);
         double c = 0;
         if (shorter < kTextShortSide) c = double(kTextEnlargedShortSide) / shorter;
         else if (mayReduce && longer > kTextLongSide) c = double(kTextReducedLongSide) / longer;
-        if (c > 0) cv::resize(G, G, cv::Size(int(G.cols * c), int(G.rows * c)), 0, 0, cv::INTER_LINEAR);
-        // The four-channel BGRA conversion on RGBA pixels, as they stand.
-        cv::cvtColor(G, G, cv::COLOR_BGRA2GRAY);
+        cv::Mat G;
+        const cv::Mat stored = c > 0 ? cv::Mat() : pf::opaqueStoredBGRA(*image);
+        if (!stored.empty()) {
+            // The BGRA weights on RGBA pixels are the RGBA weights on the
+            // stored BGRA ones: no RGBA copy of the page.
+            cv::cvtColor(stored, G, cv::COLOR_RGBA2GRAY);
+        } else {
+            G = pf::imageToRGBAMat(*image, false);
+            if (c > 0) cv::resize(G, G, cv::Size(int(G.cols * c), int(G.rows * c)), 0, 0, cv::INTER_LINEAR);
+            // The four-channel BGRA conversion on RGBA pixels, as they stand.
+            cv::cvtColor(G, G, cv::COLOR_BGRA2GRAY);
+        }
 
         cv::Mat B;
         cv::GaussianBlur(G, B, cv::Size(15, 15), 0);

@@ -27,6 +27,8 @@ constexpr double kMidTarget = 1920;
 constexpr int kWindowDivisor = 32, kMinWindow = 48, kMaxWindow = 204;
 constexpr int kMinKernel = 10, kMaxKernel = 41;
 constexpr int kMergeThreshold = 253, kMergeTolerance = 30;
+// Black and white: the unsharp mask of the tonal grey.
+constexpr double kBlackWhiteIntensity = 2.0, kBlackWhiteRadius = 1.0;
 
 pf::ImagePtr receiverOr(const pf::ImagePtr& image, const pf::ImagePtr& result) { return result ? result : image; }
 
@@ -43,38 +45,32 @@ std::array<std::uint8_t, 256> stretchTable(int lo, int hi) {
     return table;
 }
 
+// A channel value drawn without alpha: over black, the fourth byte 255.
+inline std::uint8_t overBlack(unsigned value, unsigned alpha) {
+    return alpha == 255 ? std::uint8_t(value) : std::uint8_t((value * alpha + 127) / 255);
+}
+
 // Stretch, clamp and stretch again over all values of all channels (the
-// fourth byte included), as the contrast filters do, on the page drawn
-// opaque over black. Both stretches and the clamp are monotonic, so the
-// extremes of the second stretch are the first's extremes carried through
-// the clamp, and the three steps fold into one table applied in one pass.
-pf::ImagePtr stretchClampStretch(const pf::ImagePtr& rendered, std::uint8_t lo, std::uint8_t hi) {
-    const cv::Mat& src = rendered->mat();
-    if (src.type() != CV_8UC4) {
-        cv::Mat A = pf::imageToMat(*rendered, false), B, O;
-        cv::normalize(A, B, 0, 255, cv::NORM_MINMAX, CV_8U);
-        DXFilter::thresholdMinAndMax(B, lo, hi);
-        cv::normalize(B, O, 0, 255, cv::NORM_MINMAX, CV_8U);
-        return pf::matToImage(O);
-    }
-    // A pixel drawn without alpha: its colour over black, fourth byte 255.
-    auto opaqueOverBlack = [](const std::uint8_t* p, int k) -> std::uint8_t {
-        const unsigned a = p[3];
-        return a == 255 ? p[k] : std::uint8_t((p[k] * a + 127) / 255);
-    };
+// fourth byte, 255, included), as the contrast filters do. Both stretches
+// and the clamp are monotonic, so the extremes of the second stretch are the
+// first's extremes carried through the clamp, and the three steps fold into
+// one table applied in one pass. colours(y, x, c) gives the three colour
+// values of a pixel of the page drawn over black.
+template <class Colours>
+pf::ImagePtr foldedStretch(cv::Size size, Colours colours, std::uint8_t lo, std::uint8_t hi) {
     std::mutex lock;
     int smin = 255, smax = 255;  // the fourth byte is 255 everywhere
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) {
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         int lmin = 255, lmax = 0;
-        for (int y = rows.start; y < rows.end; ++y) {
-            const std::uint8_t* p = src.ptr<std::uint8_t>(y);
-            for (int x = 0; x < src.cols; ++x, p += 4)
+        std::uint8_t c[3];
+        for (int y = rows.start; y < rows.end; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                colours(y, x, c);
                 for (int k = 0; k < 3; ++k) {
-                    const int v = opaqueOverBlack(p, k);
-                    lmin = std::min(lmin, v);
-                    lmax = std::max(lmax, v);
+                    lmin = std::min(lmin, int(c[k]));
+                    lmax = std::max(lmax, int(c[k]));
                 }
-        }
+            }
         std::lock_guard guard(lock);
         smin = std::min(smin, lmin);
         smax = std::max(smax, lmax);
@@ -84,18 +80,38 @@ pf::ImagePtr stretchClampStretch(const pf::ImagePtr& rendered, std::uint8_t lo, 
     const auto second = stretchTable(clamp(smin), clamp(smax));
     std::array<std::uint8_t, 256> table{};
     for (int v = 0; v < 256; ++v) table[v] = second[clamp(v)];
-    cv::Mat out(src.size(), CV_8UC4);
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) {
+    cv::Mat out(size, CV_8UC4);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+        std::uint8_t c[3];
         for (int y = rows.start; y < rows.end; ++y) {
-            const std::uint8_t* p = src.ptr<std::uint8_t>(y);
             std::uint8_t* o = out.ptr<std::uint8_t>(y);
-            for (int x = 0; x < src.cols; ++x, p += 4, o += 4) {
-                for (int k = 0; k < 3; ++k) o[k] = table[opaqueOverBlack(p, k)];
+            for (int x = 0; x < size.width; ++x, o += 4) {
+                colours(y, x, c);
+                for (int k = 0; k < 3; ++k) o[k] = table[c[k]];
                 o[3] = table[255];
             }
         }
     });
     return std::make_shared<const pf::Image>(std::move(out), 1.0, pf::ImageOrientation::Up);
+}
+
+// The stretch of a rendered colour page.
+pf::ImagePtr stretchClampStretch(const pf::ImagePtr& rendered, std::uint8_t lo, std::uint8_t hi) {
+    const cv::Mat& src = rendered->mat();
+    if (src.type() != CV_8UC4) {
+        cv::Mat A = pf::imageToMat(*rendered, false), B, O;
+        cv::normalize(A, B, 0, 255, cv::NORM_MINMAX, CV_8U);
+        DXFilter::thresholdMinAndMax(B, lo, hi);
+        cv::normalize(B, O, 0, 255, cv::NORM_MINMAX, CV_8U);
+        return pf::matToImage(O);
+    }
+    return foldedStretch(
+        src.size(),
+        [&](int y, int x, std::uint8_t* c) {
+            const std::uint8_t* p = src.ptr<std::uint8_t>(y) + 4 * x;
+            for (int k = 0; k < 3; ++k) c[k] = overBlack(p[k], p[3]);
+        },
+        lo, hi);
 }
 
 }  // namespace
@@ -134,13 +150,22 @@ pf::ImagePtr DXFilter::contrastAndLighten(const pf::ImagePtr& image) {
 pf::ImagePtr DXFilter::blackWhiteWithContrastAndLighten(const pf::ImagePtr& image) {
     if (!pf::hasBitmap(image)) return nullptr;
     return guarded("blackWhiteWithContrastAndLighten", [&]() -> pf::ImagePtr {
+        // The tonal grey has three equal colour channels and the unsharp mask
+        // works on each alone, so the chain runs on the one luma channel and
+        // the page's alpha, with the same values.
         auto I = pf::CIImage::withImage(*image);
-        auto tonal = I->applyingFilter("CIPhotoEffectTonal");
-        auto unsharp = tonal ? tonal->applyingFilter("CIUnsharpMask", {{"inputIntensity", 2.0}, {"inputRadius", 1.0}})
-                             : nullptr;
-        auto rendered = dxfilter::render(unsharp, I->extent());
-        if (!rendered) return image;
-        return stretchClampStretch(rendered, 85, 170);
+        const cv::Mat& px = I->pixels();
+        cv::Mat luma, blurred, sharp;
+        cv::cvtColor(px, luma, cv::COLOR_BGRA2GRAY);
+        cv::GaussianBlur(luma, blurred, cv::Size(0, 0), kBlackWhiteRadius, kBlackWhiteRadius, cv::BORDER_REPLICATE);
+        cv::addWeighted(luma, 1 + kBlackWhiteIntensity, blurred, -kBlackWhiteIntensity, 0, sharp);
+        blurred.release();
+        return foldedStretch(
+            sharp.size(),
+            [&](int y, int x, std::uint8_t* c) {
+                c[0] = c[1] = c[2] = overBlack(sharp.ptr<std::uint8_t>(y)[x], px.ptr<std::uint8_t>(y)[4 * x + 3]);
+            },
+            85, 170);
     });
 }
 
@@ -169,31 +194,37 @@ pf::ImagePtr DXFilter::contrastAndLightenForHueUp(const pf::ImagePtr& image) {
     if (!pf::hasBitmap(image)) return nullptr;
     if (image->size().width <= 10 || image->size().height <= 10) return image;
     return guarded("contrastAndLightenForHueUp", [&]() -> pf::ImagePtr {
-        // A grey page is drawn into colour first: the grey conversion below
-        // takes three or four channels.
-        cv::Mat C = pf::imageToRGBAMat(*image, false);
-        if (C.empty()) return image;
-        const int R0 = C.rows, W0 = C.cols;
+        const int R0 = image->pixelHeight(), W0 = image->pixelWidth();
         const HueUpWorkingSize ws = hueUpWorkingSize(W0, R0);
-        if (ws.scaled) cv::resize(C, C, cv::Size(ws.cols, ws.rows), 0, 0, cv::INTER_LINEAR);
-
+        // An opaque page at working size is read as stored: the merge below
+        // compares colours by the sum of channel differences, which does not
+        // depend on their order, and the grey weights follow the order.
+        cv::Mat C = ws.scaled ? cv::Mat() : pf::opaqueStoredBGRA(*image);
         cv::Mat G, T, D;
-        cv::cvtColor(C, G, cv::COLOR_RGB2GRAY);
+        if (!C.empty()) {
+            cv::cvtColor(C, G, cv::COLOR_BGRA2GRAY);
+        } else {
+            // A grey page is drawn into colour first: the grey conversion
+            // below takes three or four channels.
+            C = pf::imageToRGBAMat(*image, false);
+            if (C.empty()) return image;
+            if (ws.scaled) cv::resize(C, C, cv::Size(ws.cols, ws.rows), 0, 0, cv::INTER_LINEAR);
+            cv::cvtColor(C, G, cv::COLOR_RGB2GRAY);
+        }
         DXImageExtOpenCV::thresholdIterator(G, T, ws.window);
         const int k = ws.kernelSide;
         cv::Mat K = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k, k), cv::Point(-1, -1));
         cv::dilate(T, D, K, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-        {
-            cv::Mat scratch = C.clone();
-            DXImageExtOpenCV::relativeMergeBelowThreshold(scratch, D, kMergeThreshold, kMergeTolerance);
-        }
+        // The merges write into a copy of the page; only the mask they
+        // spread is kept. One scratch buffer serves both.
+        cv::Mat scratch = C.clone();
+        DXImageExtOpenCV::relativeMergeBelowThreshold(scratch, D, kMergeThreshold, kMergeTolerance);
         cv::Mat diff;
         cv::subtract(T, D, diff);      // saturating: 0 where D ≥ T
         cv::subtract(cv::Scalar::all(255), diff, D);
-        {
-            cv::Mat scratch = C.clone();
-            DXImageExtOpenCV::relativeMergeBelowThreshold(scratch, D, kMergeThreshold, kMergeTolerance);
-        }
+        C.copyTo(scratch);
+        DXImageExtOpenCV::relativeMergeBelowThreshold(scratch, D, kMergeThreshold, kMergeTolerance);
+        scratch.release();
         DXImageExtOpenCV::drawFrameOutline(T, k, cv::Scalar::all(255));
         cv::GaussianBlur(T, T, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
         if (ws.scaled) {
@@ -201,9 +232,14 @@ pf::ImagePtr DXFilter::contrastAndLightenForHueUp(const pf::ImagePtr& image) {
             cv::resize(D, D, cv::Size(W0, R0), 0, 0, cv::INTER_LINEAR);
         }
 
-        auto Tm = pf::CIImage::withMat(T), Dm = pf::CIImage::withMat(D);
+        // The mask is grey and opaque: blurring its one channel and then
+        // expanding it gives the blur of the expanded mask.
+        auto Tm = pf::CIImage::withMat(T);
+        cv::Mat Dblur;
+        cv::GaussianBlur(D, Dblur, cv::Size(0, 0), 3.0, 3.0, cv::BORDER_REPLICATE);
+        auto Db = pf::CIImage::withMat(Dblur);
+        D.release();
         auto O = pf::CIImage::withImage(*image);
-        auto Db = Dm->applyingFilter("CIGaussianBlur", {{pf::kCIInputRadiusKey, 3.0}});
         auto hsv = DXFilterConstructor::filterWithName("DXHsvValueBlendFilter");
         if (!hsv) return nullptr;
         hsv->setValue(O, pf::kCIInputImageKey);

@@ -8,9 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
 
 namespace {
@@ -24,25 +22,12 @@ constexpr const char* kResultNil = "result is nil";
 
 // Type 1: the page redrawn upright into an opaque bitmap at its own scale;
 // transparent areas come out black, as on an opaque context.
-bool allOpaque(const cv::Mat& bgra) {
-    std::atomic<bool> opaque{true};
-    cv::parallel_for_(cv::Range(0, bgra.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end && opaque.load(std::memory_order_relaxed); ++y) {
-            const std::uint8_t* p = bgra.ptr<std::uint8_t>(y);
-            std::uint8_t all = 255;
-            for (int x = 0; x < bgra.cols; ++x) all &= p[4 * x + 3];
-            if (all != 255) opaque.store(false, std::memory_order_relaxed);
-        }
-    });
-    return opaque.load();
-}
-
 pf::ImagePtr redrawOpaque(const pf::ImagePtr& image) {
     // An upright opaque BGRA page redraws to the same pixels: share them
     // instead of drawing a copy.
     const cv::Mat& stored = image->mat();
     if (image->orientation() == pf::ImageOrientation::Up && stored.type() == CV_8UC4 && stored.isContinuous() &&
-        allOpaque(stored))
+        pf::isOpaqueBGRA(stored))
         return std::make_shared<const pf::Image>(stored, image->scale(), pf::ImageOrientation::Up);
     cv::Mat up = image->uprightBGRA();
     cv::Mat alpha;
