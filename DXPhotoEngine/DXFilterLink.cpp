@@ -36,8 +36,25 @@ pf::CIImagePtr blur(const pf::CIImagePtr& a, double radius) {
     return a ? a->applyingFilter("CIGaussianBlur", {{pf::kCIInputRadiusKey, radius}}) : nullptr;
 }
 
+constexpr double kSoftMaskRadius = 7, kSoftMaskShare = 0.5;
+
 // The mean of the blurred and the sharp mask.
-pf::CIImagePtr softMask(const pf::CIImagePtr& M) { return blendWithMask(blur(M, 7), M, dxfilter::grey(0.5)); }
+pf::CIImagePtr softMask(const pf::CIImagePtr& M) {
+    return blendWithMask(blur(M, kSoftMaskRadius), M, dxfilter::grey(kSoftMaskShare));
+}
+
+// The same for a grey mask bitmap: its three colour channels are equal and
+// its alpha 255, and the blur and the blend work on each channel alone, so
+// they run on the one channel before it is expanded.
+pf::CIImagePtr softMaskOfGrey(const pf::Image& mask) {
+    const cv::Mat& M = mask.mat();
+    if (M.type() != CV_8UC1) return softMask(pf::CIImage::withImage(mask));
+    const double m = pf::blendMaskWeight(pf::CIColor{kSoftMaskShare, kSoftMaskShare, kSoftMaskShare, 1});
+    cv::Mat blurred, out;
+    cv::GaussianBlur(M, blurred, cv::Size(0, 0), kSoftMaskRadius, kSoftMaskRadius, cv::BORDER_REPLICATE);
+    cv::addWeighted(blurred, m, M, 1 - m, 0, out);
+    return pf::CIImage::withMat(out);
+}
 
 // Lighten: dark pixels take the twice screened value, bright ones keep p.
 pf::CIImagePtr lightened(const pf::CIImagePtr& p) {
@@ -174,9 +191,8 @@ pf::ImagePtr DXFilter::blackLink(const pf::ImagePtr& image) {
     auto C = imageMaskByColorfulAlpha(P, 100);
     if (!C) return T;
     return guarded("blackLink", [&]() -> pf::ImagePtr {
-        auto p = pf::CIImage::withImage(*P), t = pf::CIImage::withImage(*T), c = pf::CIImage::withImage(*C);
-        auto M = H ? maximum(pf::CIImage::withImage(*H), c) : c;
-        auto F = softMask(M);
+        auto p = pf::CIImage::withImage(*P), t = pf::CIImage::withImage(*T);
+        auto F = H ? softMask(maximum(pf::CIImage::withImage(*H), pf::CIImage::withImage(*C))) : softMaskOfGrey(*C);
         auto out = blendWithMask(p->applyingFilter("CIPhotoEffectTonal"), t, F);
         return dxfilter::render(out, p->extent());
     });
@@ -191,14 +207,14 @@ pf::ImagePtr DXFilter::lightenAuto(const pf::ImagePtr& image) {
     auto C = imageMaskByColorfulAlpha(P, 100);
     return guarded("lightenAuto", [&]() -> pf::ImagePtr {
         auto p = pf::CIImage::withImage(*P), t = pf::CIImage::withImage(*T);
-        pf::CIImagePtr M;
-        if (H && C) M = maximum(pf::CIImage::withImage(*H), pf::CIImage::withImage(*C));
-        else if (H) M = pf::CIImage::withImage(*H);
-        else if (C) M = pf::CIImage::withImage(*C);
+        pf::CIImagePtr F;
+        if (H && C) F = softMask(maximum(pf::CIImage::withImage(*H), pf::CIImage::withImage(*C)));
+        else if (H) F = softMask(pf::CIImage::withImage(*H));
+        else if (C) F = softMaskOfGrey(*C);
         auto L = lightened(p);
         auto U = blendWithMask(p, t, dxfilter::grey(0.3));
         auto D = blendWithMask(t, U, t);
-        auto R = M ? blendWithMask(L, D, softMask(M)) : blendWithMask(L, p, D);
+        auto R = F ? blendWithMask(L, D, F) : blendWithMask(L, p, D);
         auto N = blendWithMask(L, R, p);
         return dxfilter::render(blendWithMask(N, R, R), p->extent());
     });

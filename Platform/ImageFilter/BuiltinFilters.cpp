@@ -301,8 +301,7 @@ CIImagePtr blendWithMask(const Inputs& in) {
     cv::Mat A = img->pixelsIn(*extent), B = back->pixelsIn(*extent);
     cv::Mat out;
     if (mask->isInfinite()) {
-        cv::Scalar c = mask->colorScalar();
-        double m = (c[0] * kLumaB + c[1] * kLumaG + c[2] * kLumaR) / 255.0;
+        const double m = blendMaskWeight(mask->color());
         cv::addWeighted(A, m, B, 1 - m, 0, out);
         return wrap(std::move(out), *extent);
     }
@@ -477,6 +476,11 @@ private:
 };
 
 }  // namespace
+
+double blendMaskWeight(const CIColor& mask) {
+    const cv::Scalar c = CIImage(mask).colorScalar();
+    return (c[0] * kLumaB + c[1] * kLumaG + c[2] * kLumaR) / 255.0;
+}
 
 CIFilterPtr makeBuiltinFilter(const std::string& name) {
     auto it = builtins().find(name);
