@@ -54,19 +54,20 @@ inline std::uint8_t overBlack(unsigned value, unsigned alpha) {
 // fourth byte, 255, included), as the contrast filters do. Both stretches
 // and the clamp are monotonic, so the extremes of the second stretch are the
 // first's extremes carried through the clamp, and the three steps fold into
-// one table applied in one pass. colours(y, x, c) gives the three colour
-// values of a pixel of the page drawn over black.
-template <class Colours>
+// one table applied in one pass. colours(y, x, c) gives the N distinct
+// colour values of a pixel of the page drawn over black: 3, or 1 for a grey
+// page whose three channels are equal.
+template <int N, class Colours>
 pf::ImagePtr foldedStretch(cv::Size size, Colours colours, std::uint8_t lo, std::uint8_t hi) {
     std::mutex lock;
     int smin = 255, smax = 255;  // the fourth byte is 255 everywhere
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         int lmin = 255, lmax = 0;
-        std::uint8_t c[3];
+        std::uint8_t c[N];
         for (int y = rows.start; y < rows.end; ++y)
             for (int x = 0; x < size.width; ++x) {
                 colours(y, x, c);
-                for (int k = 0; k < 3; ++k) {
+                for (int k = 0; k < N; ++k) {
                     lmin = std::min(lmin, int(c[k]));
                     lmax = std::max(lmax, int(c[k]));
                 }
@@ -82,12 +83,12 @@ pf::ImagePtr foldedStretch(cv::Size size, Colours colours, std::uint8_t lo, std:
     for (int v = 0; v < 256; ++v) table[v] = second[clamp(v)];
     cv::Mat out(size, CV_8UC4);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
-        std::uint8_t c[3];
+        std::uint8_t c[N];
         for (int y = rows.start; y < rows.end; ++y) {
             std::uint8_t* o = out.ptr<std::uint8_t>(y);
             for (int x = 0; x < size.width; ++x, o += 4) {
                 colours(y, x, c);
-                for (int k = 0; k < 3; ++k) o[k] = table[c[k]];
+                for (int k = 0; k < 3; ++k) o[k] = table[c[N == 1 ? 0 : k]];
                 o[3] = table[255];
             }
         }
@@ -105,7 +106,7 @@ pf::ImagePtr stretchClampStretch(const pf::ImagePtr& rendered, std::uint8_t lo, 
         cv::normalize(B, O, 0, 255, cv::NORM_MINMAX, CV_8U);
         return pf::matToImage(O);
     }
-    return foldedStretch(
+    return foldedStretch<3>(
         src.size(),
         [&](int y, int x, std::uint8_t* c) {
             const std::uint8_t* p = src.ptr<std::uint8_t>(y) + 4 * x;
@@ -160,10 +161,10 @@ pf::ImagePtr DXFilter::blackWhiteWithContrastAndLighten(const pf::ImagePtr& imag
         cv::GaussianBlur(luma, blurred, cv::Size(0, 0), kBlackWhiteRadius, kBlackWhiteRadius, cv::BORDER_REPLICATE);
         cv::addWeighted(luma, 1 + kBlackWhiteIntensity, blurred, -kBlackWhiteIntensity, 0, sharp);
         blurred.release();
-        return foldedStretch(
+        return foldedStretch<1>(
             sharp.size(),
             [&](int y, int x, std::uint8_t* c) {
-                c[0] = c[1] = c[2] = overBlack(sharp.ptr<std::uint8_t>(y)[x], px.ptr<std::uint8_t>(y)[4 * x + 3]);
+                c[0] = overBlack(sharp.ptr<std::uint8_t>(y)[x], px.ptr<std::uint8_t>(y)[4 * x + 3]);
             },
             85, 170);
     });
