@@ -8,13 +8,8 @@
 
 #include "AppFrame/KVPool/DXKVPool.h"
 #include "AppFrame/Statistic/DXAnalyticsService.h"
+#include "DXPhotoEngine/tests/AnnotatedPageFixture.h"
 #include "DXPhotoEngine/tests/EngineFixtures.h"
-#include "Model/Annotation/DXImageFolderNoteItem.h"
-#include "Model/Annotation/DXImageFolderStampItem.h"
-#include "Model/Annotation/DXWatermarkModel.h"
-#include "Model/DXImageFolderAgg.h"
-#include "Model/DXImageFolderImageInfoObj.h"
-#include "Model/Stroke/DXHandwriteContextData.h"
 #include "tests/support/TempSandbox.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +18,6 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -121,46 +115,10 @@ TEST_F(FilterOutputTest, EveryFilterTypeGivesTheSamePixelsAsBefore) {
 TEST_F(FilterOutputTest, FullPageRenderGivesTheSamePixelsAsBefore) {
     constexpr int W = 1400, H = 1050;
     auto doc = DXImageFolderAgg::createWithIsDraft(false, "pinned");
-    std::filesystem::create_directories(doc->stampsFolderPath());
     cv::Mat stampPixels(120, 160, CV_8UC4, cv::Scalar(0, 0, 200, 200));
     cv::circle(stampPixels, cv::Point(80, 60), 40, cv::Scalar(255, 255, 255, 255), 6, cv::LINE_AA);
-    ASSERT_TRUE(enginetest::imageOf(stampPixels)->writePNG(doc->stampsFolderPath() + "/stamp.png"));
-
-    auto info = std::make_shared<DXImageFolderImageInfoObj>();
-    info->setTopLeft({150, 90});
-    info->setTopRight({W - 120.0, 100});
-    info->setBottomLeft({135, H - 70.0});
-    info->setBottomRight({W - 140.0, H - 80.0});
-    info->setFilterType(5);
-    DXWatermarkModel watermark;
-    watermark.text = "CONFIDENTIAL";
-    watermark.standardFontSize = 14.0 / 375;
-    info->setWatermarkInfo(watermark.jsonString());
-    std::vector<DXHandwriteContextDataPtr> strokes;
-    for (double y : {0.3, 0.6}) {
-        auto s = std::make_shared<DXHandwriteContextData>();
-        s->visionCode = 1;
-        s->lineWidth = 0.004;
-        s->setLineColor(0.1, 0.2, 0.9, 1);
-        s->path = DXPathCommand::encodeList({{DXPathCommand::moveTo, {0.1, y}, {}},
-                                             {DXPathCommand::quadCurveTo, {0.5, y}, {{0.3, y - 0.1}}},
-                                             {DXPathCommand::curveTo, {0.9, y}, {{0.6, y + 0.1}, {0.8, y - 0.1}}}});
-        strokes.push_back(s);
-    }
-    info->setBrushes(DXHandwriteContextData::configFromArray(strokes));
-    auto note = std::make_shared<DXImageFolderNoteItem>();
-    note->versionCode = 1;
-    note->note = "Checked and signed";
-    note->colorValue = 0xCC2200;
-    note->fontSize = 0.03;
-    note->originalFrame = {0.1, 0.8, 0.5, 0.1};
-    info->setNotes(DXImageFolderNoteItem::configFromArray(std::vector<DXImageFolderNoteItemPtr>{note}));
-    auto stamp = std::make_shared<DXImageFolderStampItem>();
-    stamp->name = "stamp.png";
-    stamp->frame = {0.65, 0.7, 0.2, 0.15};
-    stamp->angle = 0.3;
-    stamp->visionCode = 1;
-    info->setStamps(DXImageFolderStampItem::configFromArray({stamp}));
+    ASSERT_TRUE(enginetest::writeAnnotatedStamp(*doc, stampPixels));
+    auto info = enginetest::annotatedPageRecord({150, 90}, {W - 120.0, 100}, {135, H - 70.0}, {W - 140.0, H - 80.0});
 
     auto& maker = DXImageFolderEffectMaker::shared();
     const int photos[] = {0, 3};
