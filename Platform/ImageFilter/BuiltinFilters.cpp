@@ -43,6 +43,20 @@ std::optional<CIVector> vec(const Inputs& in, const std::string& key) {
     return std::nullopt;
 }
 
+// An element-wise OpenCV call into a new matrix of the given size and type,
+// run over blocks of rows in parallel: OpenCV's arithmetic runs on one
+// thread, and every output element depends on its own input elements alone
+// (the vector and scalar code paths agree), so the result is the same.
+template <class Op>
+cv::Mat inRowBlocks(cv::Size size, int type, Op op) {
+    cv::Mat out(size, type);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+        cv::Mat block = out.rowRange(rows.start, rows.end);
+        op(cv::Range(rows.start, rows.end), block);
+    });
+    return out;
+}
+
 CIImagePtr wrap(cv::Mat px, const Rect& extent) { return std::make_shared<const CIImage>(std::move(px), extent); }
 
 // A unary pixel operation over a finite image; constant images are mapped by
@@ -59,9 +73,8 @@ CIImagePtr mapPixels(const CIImagePtr& image, const std::function<cv::Mat(const 
 
 // Colour matrix on BGRA: rows for B, G, R, A; columns B, G, R, A, offset.
 cv::Mat colorMatrix(const cv::Mat& src, const cv::Matx<float, 4, 5>& m) {
-    cv::Mat out;
-    cv::transform(src, out, m);
-    return out;
+    return inRowBlocks(src.size(), src.type(),
+                       [&](const cv::Range& rows, cv::Mat& out) { cv::transform(src.rowRange(rows), out, m); });
 }
 
 // The extent two images share: the finite one's, or the first's.
@@ -171,9 +184,12 @@ CIImagePtr unsharpMask(const Inputs& in) {
     if (!img || img->isInfinite()) return img;
     double radius = number(in, kCIInputRadiusKey, 2.5), intensity = number(in, kCIInputIntensityKey, 0.5);
     if (radius <= 0) return img;
-    cv::Mat blur, out;
-    cv::GaussianBlur(img->pixels(), blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
-    cv::addWeighted(img->pixels(), 1 + intensity, blur, -intensity, 0, out);
+    cv::Mat blur;
+    const cv::Mat& px = img->pixels();
+    cv::GaussianBlur(px, blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+    cv::Mat out = inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
+        cv::addWeighted(px.rowRange(rows), 1 + intensity, blur.rowRange(rows), -intensity, 0, block);
+    });
     // Alpha is not sharpened: copied back in place, without a channel matrix.
     const int alpha[] = {3, 3};
     cv::mixChannels(&img->pixels(), 1, &out, 1, alpha, 1);
@@ -248,10 +264,10 @@ CIImagePtr colorClamp(const Inputs& in) {
     hi.resize(4, 1);
     cv::Scalar l(lo[2] * 255, lo[1] * 255, lo[0] * 255, lo[3] * 255), h(hi[2] * 255, hi[1] * 255, hi[0] * 255, hi[3] * 255);
     return mapPixels(img, [&](const cv::Mat& px) {
-        cv::Mat out;
-        cv::max(px, l, out);
-        cv::min(out, h, out);
-        return out;
+        return inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& out) {
+            cv::max(px.rowRange(rows), l, out);
+            cv::min(out, h, out);
+        });
     });
 }
 
@@ -302,7 +318,9 @@ CIImagePtr blendWithMask(const Inputs& in) {
     cv::Mat out;
     if (mask->isInfinite()) {
         const double m = blendMaskWeight(mask->color());
-        cv::addWeighted(A, m, B, 1 - m, 0, out);
+        out = inRowBlocks(A.size(), A.type(), [&](const cv::Range& rows, cv::Mat& block) {
+            cv::addWeighted(A.rowRange(rows), m, B.rowRange(rows), 1 - m, 0, block);
+        });
         return wrap(std::move(out), *extent);
     }
     cv::Mat M;
@@ -329,9 +347,11 @@ CIImagePtr minMaxCompositing(const Inputs& in, bool maximum) {
     if (!back) return img;
     auto extent = commonExtent(img, back);
     if (!extent) return img;
-    cv::Mat out;
-    if (maximum) cv::max(img->pixelsIn(*extent), back->pixelsIn(*extent), out);
-    else cv::min(img->pixelsIn(*extent), back->pixelsIn(*extent), out);
+    const cv::Mat A = img->pixelsIn(*extent), B = back->pixelsIn(*extent);
+    cv::Mat out = inRowBlocks(A.size(), A.type(), [&](const cv::Range& rows, cv::Mat& block) {
+        if (maximum) cv::max(A.rowRange(rows), B.rowRange(rows), block);
+        else cv::min(A.rowRange(rows), B.rowRange(rows), block);
+    });
     return wrap(std::move(out), *extent);
 }
 
