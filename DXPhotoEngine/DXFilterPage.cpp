@@ -45,6 +45,17 @@ std::array<std::uint8_t, 256> stretchTable(int lo, int hi) {
     return table;
 }
 
+// The table of the stretch, clamp and stretch below for values whose
+// extremes are smin and smax.
+std::array<std::uint8_t, 256> stretchClampStretchTable(int smin, int smax, std::uint8_t lo, std::uint8_t hi) {
+    const auto first = stretchTable(smin, smax);
+    auto clamp = [&](int v) { return std::max(std::min(int(first[v]), int(hi)), int(lo)); };
+    const auto second = stretchTable(clamp(smin), clamp(smax));
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) table[v] = second[clamp(v)];
+    return table;
+}
+
 // A channel value drawn without alpha: over black, the fourth byte 255.
 inline std::uint8_t overBlack(unsigned value, unsigned alpha) {
     return alpha == 255 ? std::uint8_t(value) : std::uint8_t((value * alpha + 127) / 255);
@@ -76,11 +87,7 @@ pf::ImagePtr foldedStretch(cv::Size size, Colours colours, std::uint8_t lo, std:
         smin = std::min(smin, lmin);
         smax = std::max(smax, lmax);
     });
-    const auto first = stretchTable(smin, smax);
-    auto clamp = [&](int v) { return std::max(std::min(int(first[v]), int(hi)), int(lo)); };
-    const auto second = stretchTable(clamp(smin), clamp(smax));
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) table[v] = second[clamp(v)];
+    const auto table = stretchClampStretchTable(smin, smax, lo, hi);
     cv::Mat out(size, CV_8UC4);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         std::uint8_t c[N];
@@ -161,6 +168,18 @@ pf::ImagePtr DXFilter::blackWhiteWithContrastAndLighten(const pf::ImagePtr& imag
         cv::GaussianBlur(luma, blurred, cv::Size(0, 0), kBlackWhiteRadius, kBlackWhiteRadius, cv::BORDER_REPLICATE);
         cv::addWeighted(luma, 1 + kBlackWhiteIntensity, blurred, -kBlackWhiteIntensity, 0, sharp);
         blurred.release();
+        if (pf::isOpaqueBGRA(px)) {
+            // Drawn over black, an opaque page keeps its values: the extremes
+            // and the table apply to the luma as it is, with OpenCV's calls.
+            double smin = 0;
+            cv::minMaxLoc(sharp, &smin);
+            auto table = stretchClampStretchTable(int(smin), 255, 85, 170);
+            cv::LUT(sharp, cv::Mat(1, 256, CV_8U, table.data()), sharp);
+            cv::Mat out;
+            cv::cvtColor(sharp, out, cv::COLOR_GRAY2BGRA);
+            if (table[255] != 255) cv::insertChannel(cv::Mat(out.size(), CV_8UC1, cv::Scalar(table[255])), out, 3);
+            return std::make_shared<const pf::Image>(std::move(out), 1.0, pf::ImageOrientation::Up);
+        }
         return foldedStretch<1>(
             sharp.size(),
             [&](int y, int x, std::uint8_t* c) {
