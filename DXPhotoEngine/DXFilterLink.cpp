@@ -36,8 +36,25 @@ pf::CIImagePtr blur(const pf::CIImagePtr& a, double radius) {
     return a ? a->applyingFilter("CIGaussianBlur", {{pf::kCIInputRadiusKey, radius}}) : nullptr;
 }
 
+constexpr double kSoftMaskRadius = 7, kSoftMaskShare = 0.5;
+
 // The mean of the blurred and the sharp mask.
-pf::CIImagePtr softMask(const pf::CIImagePtr& M) { return blendWithMask(blur(M, 7), M, dxfilter::grey(0.5)); }
+pf::CIImagePtr softMask(const pf::CIImagePtr& M) {
+    return blendWithMask(blur(M, kSoftMaskRadius), M, dxfilter::grey(kSoftMaskShare));
+}
+
+// The same for a grey mask bitmap: its three colour channels are equal and
+// its alpha 255, and the blur and the blend work on each channel alone, so
+// they run on the one channel before it is expanded.
+pf::CIImagePtr softMaskOfGrey(const pf::Image& mask) {
+    const cv::Mat& M = mask.mat();
+    if (M.type() != CV_8UC1) return softMask(pf::CIImage::withImage(mask));
+    const double m = pf::blendMaskWeight(pf::CIColor{kSoftMaskShare, kSoftMaskShare, kSoftMaskShare, 1});
+    cv::Mat blurred, out;
+    cv::GaussianBlur(M, blurred, cv::Size(0, 0), kSoftMaskRadius, kSoftMaskRadius, cv::BORDER_REPLICATE);
+    cv::addWeighted(blurred, m, M, 1 - m, 0, out);
+    return pf::CIImage::withMat(out);
+}
 
 // Lighten: dark pixels take the twice screened value, bright ones keep p.
 pf::CIImagePtr lightened(const pf::CIImagePtr& p) {
@@ -89,14 +106,15 @@ pf::ImagePtr DXFilter::imageMaskByHumanArea(const pf::ImagePtr& image, bool) {
 pf::ImagePtr DXFilter::imageMaskByColorfulAlpha(const pf::ImagePtr& image, std::uint8_t cap) {
     if (!pf::hasBitmap(image)) return nullptr;
     return guarded("imageMaskByColorfulAlpha", [&]() -> pf::ImagePtr {
-        cv::Mat rgba = pf::imageToRGBAMat(*image, true);
-        if (rgba.cols < kMinMaskSide || rgba.rows < kMinMaskSide) return nullptr;
-        std::vector<cv::Mat> ch;
-        cv::split(rgba, ch);
-        cv::Mat V, hsv, S;
-        cv::max(ch[0], ch[1], V);
-        cv::max(V, ch[2], V);
-        cv::cvtColor(rgba, hsv, cv::COLOR_RGB2HSV);
+        if (image->mat().cols < kMinMaskSide || image->mat().rows < kMinMaskSide) return nullptr;
+        // Saturation and value do not depend on the channel order, and the
+        // value is the largest colour channel: one HSV conversion of the
+        // stored BGRA pixels gives both, without an RGBA copy.
+        cv::Mat bgra = image->mat();
+        if (bgra.type() != CV_8UC4) bgra = pf::imageToRGBAMat(*image, true);
+        cv::Mat hsv, V, S;
+        cv::cvtColor(bgra, hsv, cv::COLOR_BGR2HSV);
+        cv::extractChannel(hsv, V, 2);
         cv::extractChannel(hsv, S, 1);
         cv::threshold(V, V, 59, 255, cv::THRESH_BINARY);
         cv::Mat table(1, 256, CV_8U);
@@ -120,15 +138,24 @@ pf::ImagePtr DXFilter::textLinkWithRects(const pf::ImagePtr& image, const std::v
                                          bool mayReduce) {
     if (!pf::hasBitmap(image)) return nullptr;
     return guarded("textLink", [&]() -> pf::ImagePtr {
-        cv::Mat G = pf::imageToRGBAMat(*image, false);
-        const cv::Size original = G.size();
-        const int shorter = std::min(G.cols, G.rows), longer = std::max(G.cols, G.rows);
+        const cv::Size original(image->pixelWidth(), image->pixelHeight());
+        const int shorter = std::min(original.width, original.height),
+                  longer = std::max(original.width, original.height);
         double c = 0;
         if (shorter < kTextShortSide) c = double(kTextEnlargedShortSide) / shorter;
         else if (mayReduce && longer > kTextLongSide) c = double(kTextReducedLongSide) / longer;
-        if (c > 0) cv::resize(G, G, cv::Size(int(G.cols * c), int(G.rows * c)), 0, 0, cv::INTER_LINEAR);
-        // The four-channel BGRA conversion on RGBA pixels, as they stand.
-        cv::cvtColor(G, G, cv::COLOR_BGRA2GRAY);
+        cv::Mat G;
+        const cv::Mat stored = c > 0 ? cv::Mat() : pf::opaqueStoredBGRA(*image);
+        if (!stored.empty()) {
+            // The BGRA weights on RGBA pixels are the RGBA weights on the
+            // stored BGRA ones: no RGBA copy of the page.
+            cv::cvtColor(stored, G, cv::COLOR_RGBA2GRAY);
+        } else {
+            G = pf::imageToRGBAMat(*image, false);
+            if (c > 0) cv::resize(G, G, cv::Size(int(G.cols * c), int(G.rows * c)), 0, 0, cv::INTER_LINEAR);
+            // The four-channel BGRA conversion on RGBA pixels, as they stand.
+            cv::cvtColor(G, G, cv::COLOR_BGRA2GRAY);
+        }
 
         cv::Mat B;
         cv::GaussianBlur(G, B, cv::Size(15, 15), 0);
@@ -164,9 +191,8 @@ pf::ImagePtr DXFilter::blackLink(const pf::ImagePtr& image) {
     auto C = imageMaskByColorfulAlpha(P, 100);
     if (!C) return T;
     return guarded("blackLink", [&]() -> pf::ImagePtr {
-        auto p = pf::CIImage::withImage(*P), t = pf::CIImage::withImage(*T), c = pf::CIImage::withImage(*C);
-        auto M = H ? maximum(pf::CIImage::withImage(*H), c) : c;
-        auto F = softMask(M);
+        auto p = pf::CIImage::withImage(*P), t = pf::CIImage::withImage(*T);
+        auto F = H ? softMask(maximum(pf::CIImage::withImage(*H), pf::CIImage::withImage(*C))) : softMaskOfGrey(*C);
         auto out = blendWithMask(p->applyingFilter("CIPhotoEffectTonal"), t, F);
         return dxfilter::render(out, p->extent());
     });
@@ -181,14 +207,14 @@ pf::ImagePtr DXFilter::lightenAuto(const pf::ImagePtr& image) {
     auto C = imageMaskByColorfulAlpha(P, 100);
     return guarded("lightenAuto", [&]() -> pf::ImagePtr {
         auto p = pf::CIImage::withImage(*P), t = pf::CIImage::withImage(*T);
-        pf::CIImagePtr M;
-        if (H && C) M = maximum(pf::CIImage::withImage(*H), pf::CIImage::withImage(*C));
-        else if (H) M = pf::CIImage::withImage(*H);
-        else if (C) M = pf::CIImage::withImage(*C);
+        pf::CIImagePtr F;
+        if (H && C) F = softMask(maximum(pf::CIImage::withImage(*H), pf::CIImage::withImage(*C)));
+        else if (H) F = softMask(pf::CIImage::withImage(*H));
+        else if (C) F = softMaskOfGrey(*C);
         auto L = lightened(p);
         auto U = blendWithMask(p, t, dxfilter::grey(0.3));
         auto D = blendWithMask(t, U, t);
-        auto R = M ? blendWithMask(L, D, softMask(M)) : blendWithMask(L, p, D);
+        auto R = F ? blendWithMask(L, D, F) : blendWithMask(L, p, D);
         auto N = blendWithMask(L, R, p);
         return dxfilter::render(blendWithMask(N, R, R), p->extent());
     });

@@ -68,8 +68,13 @@ pf::ImagePtr DXFilter::contrastAndNoblind(const pf::ImagePtr& image) {
 
         // The table is chosen on a stretched thumbnail, so the choice costs
         // the same for every page size.
+        // An upright BGRA page is read in place rather than copied upright.
+        const cv::Mat& stored = image->mat();
+        const cv::Mat upright = image->orientation() == pf::ImageOrientation::Up && stored.type() == CV_8UC4
+                                    ? stored
+                                    : image->uprightBGRA();
         cv::Mat thumb;
-        cv::resize(image->uprightBGRA(), thumb, cv::Size(kThumbnailSide, kThumbnailSide), 0, 0, cv::INTER_AREA);
+        cv::resize(upright, thumb, cv::Size(kThumbnailSide, kThumbnailSide), 0, 0, cv::INTER_AREA);
         auto T = pf::CIImage::withMat(thumb);
         const pf::Rect E2 = T->extent();
 

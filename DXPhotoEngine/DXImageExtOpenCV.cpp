@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -24,19 +25,34 @@ namespace {
 // input above row y and left of column x, modulo 2^32. Differences of four
 // entries are exact for any window whose own sum fits in 32 bits, however
 // large the page.
+// Built in two parallel passes (running sums along each row, then down
+// each column); sums modulo 2^32 do not depend on the order of addition.
 cv::Mat integral32(const cv::Mat& grey) {
-    cv::Mat S(grey.rows + 1, grey.cols + 1, CV_32S, cv::Scalar(0));
-    for (int y = 0; y < grey.rows; ++y) {
-        const std::uint8_t* in = grey.ptr<std::uint8_t>(y);
-        const auto* above = reinterpret_cast<const std::uint32_t*>(S.ptr<std::int32_t>(y));
-        auto* row = reinterpret_cast<std::uint32_t*>(S.ptr<std::int32_t>(y + 1));
-        std::uint32_t run = 0;
-        row[0] = 0;
-        for (int x = 0; x < grey.cols; ++x) {
-            run += in[x];
-            row[x + 1] = above[x + 1] + run;
+    cv::Mat S(grey.rows + 1, grey.cols + 1, CV_32S);
+    auto row = [&](int y) { return reinterpret_cast<std::uint32_t*>(S.ptr<std::int32_t>(y)); };
+    std::fill(row(0), row(0) + S.cols, 0u);
+    cv::parallel_for_(cv::Range(0, grey.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* in = grey.ptr<std::uint8_t>(y);
+            std::uint32_t* out = row(y + 1);
+            std::uint32_t run = 0;
+            out[0] = 0;
+            for (int x = 0; x < grey.cols; ++x) out[x + 1] = run += in[x];
         }
-    }
+    });
+    // Column stripes of 256 sums keep each thread's rows in cache.
+    constexpr int kStripe = 256;
+    const int stripes = (S.cols + kStripe - 1) / kStripe;
+    cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
+        for (int stripe = range.start; stripe < range.end; ++stripe) {
+            const int x0 = stripe * kStripe, x1 = std::min(S.cols, x0 + kStripe);
+            for (int y = 2; y < S.rows; ++y) {
+                const std::uint32_t* above = row(y - 1);
+                std::uint32_t* out = row(y);
+                for (int x = x0; x < x1; ++x) out[x] += above[x];
+            }
+        }
+    });
     return S;
 }
 
@@ -260,14 +276,16 @@ void rainbowFit(const cv::Mat& src, cv::Mat& dst, int chunkComponent, int chunkN
         }
     cv::Mat out(src.size(), src.type());
     const int cn = src.channels();
-    for (int y = 0; y < src.rows; ++y) {
-        const std::uint8_t* s = src.ptr<std::uint8_t>(y);
-        std::uint8_t* o = out.ptr<std::uint8_t>(y);
-        for (int x = 0; x < src.cols; ++x) {
-            for (int k = 0; k < 3; ++k) o[x * cn + k] = table[k][s[x * cn + k]];
-            if (cn == 4) o[x * cn + 3] = s[x * cn + 3];
+    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* s = src.ptr<std::uint8_t>(y);
+            std::uint8_t* o = out.ptr<std::uint8_t>(y);
+            for (int x = 0; x < src.cols; ++x) {
+                for (int k = 0; k < 3; ++k) o[x * cn + k] = table[k][s[x * cn + k]];
+                if (cn == 4) o[x * cn + 3] = s[x * cn + 3];
+            }
         }
-    }
+    });
     dst = out;
 }
 

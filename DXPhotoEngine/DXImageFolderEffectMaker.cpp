@@ -23,6 +23,12 @@ constexpr const char* kResultNil = "result is nil";
 // Type 1: the page redrawn upright into an opaque bitmap at its own scale;
 // transparent areas come out black, as on an opaque context.
 pf::ImagePtr redrawOpaque(const pf::ImagePtr& image) {
+    // An upright opaque BGRA page redraws to the same pixels: share them
+    // instead of drawing a copy.
+    const cv::Mat& stored = image->mat();
+    if (image->orientation() == pf::ImageOrientation::Up && stored.type() == CV_8UC4 && stored.isContinuous() &&
+        pf::isOpaqueBGRA(stored))
+        return std::make_shared<const pf::Image>(stored, image->scale(), pf::ImageOrientation::Up);
     cv::Mat up = image->uprightBGRA();
     cv::Mat alpha;
     cv::extractChannel(up, alpha, 3);

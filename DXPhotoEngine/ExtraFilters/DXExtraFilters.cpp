@@ -67,11 +67,13 @@ pf::ImagePtr DXExtraFilters::partialGanmaCorrection(const pf::ImagePtr& image) {
     cv::Mat mk = 255 - g;
     cv::GaussianBlur(mk, mk, cv::Size(41, 41), 4.0, 0, cv::BORDER_DEFAULT);
     cv::Mat out(g.size(), CV_8UC1);
-    for (int y = 0; y < g.rows; ++y) {
-        const auto* gv = g.ptr<std::uint8_t>(y);
-        const auto* mv = mk.ptr<std::uint8_t>(y);
-        auto* o = out.ptr<std::uint8_t>(y);
-        for (int x = 0; x < g.cols; ++x) o[x] = localGamma(gv[x], mv[x]);
-    }
+    cv::parallel_for_(cv::Range(0, g.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto* gv = g.ptr<std::uint8_t>(y);
+            const auto* mv = mk.ptr<std::uint8_t>(y);
+            auto* o = out.ptr<std::uint8_t>(y);
+            for (int x = 0; x < g.cols; ++x) o[x] = localGamma(gv[x], mv[x]);
+        }
+    });
     return pf::matToImage(out);
 }

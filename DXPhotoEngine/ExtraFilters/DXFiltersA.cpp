@@ -159,21 +159,24 @@ void DXFiltersA::replaceImage(cv::Mat& mat, const RangeList& ranges, const cv::S
             if (float(r.first) <= x && x <= float(r.second)) return true;
         return false;
     };
-    for (int y = 0; y < mat.rows; ++y) {
-        auto* row = mat.ptr<std::uint8_t>(y);
-        for (int x = 0; x < mat.cols; ++x) {
-            auto* p = row + x * channels;
-            if (channels == 4) {
-                const float v = float(double(int(p[0]) + int(p[1]) + int(p[2])) / 3.0);
-                if (!firstRange(v)) continue;
-                p[0] = cv::saturate_cast<std::uint8_t>(int(color[0]));
-                p[1] = cv::saturate_cast<std::uint8_t>(int(color[1]));
-                p[2] = cv::saturate_cast<std::uint8_t>(int(color[2]));
-            } else if (firstRange(float(p[0]))) {
-                p[0] = cv::saturate_cast<std::uint8_t>(int(color[0]));
+    // Each pixel is replaced on its own value alone: rows run in parallel.
+    cv::parallel_for_(cv::Range(0, mat.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            auto* row = mat.ptr<std::uint8_t>(y);
+            for (int x = 0; x < mat.cols; ++x) {
+                auto* p = row + x * channels;
+                if (channels == 4) {
+                    const float v = float(double(int(p[0]) + int(p[1]) + int(p[2])) / 3.0);
+                    if (!firstRange(v)) continue;
+                    p[0] = cv::saturate_cast<std::uint8_t>(int(color[0]));
+                    p[1] = cv::saturate_cast<std::uint8_t>(int(color[1]));
+                    p[2] = cv::saturate_cast<std::uint8_t>(int(color[2]));
+                } else if (firstRange(float(p[0]))) {
+                    p[0] = cv::saturate_cast<std::uint8_t>(int(color[0]));
+                }
             }
         }
-    }
+    });
 }
 
 std::pair<int, int> DXFiltersA::peakBounds(const std::array<float, 256>& h) {
@@ -477,23 +480,25 @@ pf::CIImagePtr luminosityBlendPixels(const pf::CIImagePtr& input, const pf::CIIm
     const cv::Mat s = input->pixelsIn(extent), b = background->pixelsIn(extent);
     cv::Mat out(b.size(), CV_8UC4);
     auto lum = [](double r, double g, double bl) { return 0.3 * r + 0.59 * g + 0.11 * bl; };
-    for (int y = 0; y < b.rows; ++y)
-        for (int x = 0; x < b.cols; ++x) {
-            const auto sp = s.at<cv::Vec4b>(y, x), bp = b.at<cv::Vec4b>(y, x);
-            double c[3] = {bp[2] / 255.0, bp[1] / 255.0, bp[0] / 255.0};
-            const double l = lum(sp[2] / 255.0, sp[1] / 255.0, sp[0] / 255.0);
-            const double d = l - lum(c[0], c[1], c[2]);
-            for (double& v : c) v += d;
-            const double L = lum(c[0], c[1], c[2]);
-            const double n = std::min({c[0], c[1], c[2]}), m = std::max({c[0], c[1], c[2]});
-            for (double& v : c) {
-                if (n < 0 && L - n > 1e-12) v = L + (v - L) * L / (L - n);
-                if (m > 1 && m - L > 1e-12) v = L + (v - L) * (1 - L) / (m - L);
+    cv::parallel_for_(cv::Range(0, b.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            for (int x = 0; x < b.cols; ++x) {
+                const auto sp = s.at<cv::Vec4b>(y, x), bp = b.at<cv::Vec4b>(y, x);
+                double c[3] = {bp[2] / 255.0, bp[1] / 255.0, bp[0] / 255.0};
+                const double l = lum(sp[2] / 255.0, sp[1] / 255.0, sp[0] / 255.0);
+                const double d = l - lum(c[0], c[1], c[2]);
+                for (double& v : c) v += d;
+                const double L = lum(c[0], c[1], c[2]);
+                const double n = std::min({c[0], c[1], c[2]}), m = std::max({c[0], c[1], c[2]});
+                for (double& v : c) {
+                    if (n < 0 && L - n > 1e-12) v = L + (v - L) * L / (L - n);
+                    if (m > 1 && m - L > 1e-12) v = L + (v - L) * (1 - L) / (m - L);
+                }
+                out.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<std::uint8_t>(c[2] * 255 + 0.5),
+                                                    cv::saturate_cast<std::uint8_t>(c[1] * 255 + 0.5),
+                                                    cv::saturate_cast<std::uint8_t>(c[0] * 255 + 0.5), bp[3]);
             }
-            out.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<std::uint8_t>(c[2] * 255 + 0.5),
-                                                cv::saturate_cast<std::uint8_t>(c[1] * 255 + 0.5),
-                                                cv::saturate_cast<std::uint8_t>(c[0] * 255 + 0.5), bp[3]);
-        }
+    });
     return std::make_shared<const pf::CIImage>(std::move(out), extent);
 }
 

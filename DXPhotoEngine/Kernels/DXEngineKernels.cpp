@@ -9,6 +9,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -21,6 +23,12 @@ double numberArg(const std::vector<pf::FilterValue>& args, std::size_t i, double
     return i < args.size() ? pf::filterNumber(args[i]).value_or(fallback) : fallback;
 }
 
+// The fourth channel of from written into to, in place.
+void copyAlpha(const cv::Mat& from, cv::Mat& to) {
+    const int alpha[] = {3, 3};
+    cv::mixChannels(&from, 1, &to, 1, alpha, 1);
+}
+
 // Finite pixels of an image over the kernel's extent.
 cv::Mat pixelsOver(const pf::CIImagePtr& image, const pf::Rect& extent) { return image->pixelsIn(extent); }
 
@@ -28,28 +36,31 @@ cv::Mat pixelsOver(const pf::CIImagePtr& image, const pf::Rect& extent) { return
 pf::CIImagePtr maskImage(const cv::Mat& mask, const pf::Rect& extent, const cv::Mat& alphaFrom) {
     cv::Mat out;
     cv::cvtColor(mask, out, cv::COLOR_GRAY2BGRA);
-    cv::Mat alpha;
-    cv::extractChannel(alphaFrom, alpha, 3);
-    cv::insertChannel(alpha, out, 3);
+    copyAlpha(alphaFrom, out);
     return std::make_shared<const pf::CIImage>(std::move(out), extent);
 }
 
-cv::Mat channelMax(const cv::Mat& bgra) {
-    std::vector<cv::Mat> ch;
-    cv::split(bgra, ch);
-    cv::Mat v;
-    cv::max(ch[0], ch[1], v);
-    cv::max(v, ch[2], v);
+// The largest or smallest colour channel of every BGRA pixel, in one
+// parallel pass.
+template <class Pick>
+cv::Mat channelExtreme(const cv::Mat& bgra, Pick pick) {
+    cv::Mat v(bgra.size(), CV_8UC1);
+    cv::parallel_for_(cv::Range(0, bgra.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* p = bgra.ptr<std::uint8_t>(y);
+            std::uint8_t* o = v.ptr<std::uint8_t>(y);
+            for (int x = 0; x < bgra.cols; ++x, p += 4) o[x] = pick(pick(p[0], p[1]), p[2]);
+        }
+    });
     return v;
 }
 
+cv::Mat channelMax(const cv::Mat& bgra) {
+    return channelExtreme(bgra, [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
+}
+
 cv::Mat channelMin(const cv::Mat& bgra) {
-    std::vector<cv::Mat> ch;
-    cv::split(bgra, ch);
-    cv::Mat v;
-    cv::min(ch[0], ch[1], v);
-    cv::min(v, ch[2], v);
-    return v;
+    return channelExtreme(bgra, [](std::uint8_t a, std::uint8_t b) { return std::min(a, b); });
 }
 
 pf::CIImagePtr between(const pf::Rect& extent, const std::vector<pf::FilterValue>& args) {
@@ -100,9 +111,7 @@ pf::CIImagePtr trunkInvert(const pf::Rect& extent, const std::vector<pf::FilterV
     double t = numberArg(args, 1, 0.5) * 255.0;
     cv::min(px, cv::Scalar(t, t, t, 255), out);
     cv::subtract(cv::Scalar(255, 255, 255, 0), out, out);
-    cv::Mat alpha;
-    cv::extractChannel(px, alpha, 3);
-    cv::insertChannel(alpha, out, 3);
+    copyAlpha(px, out);
     return std::make_shared<const pf::CIImage>(std::move(out), extent);
 }
 
@@ -122,26 +131,27 @@ pf::CIImagePtr hsvValueBlend(const pf::Rect& extent, const std::vector<pf::Filte
     auto img = imageArg(args, 0), back = imageArg(args, 1);
     if (!img || !back) return nullptr;
     cv::Mat px = pixelsOver(img, extent), bg = pixelsOver(back, extent);
-    cv::Mat vImg, vBg;
-    channelMax(px).convertTo(vImg, CV_32F);
-    channelMax(bg).convertTo(vBg, CV_32F);
-    cv::Mat black = vImg < 0.5f;
-    cv::Mat ratio;
-    cv::divide(vBg, cv::max(vImg, 1.0f), ratio);
-    cv::Mat one = cv::Mat::ones(px.size(), CV_32F), ratio4, pxF, out;
-    cv::merge(std::vector<cv::Mat>{ratio, ratio, ratio, one}, ratio4);
-    px.convertTo(pxF, CV_32F);
-    cv::multiply(pxF, ratio4, pxF);
-    pxF.convertTo(out, CV_8U);
-    if (cv::countNonZero(black) > 0) {
-        cv::Mat vBg8, grey;
-        vBg.convertTo(vBg8, CV_8U);
-        cv::cvtColor(vBg8, grey, cv::COLOR_GRAY2BGRA);
-        cv::Mat alpha;
-        cv::extractChannel(px, alpha, 3);
-        cv::insertChannel(alpha, grey, 3);
-        grey.copyTo(out, black);
-    }
+    cv::Mat out(px.size(), CV_8UC4);
+    // One pass in 32-bit floats: the ratio of the values, then each colour
+    // channel times the ratio, rounded to nearest.
+    cv::parallel_for_(cv::Range(0, px.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* p = px.ptr<std::uint8_t>(y);
+            const std::uint8_t* b = bg.ptr<std::uint8_t>(y);
+            std::uint8_t* o = out.ptr<std::uint8_t>(y);
+            for (int x = 0; x < px.cols; ++x, p += 4, b += 4, o += 4) {
+                const std::uint8_t vImg = std::max(std::max(p[0], p[1]), p[2]);
+                const std::uint8_t vBg = std::max(std::max(b[0], b[1]), b[2]);
+                if (vImg == 0) {
+                    o[0] = o[1] = o[2] = vBg;
+                } else {
+                    const float ratio = float(vBg) / float(vImg);
+                    for (int k = 0; k < 3; ++k) o[k] = cv::saturate_cast<std::uint8_t>(float(p[k]) * ratio);
+                }
+                o[3] = p[3];
+            }
+        }
+    });
     return std::make_shared<const pf::CIImage>(std::move(out), extent);
 }
 

@@ -76,3 +76,29 @@ inline pf::ImagePtr imageOf(cv::Mat bgra) {
 }
 
 }  // namespace enginetest
+
+namespace enginetest {
+
+// A camera photo of a page with a coloured picture, a red stamp and a blue
+// signature, lying on the textured surface: every filter's colour, text and
+// shadow paths have something to work on. Deterministic for a given size.
+inline cv::Mat photoWithColour(int w, int h) {
+    cv::Mat page = documentPage(int(w * 0.8), int(h * 0.85));
+    const int pw = page.cols, ph = page.rows;
+    cv::Rect picture(int(pw * 0.55), int(ph * 0.55), int(pw * 0.35), int(ph * 0.3));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            page.at<cv::Vec4b>(picture.y + y, picture.x + x) =
+                cv::Vec4b(cv::saturate_cast<uchar>(60 + 150 * x / picture.width), 140,
+                          cv::saturate_cast<uchar>(210 - 150 * y / picture.height), 255);
+    cv::circle(page, cv::Point(int(pw * 0.25), int(ph * 0.8)), std::max(4, ph / 12), cv::Scalar(30, 30, 200, 255),
+               std::max(2, ph / 120), cv::LINE_AA);
+    cv::line(page, cv::Point(int(pw * 0.1), int(ph * 0.93)), cv::Point(int(pw * 0.45), int(ph * 0.9)),
+             cv::Scalar(160, 40, 20, 255), std::max(1, ph / 200), cv::LINE_AA);
+    const float mx = float(w - pw) / 2, my = float(h - ph) / 2;
+    return photographedPage(page, w, h,
+                            {cv::Point2f(mx + w * 0.02f, my), cv::Point2f(mx + pw - w * 0.01f, my + h * 0.015f),
+                             cv::Point2f(mx + pw, my + ph), cv::Point2f(mx - w * 0.01f, my + ph - h * 0.01f)});
+}
+
+}  // namespace enginetest

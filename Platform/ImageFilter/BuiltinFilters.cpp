@@ -43,6 +43,20 @@ std::optional<CIVector> vec(const Inputs& in, const std::string& key) {
     return std::nullopt;
 }
 
+// An element-wise OpenCV call into a new matrix of the given size and type,
+// run over blocks of rows in parallel: OpenCV's arithmetic runs on one
+// thread, and every output element depends on its own input elements alone
+// (the vector and scalar code paths agree), so the result is the same.
+template <class Op>
+cv::Mat inRowBlocks(cv::Size size, int type, Op op) {
+    cv::Mat out(size, type);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+        cv::Mat block = out.rowRange(rows.start, rows.end);
+        op(cv::Range(rows.start, rows.end), block);
+    });
+    return out;
+}
+
 CIImagePtr wrap(cv::Mat px, const Rect& extent) { return std::make_shared<const CIImage>(std::move(px), extent); }
 
 // A unary pixel operation over a finite image; constant images are mapped by
@@ -59,9 +73,8 @@ CIImagePtr mapPixels(const CIImagePtr& image, const std::function<cv::Mat(const 
 
 // Colour matrix on BGRA: rows for B, G, R, A; columns B, G, R, A, offset.
 cv::Mat colorMatrix(const cv::Mat& src, const cv::Matx<float, 4, 5>& m) {
-    cv::Mat out;
-    cv::transform(src, out, m);
-    return out;
+    return inRowBlocks(src.size(), src.type(),
+                       [&](const cv::Range& rows, cv::Mat& out) { cv::transform(src.rowRange(rows), out, m); });
 }
 
 // The extent two images share: the finite one's, or the first's.
@@ -89,7 +102,19 @@ CIImagePtr blendModeFilter(const Inputs& in, const std::function<double(double s
         for (int b = 0; b < 256; ++b)
             table[s * 256 + b] = cv::saturate_cast<std::uint8_t>(std::clamp(fn(s / 255.0, b / 255.0), 0.0, 1.0) * 255.0);
     cv::Mat S = src->pixelsIn(*extent), B = back->pixelsIn(*extent);
+    auto alphaOver = [](int as, int ab) { return std::uint8_t(as + ab - (as * ab + 127) / 255); };
     cv::Mat out(S.size(), CV_8UC4);
+    if (S.data == B.data) {
+        // An image blended with itself: every channel is a function of its
+        // own value, one table lookup.
+        cv::Mat diagonal(1, 256, CV_8UC4);
+        for (int v = 0; v < 256; ++v) {
+            const std::uint8_t c = table[v * 256 + v];
+            diagonal.at<cv::Vec4b>(v) = cv::Vec4b(c, c, c, alphaOver(v, v));
+        }
+        cv::LUT(S, diagonal, out);
+        return wrap(std::move(out), *extent);
+    }
     cv::parallel_for_(cv::Range(0, S.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const auto* s = S.ptr<cv::Vec4b>(y);
@@ -97,8 +122,7 @@ CIImagePtr blendModeFilter(const Inputs& in, const std::function<double(double s
             auto* o = out.ptr<cv::Vec4b>(y);
             for (int x = 0; x < S.cols; ++x) {
                 for (int k = 0; k < 3; ++k) o[x][k] = table[s[x][k] * 256 + b[x][k]];
-                int as = s[x][3], ab = b[x][3];
-                o[x][3] = std::uint8_t(as + ab - (as * ab + 127) / 255);
+                o[x][3] = alphaOver(s[x][3], b[x][3]);
             }
         }
     });
@@ -160,13 +184,15 @@ CIImagePtr unsharpMask(const Inputs& in) {
     if (!img || img->isInfinite()) return img;
     double radius = number(in, kCIInputRadiusKey, 2.5), intensity = number(in, kCIInputIntensityKey, 0.5);
     if (radius <= 0) return img;
-    cv::Mat blur, out;
-    cv::GaussianBlur(img->pixels(), blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
-    cv::addWeighted(img->pixels(), 1 + intensity, blur, -intensity, 0, out);
-    // Alpha is not sharpened.
-    cv::Mat alpha;
-    cv::extractChannel(img->pixels(), alpha, 3);
-    cv::insertChannel(alpha, out, 3);
+    cv::Mat blur;
+    const cv::Mat& px = img->pixels();
+    cv::GaussianBlur(px, blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+    cv::Mat out = inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
+        cv::addWeighted(px.rowRange(rows), 1 + intensity, blur.rowRange(rows), -intensity, 0, block);
+    });
+    // Alpha is not sharpened: copied back in place, without a channel matrix.
+    const int alpha[] = {3, 3};
+    cv::mixChannels(&img->pixels(), 1, &out, 1, alpha, 1);
     return wrap(std::move(out), img->extent());
 }
 
@@ -238,10 +264,10 @@ CIImagePtr colorClamp(const Inputs& in) {
     hi.resize(4, 1);
     cv::Scalar l(lo[2] * 255, lo[1] * 255, lo[0] * 255, lo[3] * 255), h(hi[2] * 255, hi[1] * 255, hi[0] * 255, hi[3] * 255);
     return mapPixels(img, [&](const cv::Mat& px) {
-        cv::Mat out;
-        cv::max(px, l, out);
-        cv::min(out, h, out);
-        return out;
+        return inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& out) {
+            cv::max(px.rowRange(rows), l, out);
+            cv::min(out, h, out);
+        });
     });
 }
 
@@ -254,16 +280,26 @@ CIImagePtr colorInvert(const Inputs& in) {
 // Grey with a tone line (gain, offset): the luma through a table, written to
 // the three colour channels; alpha kept.
 CIImagePtr grey(const Inputs& in, double gain, double offset) {
+    std::array<std::uint8_t, 256> table;
+    for (int v = 0; v < 256; ++v) table[v] = cv::saturate_cast<std::uint8_t>(v * gain + offset);
     return mapPixels(inputImage(in), [&](const cv::Mat& px) {
-        cv::Mat luma, alpha, out;
+        // OpenCV's own luma, then one pass that writes the toned luma and
+        // the alpha of every pixel.
+        cv::Mat luma;
         cv::cvtColor(px, luma, cv::COLOR_BGRA2GRAY);
-        if (gain != 1 || offset != 0) {
-            cv::Mat table(1, 256, CV_8U);
-            for (int v = 0; v < 256; ++v) table.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(v * gain + offset);
-            cv::LUT(luma, table, luma);
-        }
-        cv::extractChannel(px, alpha, 3);
-        cv::merge(std::vector<cv::Mat>{luma, luma, luma, alpha}, out);
+        cv::Mat out(px.size(), CV_8UC4);
+        cv::parallel_for_(cv::Range(0, px.rows), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const std::uint8_t* s = px.ptr<std::uint8_t>(y);
+                const std::uint8_t* l = luma.ptr<std::uint8_t>(y);
+                std::uint8_t* o = out.ptr<std::uint8_t>(y);
+                for (int x = 0; x < px.cols; ++x) {
+                    const std::uint8_t v = table[l[x]];
+                    o[4 * x] = o[4 * x + 1] = o[4 * x + 2] = v;
+                    o[4 * x + 3] = s[4 * x + 3];
+                }
+            }
+        });
         return out;
     });
 }
@@ -281,9 +317,10 @@ CIImagePtr blendWithMask(const Inputs& in) {
     cv::Mat A = img->pixelsIn(*extent), B = back->pixelsIn(*extent);
     cv::Mat out;
     if (mask->isInfinite()) {
-        cv::Scalar c = mask->colorScalar();
-        double m = (c[0] * kLumaB + c[1] * kLumaG + c[2] * kLumaR) / 255.0;
-        cv::addWeighted(A, m, B, 1 - m, 0, out);
+        const double m = blendMaskWeight(mask->color());
+        out = inRowBlocks(A.size(), A.type(), [&](const cv::Range& rows, cv::Mat& block) {
+            cv::addWeighted(A.rowRange(rows), m, B.rowRange(rows), 1 - m, 0, block);
+        });
         return wrap(std::move(out), *extent);
     }
     cv::Mat M;
@@ -310,9 +347,11 @@ CIImagePtr minMaxCompositing(const Inputs& in, bool maximum) {
     if (!back) return img;
     auto extent = commonExtent(img, back);
     if (!extent) return img;
-    cv::Mat out;
-    if (maximum) cv::max(img->pixelsIn(*extent), back->pixelsIn(*extent), out);
-    else cv::min(img->pixelsIn(*extent), back->pixelsIn(*extent), out);
+    const cv::Mat A = img->pixelsIn(*extent), B = back->pixelsIn(*extent);
+    cv::Mat out = inRowBlocks(A.size(), A.type(), [&](const cv::Range& rows, cv::Mat& block) {
+        if (maximum) cv::max(A.rowRange(rows), B.rowRange(rows), block);
+        else cv::min(A.rowRange(rows), B.rowRange(rows), block);
+    });
     return wrap(std::move(out), *extent);
 }
 
@@ -457,6 +496,11 @@ private:
 };
 
 }  // namespace
+
+double blendMaskWeight(const CIColor& mask) {
+    const cv::Scalar c = CIImage(mask).colorScalar();
+    return (c[0] * kLumaB + c[1] * kLumaG + c[2] * kLumaR) / 255.0;
+}
 
 CIFilterPtr makeBuiltinFilter(const std::string& name) {
     auto it = builtins().find(name);

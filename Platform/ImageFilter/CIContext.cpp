@@ -11,8 +11,8 @@ ImagePtr CIContext::createCGImage(const CIImagePtr& image, const Rect& rect) con
     if (r.width() < 1 || r.height() < 1) return nullptr;
     cv::Mat px = image->pixelsIn(r);
     if (px.empty()) return nullptr;
-    // The bitmap owns its pixels: images handed out never alias filter state.
-    if (px.data == image->pixels().data) px = px.clone();
+    // Filter images never change their pixels once made, so the bitmap
+    // shares them rather than copying the frame.
     return std::make_shared<const Image>(std::move(px), 1.0, ImageOrientation::Up);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Renders filter images into bitmaps. Evaluation is eager, so rendering only
-// cuts the requested rectangle out of the image's pixels.
+// cuts the requested rectangle out of the image's pixels; over the whole
+// extent the bitmap shares them.
 
 #include "Platform/Graphics/Image.h"
 #include "Platform/ImageFilter/CIImage.h"

@@ -60,6 +60,10 @@ private:
     std::string name_;
 };
 
+// The weight "CIBlendWithMask" gives its input image where the mask is the
+// constant image of this colour: the colour's luma, 0..1.
+double blendMaskWeight(const CIColor& mask);
+
 // Helpers to read inputs.
 std::optional<double> filterNumber(const FilterValue& value);
 CIImagePtr filterImage(const FilterValue& value);

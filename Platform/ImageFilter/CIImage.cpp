@@ -15,7 +15,14 @@ CIImage::CIImage(CIColor color) : color_(color), infinite_(true) {
     extent_ = Rect{-inf / 2, -inf / 2, inf, inf};
 }
 
-CIImagePtr CIImage::withImage(const Image& image) { return withMat(image.mat()); }
+CIImagePtr CIImage::withImage(const Image& image) {
+    // An image's pixels never change, so a BGRA bitmap is wrapped as it is,
+    // without a copy of the frame.
+    const cv::Mat& m = image.mat();
+    if (m.type() == CV_8UC4)
+        return std::make_shared<const CIImage>(m, Rect{0, 0, double(m.cols), double(m.rows)});
+    return withMat(m);
+}
 
 CIImagePtr CIImage::withMat(const cv::Mat& mat) {
     if (mat.empty()) return nullptr;
@@ -25,7 +32,8 @@ CIImagePtr CIImage::withMat(const cv::Mat& mat) {
     switch (m.channels()) {
         case 1: cv::cvtColor(m, out, cv::COLOR_GRAY2BGRA); break;
         case 3: cv::cvtColor(m, out, cv::COLOR_BGR2BGRA); break;
-        case 4: out = m.clone(); break;
+        // The caller may go on writing into its matrix: keep a copy.
+        case 4: out = m.data == mat.data ? m.clone() : m; break;
         default: return nullptr;
     }
     Rect extent{0, 0, double(out.cols), double(out.rows)};
@@ -93,7 +101,9 @@ CIImagePtr CIImage::croppedTo(const Rect& rect) const {
     Rect r = rect.standardized().intersection(extent_);
     r = Rect{std::round(r.minX()), std::round(r.minY()), std::round(r.width()), std::round(r.height())};
     if (r.width() <= 0 || r.height() <= 0) return nullptr;
-    return std::make_shared<const CIImage>(pixelsIn(r).clone(), r);
+    if (r == extent_) return self();
+    // A smaller rect is copied out by pixelsIn already.
+    return std::make_shared<const CIImage>(pixelsIn(r), r);
 }
 
 std::shared_ptr<const CIImage> CIImage::self() const {

@@ -41,10 +41,12 @@ public:
     explicit CIImage(CIColor color);
 
     // The bitmap as stored (orientation not applied), extent (0, 0, w, h);
-    // grey bitmaps are expanded. Nothing for an image without a bitmap.
+    // grey bitmaps are expanded. A BGRA bitmap's pixels are shared, not
+    // copied. Nothing for an image without a bitmap.
     static CIImagePtr withImage(const Image& image);
     static CIImagePtr withImage(const ImagePtr& image) { return image ? withImage(*image) : nullptr; }
-    // A matrix in OpenCV's own channel order: 1 channel grey, 3 BGR, 4 BGRA.
+    // A matrix in OpenCV's own channel order: 1 channel grey, 3 BGR, 4 BGRA;
+    // always copied or converted, as the caller's matrix may still change.
     static CIImagePtr withMat(const cv::Mat& mat);
     static CIImagePtr withColor(CIColor color) { return std::make_shared<const CIImage>(color); }
 

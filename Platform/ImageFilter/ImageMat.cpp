@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cstdint>
 
 namespace pf {
@@ -73,6 +74,25 @@ ImagePtr matToImage(const cv::Mat& mat) {
         default: return nullptr;
     }
     return std::make_shared<const Image>(std::move(out), 1.0, ImageOrientation::Up);
+}
+
+bool isOpaqueBGRA(const cv::Mat& mat) {
+    if (mat.type() != CV_8UC4) return false;
+    std::atomic<bool> opaque{true};
+    cv::parallel_for_(cv::Range(0, mat.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end && opaque.load(std::memory_order_relaxed); ++y) {
+            const std::uint8_t* p = mat.ptr<std::uint8_t>(y);
+            std::uint8_t all = 255;
+            for (int x = 0; x < mat.cols; ++x) all &= p[4 * x + 3];
+            if (all != 255) opaque.store(false, std::memory_order_relaxed);
+        }
+    });
+    return opaque.load();
+}
+
+cv::Mat opaqueStoredBGRA(const Image& image) {
+    const cv::Mat& m = image.mat();
+    return isOpaqueBGRA(m) ? m : cv::Mat();
 }
 
 ImagePtr emptyImage() { return std::make_shared<const Image>(cv::Mat(), 1.0, ImageOrientation::Up); }

@@ -24,6 +24,14 @@ ImagePtr matToImage(const cv::Mat& mat);
 // An image object without a bitmap: what operations that must always deliver
 // an image hand over when there is nothing to show.
 ImagePtr emptyImage();
+// True when every pixel of an 8-bit BGRA matrix has alpha 255 (one parallel
+// scan, no copy); false for other matrix types.
+bool isOpaqueBGRA(const cv::Mat& mat);
+// The image's stored BGRA pixels, shared, when they are opaque: then
+// imageToMat(image, either flag) holds the same values with red and blue
+// swapped, and code whose result does not depend on that order (or that
+// swaps its channel weights) can skip the conversion. Empty otherwise.
+cv::Mat opaqueStoredBGRA(const Image& image);
 inline bool hasBitmap(const ImagePtr& image) { return image && !image->mat().empty(); }
 
 }  // namespace pf
