@@ -109,9 +109,16 @@ cv::Mat textMask(const cv::Mat& working) {
 std::vector<TextBlob> findTextBlobs(const cv::Mat& working) {
     cv::Mat mask = textMask(working);
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    std::vector<cv::Vec4i> hierarchy;
+    // The outer boundary of every connected part of the mask, also of parts
+    // that lie inside another one's hole: the paper's edge against a darker
+    // background makes a ring round the whole page, and taking only the
+    // outermost boundaries would drop every text line inside it.
+    cv::findContours(mask, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<TextBlob> blobs;
-    for (auto& contour : contours) {
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (hierarchy[i][3] >= 0) continue;  // a hole's boundary
+        auto& contour = contours[i];
         cv::Rect rect = cv::boundingRect(contour);
         if (rect.width < kBlobMinWidth || rect.height < kBlobMinHeight ||
             rect.width < kBlobMinAspect * rect.height)
@@ -216,6 +223,59 @@ std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>
         samples.push_back(std::move(points));
     }
     return samples;
+}
+
+namespace {
+
+constexpr size_t kMinSamplesPerSpan = 3;
+
+// count indices spread evenly over 0 .. size - 1, both ends included.
+std::vector<size_t> evenIndices(size_t size, size_t count) {
+    std::vector<size_t> picked;
+    if (count == 0 || size == 0) return picked;
+    if (count >= size) {
+        for (size_t i = 0; i < size; ++i) picked.push_back(i);
+        return picked;
+    }
+    if (count == 1) return {size / 2};
+    for (size_t k = 0; k < count; ++k)
+        picked.push_back(size_t(std::llround(double(k) * double(size - 1) / double(count - 1))));
+    return picked;
+}
+
+}  // namespace
+
+std::vector<PointList> thinSpanSamples(const std::vector<PointList>& spanSamples, int maxPoints) {
+    size_t total = 0;
+    for (const auto& span : spanSamples) total += span.size();
+    if (maxPoints < int(kMinSamplesPerSpan) || total <= size_t(maxPoints)) return spanSamples;
+
+    // Keep every span while two samples each fit; otherwise evenly spaced spans.
+    // Keep every span while three samples each fit (a span's bend needs
+    // three); otherwise evenly spaced spans.
+    std::vector<PointList> kept;
+    const size_t spanLimit = size_t(maxPoints) / kMinSamplesPerSpan;
+    for (size_t i : evenIndices(spanSamples.size(), std::min(spanSamples.size(), spanLimit)))
+        kept.push_back(spanSamples[i]);
+
+    // The largest per-span cap (at least three) whose total fits.
+    auto totalUnder = [&](size_t cap) {
+        size_t sum = 0;
+        for (const auto& span : kept) sum += std::min(span.size(), cap);
+        return sum;
+    };
+    size_t cap = kMinSamplesPerSpan;
+    size_t longest = 0;
+    for (const auto& span : kept) longest = std::max(longest, span.size());
+    while (cap < longest && totalUnder(cap + 1) <= size_t(maxPoints)) ++cap;
+
+    for (auto& span : kept) {
+        if (span.size() <= cap) continue;
+        PointList thinned;
+        for (size_t i : evenIndices(span.size(), cap)) thinned.push_back(span[i]);
+        span = std::move(thinned);
+    }
+    return kept;
 }
 
 void toNormalized(cv::Size size, PointList& points) {
