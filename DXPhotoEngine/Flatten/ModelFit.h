@@ -44,7 +44,16 @@ bool acceptedObjective(double f);
 double sumSquaredDistance(const PointList& a, const PointList& b);
 
 double modelObjective(const double* x, int n, const PointList& destination, PageModelParams& params);
-bool optimiseModel(const cv::Mat& working, const PointList& destination, PageModelParams& params);
+
+// What the model fit did, for the failure message.
+struct ModelFitReport {
+    bool budgetSpent = false;
+    double finalObjective = 0;  // not a number when the budget ran out
+    int budget = 0;
+    int evaluations = 0;
+};
+bool optimiseModel(const cv::Mat& working, const PointList& destination, PageModelParams& params,
+                   ModelFitReport* report = nullptr);
 
 double pageSizeObjective(const double* dims, int n, const PointList& target, const PageModelParams& params);
 void optimisePageSize(const std::vector<cv::Point2d>& corners, const PageModelParams& params,

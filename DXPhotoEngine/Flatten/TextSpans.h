@@ -57,6 +57,17 @@ std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs);
 // One list of normalised points per span.
 std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>& spans);
 
+// The samples the model fit uses. The fit's evaluation budget shrinks with
+// the square of the sample count while the minimiser needs a few
+// evaluations per parameter (one per sample, one per span) in every sweep,
+// so a page of 30 or more lines would spend its budget before converging.
+// Beyond maxPoints the spans are thinned evenly: every span keeps its first
+// and last sample and evenly spaced ones between (at least three each), and
+// when even three per span are too many, evenly spaced spans are kept, the
+// first and the last among them. Order is kept throughout.
+constexpr int kMaxFitSamples = 100;
+std::vector<PointList> thinSpanSamples(const std::vector<PointList>& spanSamples, int maxPoints = kMaxFitSamples);
+
 // Normalised coordinates: origin at the image centre, unit = half the
 // larger image side.
 void toNormalized(cv::Size size, PointList& points);
