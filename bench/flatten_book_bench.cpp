@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kPagesPerCount = 6;
+constexpr int kPagesPerCount = 10;
 
 double cpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 

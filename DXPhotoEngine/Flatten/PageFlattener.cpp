@@ -16,6 +16,9 @@ namespace dewarp {
 
 namespace {
 
+// Fine detail is taken when it finds this many times the standard samples.
+constexpr double kFineDetailGain = 1.25;
+
 bool usableInput(const cv::Mat& input) {
     return !input.empty() && input.depth() == CV_8U &&
            (input.channels() == 1 || input.channels() == 3 || input.channels() == 4);
@@ -34,17 +37,44 @@ struct SpanStage {
     PageKeypoints keypoints;
 };
 
-// Working image, outline, blobs, spans, samples and (with spans) keypoints.
-SpanStage runSpanStage(const cv::Mat& input) {
+// Working image, outline, blobs, spans, samples and (with spans) keypoints,
+// at the given detection detail on the given working image.
+SpanStage runSpanStage(cv::Mat working, int detail, bool reportNoSpan) {
     SpanStage stage;
-    stage.working = fitWorkingImage(input);
-    stage.outline = pageExtents(stage.working);
-    std::vector<TextBlob> blobs = findTextBlobs(stage.working);
-    std::vector<Span> spans = assembleSpans(blobs);
-    if (spans.empty()) reportSpanCount(spans.size());
-    stage.samples = sampleSpans(stage.working.size(), spans);
+    stage.working = std::move(working);
+    stage.outline = pageExtents(stage.working, detail);
+    std::vector<TextBlob> blobs = findTextBlobs(stage.working, detail);
+    std::vector<Span> spans = assembleSpans(blobs, detail);
+    if (spans.empty() && reportNoSpan) reportSpanCount(spans.size());
+    stage.samples = sampleSpans(stage.working.size(), spans, detail);
     if (!spans.empty()) stage.keypoints = pageKeypoints(stage.working.size(), stage.outline, stage.samples);
     return stage;
+}
+
+SpanStage runSpanStage(const cv::Mat& input) { return runSpanStage(fitWorkingImage(input), kStandardDetail, true); }
+
+size_t sampleCount(const std::vector<PointList>& samples) {
+    size_t n = 0;
+    for (const auto& span : samples) n += span.size();
+    return n;
+}
+
+// The span stage the fit works from. A dense page (many thin, close lines)
+// loses most of its lines on the standard working image; when the photo is
+// large enough, the stage is also run at fine detail on a working image
+// twice the size, and taken from there when it finds clearly more text.
+SpanStage fitSpanStage(const cv::Mat& input) {
+    SpanStage standard = runSpanStage(fitWorkingImage(input), kStandardDetail, false);
+    const cv::Size fineSize(standard.working.cols * kFineDetail, standard.working.rows * kFineDetail);
+    if (input.cols >= fineSize.width && input.rows >= fineSize.height) {
+        cv::Mat fineWorking;
+        cv::resize(input, fineWorking, fineSize, 0, 0, cv::INTER_AREA);
+        SpanStage fine = runSpanStage(std::move(fineWorking), kFineDetail, false);
+        if (double(sampleCount(fine.samples)) > kFineDetailGain * double(sampleCount(standard.samples)))
+            return fine;
+    }
+    if (standard.samples.empty()) reportSpanCount(0);
+    return standard;
 }
 
 template <typename Body>
@@ -63,12 +93,6 @@ cv::Mat guarded(const cv::Mat& input, Body&& body, std::string* failure = nullpt
     }
 }
 
-size_t sampleCount(const std::vector<PointList>& samples) {
-    size_t n = 0;
-    for (const auto& span : samples) n += span.size();
-    return n;
-}
-
 // Says on the console, and to the caller, at which stage and on what the
 // flattening gave up.
 cv::Mat failWith(std::string* failure, const std::string& reason) {
@@ -83,7 +107,7 @@ cv::Mat flattenPage(const cv::Mat& input, std::string* failure) {
     return guarded(
         input,
         [&]() -> cv::Mat {
-            SpanStage stage = runSpanStage(input);
+            SpanStage stage = fitSpanStage(input);
             const size_t found = sampleCount(stage.samples);
             if (stage.samples.empty()) {
                 // The console already has the span-count line.

@@ -84,30 +84,30 @@ cv::Mat fitWorkingImage(const cv::Mat& image, int maxWidth, int maxHeight) {
     return out;
 }
 
-std::vector<cv::Point> pageExtents(const cv::Mat& working) {
+std::vector<cv::Point> pageExtents(const cv::Mat& working, int detail) {
     int w = working.cols, h = working.rows;
-    return {{kPageMarginX, kPageMarginY},
-            {kPageMarginX, h - kPageMarginY},
-            {w - kPageMarginX, h - kPageMarginY},
-            {w - kPageMarginX, kPageMarginY}};
+    const int mx = kPageMarginX * detail, my = kPageMarginY * detail;
+    return {{mx, my}, {mx, h - my}, {w - mx, h - my}, {w - mx, my}};
 }
 
-cv::Mat textMask(const cv::Mat& working) {
+cv::Mat textMask(const cv::Mat& working, int detail) {
     cv::Mat grey;
     if (working.channels() == 1)
         grey = working;
     else
         cv::cvtColor(working, grey, cv::COLOR_RGB2GRAY);
     cv::Mat mask;
+    // Window sizes scale with the detail and stay odd; the erosion does not,
+    // so that the thin letters of a dense page survive at fine detail.
     cv::adaptiveThreshold(grey, mask, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                          kThresholdWindow, kThresholdOffset);
-    cv::dilate(mask, mask, morphBox(kDilateWidth, kDilateHeight));
+                          kThresholdWindow * detail | 1, kThresholdOffset);
+    cv::dilate(mask, mask, morphBox(kDilateWidth * detail | 1, kDilateHeight));
     cv::erode(mask, mask, morphBox(kErodeWidth, kErodeHeight));
     return mask;
 }
 
-std::vector<TextBlob> findTextBlobs(const cv::Mat& working) {
-    cv::Mat mask = textMask(working);
+std::vector<TextBlob> findTextBlobs(const cv::Mat& working, int detail) {
+    cv::Mat mask = textMask(working, detail);
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
     // The outer boundary of every connected part of the mask, also of parts
@@ -120,7 +120,7 @@ std::vector<TextBlob> findTextBlobs(const cv::Mat& working) {
         if (hierarchy[i][3] >= 0) continue;  // a hole's boundary
         auto& contour = contours[i];
         cv::Rect rect = cv::boundingRect(contour);
-        if (rect.width < kBlobMinWidth || rect.height < kBlobMinHeight ||
+        if (rect.width < kBlobMinWidth * detail || rect.height < kBlobMinHeight * detail ||
             rect.width < kBlobMinAspect * rect.height)
             continue;
         cv::Mat tight = blobTightMask(contour, rect);
@@ -128,7 +128,7 @@ std::vector<TextBlob> findTextBlobs(const cv::Mat& working) {
         cv::reduce(tight, columnSums, 0, cv::REDUCE_SUM, CV_64F);
         double thickness = 0;
         cv::minMaxLoc(columnSums, nullptr, &thickness);
-        if (thickness > kBlobMaxThickness) continue;
+        if (thickness > kBlobMaxThickness * detail) continue;
         // A contour enclosing no area has no centroid; it carries no line.
         if (cv::moments(contour, false).m00 == 0) continue;
         blobs.emplace_back(std::move(contour), rect, std::move(tight));
@@ -142,7 +142,7 @@ double blobOverlap(const TextBlob& a, const TextBlob& b) {
     return std::min(a.localRange[1], xmax) - std::max(a.localRange[0], xmin);
 }
 
-CandidateEdge candidateEdge(TextBlob& first, TextBlob& second) {
+CandidateEdge candidateEdge(TextBlob& first, TextBlob& second, int detail) {
     TextBlob* a = &first;
     TextBlob* b = &second;
     if (a->point0.x > b->point1.x) std::swap(a, b);
@@ -152,14 +152,15 @@ CandidateEdge candidateEdge(TextBlob& first, TextBlob& second) {
     double deltaAngle = std::max(angleDifference(a->angle, direction),
                                  angleDifference(b->angle, direction)) *
                         180.0 / std::numbers::pi;
-    double dist = cv::norm(b->point0 - a->point1);
+    // Lengths are compared in standard working pixels.
+    double dist = cv::norm(b->point0 - a->point1) / detail;
     // Written as acceptance so that a NaN anywhere rejects the link.
-    bool accepted = deltaAngle <= kEdgeMaxAngle && overlap <= kEdgeMaxOverlap && dist <= kEdgeMaxLength;
+    bool accepted = deltaAngle <= kEdgeMaxAngle && overlap / detail <= kEdgeMaxOverlap && dist <= kEdgeMaxLength;
     if (!accepted) return {};
     return {dist + kEdgeAngleCost * deltaAngle, a, b};
 }
 
-std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs) {
+std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs, int detail) {
     std::stable_sort(blobs.begin(), blobs.end(),
                      [](const TextBlob& l, const TextBlob& r) { return l.rect.y < r.rect.y; });
     for (auto& blob : blobs) {
@@ -169,7 +170,7 @@ std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs) {
     std::vector<CandidateEdge> edges;
     for (size_t i = 1; i < blobs.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
-            CandidateEdge edge = candidateEdge(blobs[i], blobs[j]);
+            CandidateEdge edge = candidateEdge(blobs[i], blobs[j], detail);
             if (edge.score >= 0) edges.push_back(edge);
         }
     std::stable_sort(edges.begin(), edges.end(),
@@ -192,12 +193,12 @@ std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs) {
             current->visited = true;
             current = current->successor;
         }
-        if (width > kSpanMinWidth) spans.push_back(std::move(span));
+        if (width > kSpanMinWidth * detail) spans.push_back(std::move(span));
     }
     return spans;
 }
 
-std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>& spans) {
+std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>& spans, int detail) {
     std::vector<PointList> samples;
     samples.reserve(spans.size());
     for (const auto& span : spans) {
@@ -213,8 +214,9 @@ std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>
                     count[c] += row[c];
                 }
             }
-            int start = ((width - 1) % kSpanSampleStep) / 2;
-            for (int x = start; x < width; x += kSpanSampleStep) {
+            const int step = kSpanSampleStep * detail;
+            int start = ((width - 1) % step) / 2;
+            for (int x = start; x < width; x += step) {
                 double mean = count[x] > 0 ? weighted[x] / count[x] : 0.0;
                 points.emplace_back(x + blob->rect.x, mean + blob->rect.y);
             }

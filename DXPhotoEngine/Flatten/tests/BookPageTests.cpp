@@ -63,6 +63,36 @@ INSTANTIATE_TEST_SUITE_P(
                       BookCase{50, flattentest::BookBackground::Dark, {3000, 4000}, 1.2, 0.4, 0.15, 0.02}),
     [](const auto& info) { return std::to_string(info.param.lines) + "Lines"; });
 
+// Spans found on a photo at a detection detail, on a working image of
+// detail times the standard size.
+size_t spansAt(const cv::Mat& photo, int detail) {
+    cv::Mat standard = dewarp::fitWorkingImage(photo);
+    cv::Mat working;
+    cv::resize(photo, working, cv::Size(standard.cols * detail, standard.rows * detail), 0, 0, cv::INTER_AREA);
+    auto blobs = dewarp::findTextBlobs(working, detail);
+    return dewarp::assembleSpans(blobs, detail).size();
+}
+
+TEST(FlattenFineDetail, FindsTheLinesOfADensePageAndTheSameOnAnOrdinaryOne) {
+    flattentest::BookPageSpec dense;
+    dense.lines = 55;
+    dense.photo = {2250, 3000};
+    dense.arc = 1.0;
+    const cv::Mat densePhoto = flattentest::bookPagePhoto(dense);
+    const size_t standard = spansAt(densePhoto, dewarp::kStandardDetail);
+    const size_t fine = spansAt(densePhoto, dewarp::kFineDetail);
+    EXPECT_GE(double(fine), 1.5 * double(standard)) << standard << " spans at standard detail, " << fine << " at fine";
+    EXPECT_GE(fine, size_t(dense.lines / 2));
+
+    flattentest::BookPageSpec ordinary;
+    ordinary.lines = 14;
+    ordinary.photo = {1500, 2000};
+    const cv::Mat ordinaryPhoto = flattentest::bookPagePhoto(ordinary);
+    const double a = double(spansAt(ordinaryPhoto, dewarp::kStandardDetail));
+    const double b = double(spansAt(ordinaryPhoto, dewarp::kFineDetail));
+    EXPECT_NEAR(b, a, 0.35 * a) << "fine detail sees an ordinary page much as the standard one does";
+}
+
 PointList row(int count, double y) {
     PointList points;
     for (int i = 0; i < count; ++i) points.emplace_back(-0.9 + 1.8 * i / std::max(1, count - 1), y);
@@ -98,7 +128,9 @@ TEST(FlattenSampleThinning, BoundsTheSamplesAndKeepsEndsAndOrder) {
         for (size_t s = 0; s < thinned.size(); ++s) {
             EXPECT_GE(thinned[s].size(), std::min<size_t>(3, size_t(c.perSpan)));
             for (size_t k = 1; k < thinned[s].size(); ++k) EXPECT_LT(thinned[s][k - 1].x, thinned[s][k].x);
-            if (s > 0) EXPECT_LT(thinned[s - 1].front().y, thinned[s].front().y);
+            if (s > 0) {
+                EXPECT_LT(thinned[s - 1].front().y, thinned[s].front().y);
+            }
         }
     }
     // Uneven spans: the short ones keep all their samples.
