@@ -39,12 +39,7 @@ bool fileExists(const std::string& path) {
     return !path.empty() && fs::exists(path, ec);
 }
 
-pf::ImagePtr decodeFile(const std::string& path) {
-    if (path.empty()) return nullptr;
-    auto bytes = pf::file::readBytes(path);
-    if (!bytes || bytes->empty()) return nullptr;
-    return pf::Image::decode(*bytes);
-}
+pf::ImagePtr decodeFile(const std::string& path) { return dxmodel::decodeImageFile(path); }
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "Model/DXPageTextIndexer.h"
 
 #include "Model/DXImageFolderSearchMetaObj.h"
+#include "Model/Support/DXModelSupport.h"
 #include "Modules/OCR/Engine/DXAppleOcrApi.h"
 #include "Platform/Foundation/Console.h"
-#include "Platform/Foundation/FileUtil.h"
 #include "Platform/Graphics/Image.h"
 
 #include <pthread.h>
@@ -22,13 +22,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
         out += lines[i];
     }
     return out;
-}
-
-pf::ImagePtr decodeFile(const std::string& path) {
-    if (path.empty()) return nullptr;
-    auto bytes = pf::file::readBytes(path);
-    if (!bytes || bytes->empty()) return nullptr;
-    return pf::Image::decode(*bytes);
 }
 
 }  // namespace
@@ -110,7 +103,7 @@ void DXPageTextIndexer::recognise(const std::string& page, const std::string& pi
     };
     if (!current()) return;
     try {
-        auto picture = decodeFile(picturePath);
+        auto picture = dxmodel::decodeImageFile(picturePath);
         if (!picture || picture->size().width <= 1 || picture->size().height <= 1 || picture->pixelWidth() <= 1 ||
             picture->pixelHeight() <= 1)
             return;

@@ -11,6 +11,8 @@
 // straight its lines can get. bookLineBend measures the bend of the text
 // lines of any photo without knowing the model.
 
+#include "DXPhotoEngine/Flatten/tests/CurvedPageFixture.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -253,13 +255,9 @@ inline cv::Mat bookPagePhoto(const BookPageSpec& s, bool bent = true) {
 // does not touch the image's border (the background does) and is not
 // taller than a tenth of the image.
 inline double bookLineBend(const cv::Mat& rgba, int* count = nullptr) {
-    cv::Mat grey, dark;
-    cv::cvtColor(rgba, grey, rgba.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
-    cv::threshold(grey, dark, 90, 255, cv::THRESH_BINARY_INV);
-    cv::Mat joined;
-    cv::dilate(dark, joined, cv::Mat::ones(1, std::max(3, rgba.cols / 40), CV_8U));
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
+    const InkRuns runs = inkRuns(rgba, 90, rgba.cols / 40);
+    const cv::Mat &dark = runs.dark, &labels = runs.labels, &stats = runs.stats;
+    const int n = runs.count;
     double total = 0;
     int measured = 0;
     for (int label = 1; label < n; ++label) {
@@ -287,19 +285,7 @@ inline double bookLineBend(const cv::Mat& rgba, int* count = nullptr) {
         for (int b = 0; b < bins; ++b)
             if (weight[size_t(b)] > 0) centres.emplace_back(left + (b + 0.5) * binWidth, sum[size_t(b)] / weight[size_t(b)]);
         if (centres.size() < 4) continue;
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const auto& p : centres) {
-            sx += p.x;
-            sy += p.y;
-            sxx += p.x * p.x;
-            sxy += p.x * p.y;
-        }
-        const double m = double(centres.size());
-        const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
-        const double offset = (sy - slope * sx) / m;
-        double deviation = 0;
-        for (const auto& p : centres) deviation += std::abs(p.y - (offset + slope * p.x));
-        total += deviation / m;
+        total += deviationFromLine(centres);
         ++measured;
     }
     if (count) *count = measured;
