@@ -3,7 +3,8 @@
 // type. Reports, per page, the command line's time and character error
 // rate, ours at the resolution the recogniser needs (the app's path, with
 // the thread's recogniser already made), ours at the image's own
-// resolution, and the ratio of our time to the command line's. Processor
+// resolution, and the ratio of our time to the command line's; each clean
+// and as photographed (blur, noise, uneven light). Processor
 // times (children's for the command line); run with OMP_THREAD_LIMIT=1 so
 // both use one core.
 
@@ -47,7 +48,8 @@ std::string joined(const pf::vision::TextRecognitionResult& r) {
 
 void BM_RecognitionNextToCommandLine(benchmark::State& state) {
     const double pointSize = double(state.range(0));
-    const auto page = textpage::renderTextPage(kPageWidth, pointSize, 11);
+    auto page = textpage::renderTextPage(kPageWidth, pointSize, 11);
+    if (state.range(1)) page.image = textpage::photographed(*page.image, 11);
     const auto dir = std::filesystem::temp_directory_path() / ("fw-recognition-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string png = (dir / "page.png").string(), outBase = (dir / "out").string();
@@ -91,6 +93,14 @@ void BM_RecognitionNextToCommandLine(benchmark::State& state) {
     state.counters["ours_cer"] = oursError;
     state.counters["ours_full_res_cer"] = fullError;
 }
-BENCHMARK(BM_RecognitionNextToCommandLine)->Arg(10)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond);
+// Arguments: point size, and 1 for the page as photographed (blur, noise,
+// uneven light) rather than as rendered.
+BENCHMARK(BM_RecognitionNextToCommandLine)
+    ->Args({10, 0})
+    ->Args({12, 0})
+    ->Args({10, 1})
+    ->Args({12, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

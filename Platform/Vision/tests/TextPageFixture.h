@@ -8,6 +8,8 @@
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Graphics/TextLayout.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <random>
 #include <sstream>
@@ -70,6 +72,30 @@ inline TextPage renderTextPage(int widthPixels, double pointSize, unsigned seed)
     auto metrics = pf::measureText(pf::AttributedString(text), style, width);
     pf::drawText(ctx, pf::AttributedString(text), style, {margin, margin, width, metrics.size.height});
     return {ctx.makeImage(), text};
+}
+
+// The page as a phone photo shows it: slightly out of focus, with sensor
+// noise and light falling off towards one corner.
+inline pf::ImagePtr photographed(const pf::Image& page, unsigned seed) {
+    cv::Mat m = page.mat().clone(), blurred;
+    const double sigma = std::max(0.6, m.cols / 2500.0);
+    cv::GaussianBlur(m, blurred, cv::Size(0, 0), sigma);
+    cv::Mat shading(m.size(), CV_32F);
+    for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x)
+            shading.at<float>(y, x) = float(1.0 - 0.3 * (double(x) / m.cols + double(y) / m.rows) / 2);
+    cv::Mat lit;
+    blurred.convertTo(lit, CV_32FC4);
+    std::vector<cv::Mat> channels;
+    cv::split(lit, channels);
+    for (int c = 0; c < 3; ++c) channels[size_t(c)] = channels[size_t(c)].mul(shading);
+    cv::merge(channels, lit);
+    cv::Mat noise(m.size(), CV_32FC4);
+    cv::setRNGSeed(int(seed));
+    cv::randn(noise, cv::Scalar(0, 0, 0, 0), cv::Scalar(8, 8, 8, 0));
+    lit += noise;
+    lit.convertTo(m, CV_8UC4);
+    return pf::Image::fromMat(m);
 }
 
 // Whitespace runs become one space; ends trimmed.
