@@ -157,6 +157,13 @@ void optimisePageSize(const std::vector<cv::Point2d>& corners, const PageModelPa
     pf::consoleLine(dimsLine.str());
 }
 
+bool plausiblePageSize(cv::Size2d fitted, cv::Size2d rough) {
+    auto within = [](double v, double reference) {
+        return std::isfinite(v) && v > 0 && v <= reference * kPageSizeRange && v * kPageSizeRange >= reference;
+    };
+    return within(fitted.width, rough.width) && within(fitted.height, rough.height);
+}
+
 cv::Size remapOutputSize(int inputRows, cv::Size2d pageSize) {
     double h0d = 0.5 * pageSize.height * kOutputZoom * inputRows;
     if (!fitsInt(h0d)) return {0, 0};

@@ -58,6 +58,11 @@ bool optimiseModel(const cv::Mat& working, const PointList& destination, PageMod
 double pageSizeObjective(const double* dims, int n, const PointList& target, const PageModelParams& params);
 void optimisePageSize(const std::vector<cv::Point2d>& corners, const PageModelParams& params,
                       cv::Size2d& pageSize);
+// Whether a fitted page size can be used: both sides positive and within a
+// factor of kPageSizeRange of the rough size the corners gave. The size fit
+// is unchecked and can run off; the flattening then keeps the rough size.
+constexpr double kPageSizeRange = 4;
+bool plausiblePageSize(cv::Size2d fitted, cv::Size2d rough);
 
 // Output size for an input of the given rows: height from the page's aspect,
 // both sides rounded up to a multiple of the remap decimation. Zero or less

@@ -140,7 +140,17 @@ cv::Mat flattenPage(const cv::Mat& input, std::string* failure) {
                 why << "; " << counts.str() << ", budget " << fit.budget;
                 return failWith(failure, why.str());
             }
+            const cv::Size2d roughSize = *pageSize;
             optimisePageSize(kp.corners, params, *pageSize);
+            if (!plausiblePageSize(*pageSize, roughSize)) {
+                // The size fit ran off (a negative or vastly wrong side): the
+                // rough size from the corners still gives a usable page.
+                std::ostringstream note;
+                note << "page dims " << pageSize->width << " x " << pageSize->height << " rejected, using "
+                     << roughSize.width << " x " << roughSize.height;
+                pf::consoleLine(note.str());
+                *pageSize = roughSize;
+            }
             cv::Mat page = remapPage(input, *pageSize, params);
             if (page.empty()) {
                 std::ostringstream why;

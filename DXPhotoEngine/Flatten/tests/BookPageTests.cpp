@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -150,6 +151,27 @@ TEST(FlattenSampleThinning, ThinnedFitStaysWithinItsBudget) {
     std::string failure;
     EXPECT_FALSE(dewarp::flattenPage(flattentest::bookPagePhoto(spec), &failure).empty()) << failure;
     EXPECT_GE(dewarp::evaluationBudget(dewarp::kMaxFitSamples), 100000);
+}
+
+TEST(FlattenPageSize, ARunawaySizeFitFallsBackToTheRoughSize) {
+    const struct {
+        cv::Size2d fitted;
+        bool usable;
+    } cases[] = {
+        {{1.1, 1.5}, true},        {{4.0, 5.6}, true},    {{0.25, 0.35}, true}, {{268.6, -3.6e6}, false},
+        {{-1, 1.4}, false},        {{0, 1.4}, false},     {{4.1, 1.4}, false},  {{1, 0.3}, false},
+        {{std::nan(""), 1}, false}, {{1, INFINITY}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dewarp::plausiblePageSize(c.fitted, {1.0, 1.4}), c.usable) << c.fitted.width << " x " << c.fitted.height;
+
+    // A generated page on which the size fit runs off still flattens.
+    auto spec = flattentest::randomBookPage(10, 3);
+    pf::ConsoleCapture console;
+    std::string failure;
+    cv::Mat flat = dewarp::flattenPage(flattentest::bookPagePhoto(spec), &failure);
+    EXPECT_TRUE(console.contains(" rejected, using ")) << "the fixture must make the size fit run off";
+    EXPECT_FALSE(flat.empty()) << failure;
 }
 
 TEST(FlattenFailure, ReasonNamesTheStageAndCounts) {
