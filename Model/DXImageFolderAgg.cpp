@@ -6,6 +6,7 @@
 #include "Cellarbase/Sources/DevKit/KeyChain/DXKeyChainStore.h"
 #include "Model/DXImageFolderPathVal.h"
 #include "Model/DXImageFolderSearchMetaObj.h"
+#include "Model/DXPageTextIndexer.h"
 #include "Model/Support/DXModelSupport.h"
 #include "Modules/OCR/Engine/DXOcrTextSectionDao.h"
 #include "Platform/Foundation/Console.h"
@@ -415,6 +416,7 @@ void DXImageFolderAgg::deleteFiles() {
         fs::remove_all(folder, ec);
     }
     if (!pages.empty()) {
+        DXPageTextIndexer::shared().forgetPages(pages);
         auto& index = DXImageFolderSearchMetaObj::shared();
         if (index.openDatabase()) {
             index.asyncWrite([pages](SQLite::Database& db) { DXImageFolderSearchMetaObj::deleteMeta(db, pages); });

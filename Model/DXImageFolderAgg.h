@@ -188,9 +188,13 @@ public:
 
 private:
     using CommitStep = std::function<void(bool success)>;
-    void storePage(const std::string& page, pf::ImagePtr original, pf::ImagePtr modified, CommitStep commit);
+    // pictureMark: the page record's mark over the keys its text depends on
+    // (DXPageTextIndexer::pictureKeys), so that the search row is kept when
+    // only the filter or annotations changed; empty when unknown.
+    void storePage(const std::string& page, pf::ImagePtr original, pf::ImagePtr modified, CommitStep commit,
+                   std::string pictureMark = {});
     void writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
-                        const std::string& page, bool sameImage, bool hasModified);
+                        const std::string& page, bool sameImage, bool hasModified, const std::string& pictureMark);
     void removePage(long index);
     void deletePageFiles(std::vector<std::string> names);
     void deleteDerivedPageFiles(std::vector<std::string> names);

@@ -6,12 +6,22 @@
 
 #include "Model/DXImageFolderGlobalQueue.h"
 #include "Model/DXImageFolderSearchMetaObj.h"
+#include "Model/DXPageTextIndexer.h"
 #include "Model/Support/DXModelSupport.h"
 #include "Modules/OCR/Engine/DXOcrTextSectionDao.h"
 #include "Platform/Foundation/Dispatch.h"
 
 #include <algorithm>
 #include <set>
+
+namespace {
+
+// What the page's recognised text depends on besides its original picture.
+std::string pictureMarkOf(const DXImageFolderImageInfoObjPtr& info) {
+    return info ? info->makeMark(DXPageTextIndexer::pictureKeys()) : std::string();
+}
+
+}  // namespace
 
 void DXImageFolderAgg::commitStoredPage(const std::string& page, const DXImageFolderImageInfoObjPtr& info) {
     auto record = info ? info : std::make_shared<DXImageFolderImageInfoObj>();
@@ -33,7 +43,7 @@ void DXImageFolderAgg::addWithOriginalImage(const pf::ImagePtr& original, const 
             me->saveModifiedInfo();
         }
         if (completion) completion(ok);
-    });
+    }, pictureMarkOf(info));
 }
 
 void DXImageFolderAgg::insertWithIndex(long index, const pf::ImagePtr& original, const pf::ImagePtr& modified,
@@ -57,7 +67,7 @@ void DXImageFolderAgg::insertWithIndex(long index, const pf::ImagePtr& original,
             me->saveModifiedInfo();
         }
         if (completion) completion(ok);
-    });
+    }, pictureMarkOf(info));
 }
 
 void DXImageFolderAgg::replaceWithIndex(long index, const pf::ImagePtr& original, const pf::ImagePtr& modified,
@@ -75,7 +85,7 @@ void DXImageFolderAgg::replaceWithIndex(long index, const pf::ImagePtr& original
             me->saveModifiedInfo();
         }
         if (completion) completion(ok);
-    });
+    }, pictureMarkOf(info));
 }
 
 void DXImageFolderAgg::updateWithIndex(long index, const pf::ImagePtr& modified,
@@ -96,11 +106,12 @@ void DXImageFolderAgg::updateWithIndex(long index, const pf::ImagePtr& modified,
             me->saveModifiedInfo();
         }
         if (completion) completion(ok);
-    });
+    }, pictureMarkOf(info));
 }
 
 void DXImageFolderAgg::deletePageFiles(std::vector<std::string> names) {
     auto me = self();
+    DXPageTextIndexer::shared().forgetPages(names);
     DXImageFolderGlobalQueue::run([me, names] {
         DXOcrTextSectionDao::deleteRecordsAsync(names);
         auto& index = DXImageFolderSearchMetaObj::shared();

@@ -7,8 +7,8 @@
 #include "Model/DXImageFolderGlobalQueue.h"
 #include "Model/DXImageFolderPathVal.h"
 #include "Model/DXImageFolderSearchMetaObj.h"
+#include "Model/DXPageTextIndexer.h"
 #include "Model/Support/DXModelSupport.h"
-#include "Modules/OCR/Engine/DXAppleOcrApi.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileUtil.h"
@@ -39,21 +39,7 @@ bool fileExists(const std::string& path) {
     return !path.empty() && fs::exists(path, ec);
 }
 
-pf::ImagePtr decodeFile(const std::string& path) {
-    if (path.empty()) return nullptr;
-    auto bytes = pf::file::readBytes(path);
-    if (!bytes || bytes->empty()) return nullptr;
-    return pf::Image::decode(*bytes);
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += "\n";
-        out += lines[i];
-    }
-    return out;
-}
+pf::ImagePtr decodeFile(const std::string& path) { return dxmodel::decodeImageFile(path); }
 
 }  // namespace
 
@@ -279,9 +265,9 @@ void DXImageFolderAgg::updateWithIndex(long index, const pf::ImagePtr& corrected
 // ---- The write path -------------------------------------------------------------
 
 void DXImageFolderAgg::storePage(const std::string& page, pf::ImagePtr original, pf::ImagePtr modified,
-                                 CommitStep commit) {
+                                 CommitStep commit, std::string pictureMark) {
     auto me = self();
-    DXImageFolderGlobalQueue::run([me, page, original, modified, commit] {
+    DXImageFolderGlobalQueue::run([me, page, original, modified, commit, pictureMark] {
         // Low space refuses the store before any file is touched, so an
         // existing original is never replaced by a partial one. The refusal
         // reaches the caller on the main thread like every other result, so
@@ -307,8 +293,8 @@ void DXImageFolderAgg::storePage(const std::string& page, pf::ImagePtr original,
         bool sameImage = original && modified && original.get() == modified.get();
         bool hasModified = static_cast<bool>(modified);
         std::string backup = originalBackupPath(page);
-        DXImageFolderGlobalQueue::add([me, original, backup, modified, page, sameImage, hasModified] {
-            me->writePageFiles(original, backup, modified, page, sameImage, hasModified);
+        DXImageFolderGlobalQueue::add([me, original, backup, modified, page, sameImage, hasModified, pictureMark] {
+            me->writePageFiles(original, backup, modified, page, sameImage, hasModified, pictureMark);
         });
         dxmodel::removeQuietly(me->pageFilePath(page, "_corrected.png"));
         pf::DispatchQueue::main()->async([me, commit, hasModified] {
@@ -319,7 +305,8 @@ void DXImageFolderAgg::storePage(const std::string& page, pf::ImagePtr original,
 }
 
 void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
-                                      const std::string& page, bool sameImage, bool hasModified) {
+                                      const std::string& page, bool sameImage, bool hasModified,
+                                      const std::string& pictureMark) {
     auto invalidPath = [](const std::string& path) {
         return path.empty() ? std::string("The file path is not valid.") : std::string();
     };
@@ -366,20 +353,11 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
         }
     }
     if (hasModified) {
+        // Recognition takes seconds on a full page: it runs on the indexer's
+        // own queue, so this write (and the document queue's slot) ends now.
         std::string composed = pageFilePath(page, "_compose.png");
-        auto picture = decodeFile(fileExists(composed) ? composed : pagePath);
-        if (picture && picture->size().width > 1 && picture->size().height > 1 && picture->pixelWidth() > 1 &&
-            picture->pixelHeight() > 1) {
-            std::string text = joinLines(DXAppleOcrApi::recognizeTextLines(*picture));
-            auto& index = DXImageFolderSearchMetaObj::shared();
-            if (!page.empty() && !text.empty() && index.openDatabase()) {
-                index.asyncWrite(
-                    [page, text](SQLite::Database& db) { DXImageFolderSearchMetaObj::saveMeta(db, page, text); },
-                    [](const std::optional<std::string>& error) {
-                        pf::consoleLine("save meta result: " + (error ? *error : std::string("success")));
-                    });
-            }
-        }
+        DXPageTextIndexer::shared().indexPage(page, fileExists(composed) ? composed : pagePath, pictureMark,
+                                              static_cast<bool>(original));
     }
     std::lock_guard<std::mutex> guard(lock);
     if (original) {

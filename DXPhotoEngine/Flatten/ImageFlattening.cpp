@@ -38,22 +38,29 @@ pf::ImagePtr toImage(const cv::Mat& result) {
 }
 
 template <typename Driver>
-pf::ImagePtr runDriver(const pf::Image& image, Driver driver, bool requireSize) {
+pf::ImagePtr runDriver(const pf::Image& image, Driver driver, bool requireSize, std::string* failure = nullptr) {
     try {
-        if (image.mat().empty()) return nullptr;
+        if (image.mat().empty()) {
+            if (failure) *failure = "flattening failed: the image has no pixels";
+            return nullptr;
+        }
         cv::Mat result = driver(toPipelineMatrix(image));
         if (result.empty()) return nullptr;
         if (requireSize && (result.rows == 0 || result.cols == 0)) return nullptr;
         return toImage(result);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (failure) *failure = std::string("flattening failed: ") + e.what();
         return nullptr;
     }
 }
 
 }  // namespace
 
-pf::ImagePtr pageDewarp(const pf::Image& image) { return runDriver(image, dewarp::flattenPage, true); }
+pf::ImagePtr pageDewarp(const pf::Image& image, std::string* failure) {
+    return runDriver(
+        image, [failure](const cv::Mat& input) { return dewarp::flattenPage(input, failure); }, true, failure);
+}
 
-pf::ImagePtr pageTextLine(const pf::Image& image) { return runDriver(image, dewarp::textLinePreview, false); }
+pf::ImagePtr pageTextLine(const pf::Image& image) { return runDriver(image, [](const cv::Mat& m) { return dewarp::textLinePreview(m); }, false); }
 
-pf::ImagePtr pageDisortion(const pf::Image& image) { return runDriver(image, dewarp::distortionPreview, false); }
+pf::ImagePtr pageDisortion(const pf::Image& image) { return runDriver(image, [](const cv::Mat& m) { return dewarp::distortionPreview(m); }, false); }

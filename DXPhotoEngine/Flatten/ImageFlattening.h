@@ -7,9 +7,12 @@
 
 #include "Platform/Graphics/Image.h"
 
+#include <string>
+
 // The flattened page at the receiver's pixel size, opaque; nullptr when the
-// page cannot be flattened (no text lines, no pose, no fit).
-pf::ImagePtr pageDewarp(const pf::Image& image);
+// page cannot be flattened (no text lines, no pose, no fit), and then
+// failure (when given) says why.
+pf::ImagePtr pageDewarp(const pf::Image& image, std::string* failure = nullptr);
 // Diagnostic: the text mask of the working image with the sampled span
 // points drawn on it.
 pf::ImagePtr pageTextLine(const pf::Image& image);

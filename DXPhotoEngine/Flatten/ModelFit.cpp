@@ -112,15 +112,25 @@ double modelObjective(const double* x, int n, const PointList& destination, Page
     return sumSquaredDistance(destination, projectPagePoints(xs, ys, x));
 }
 
-bool optimiseModel(const cv::Mat& /*working*/, const PointList& destination, PageModelParams& params) {
+bool optimiseModel(const cv::Mat& /*working*/, const PointList& destination, PageModelParams& params,
+                   ModelFitReport* report) {
     auto start = std::chrono::system_clock::now();
+    ModelFitReport local;
+    ModelFitReport& r = report ? *report : local;
+    r = {};
+    r.budget = evaluationBudget(params.pointCount);
     double f = 0;
     try {
         f = minimise(kModelTolerance, kModelMaxStep, params.total, 0, params.values.data(),
                      [&](const double* x, int n) { return modelObjective(x, n, destination, params); });
     } catch (const DXObjectiveException&) {
+        r.budgetSpent = true;
+        r.finalObjective = std::numeric_limits<double>::quiet_NaN();
+        r.evaluations = params.evaluations;
         return false;
     }
+    r.finalObjective = f;
+    r.evaluations = params.evaluations;
     std::ostringstream line;
     line << "optimization(params) took " << secondsSince(start) << "sec, n=" << params.total;
     pf::consoleLine(line.str());
@@ -145,6 +155,13 @@ void optimisePageSize(const std::vector<cv::Point2d>& corners, const PageModelPa
     dimsLine << "got page dims " << pageSize.width << " x " << pageSize.height;
     pf::consoleLine(took.str());
     pf::consoleLine(dimsLine.str());
+}
+
+bool plausiblePageSize(cv::Size2d fitted, cv::Size2d rough) {
+    auto within = [](double v, double reference) {
+        return std::isfinite(v) && v > 0 && v <= reference * kPageSizeRange && v * kPageSizeRange >= reference;
+    };
+    return within(fitted.width, rough.width) && within(fitted.height, rough.height);
 }
 
 cv::Size remapOutputSize(int inputRows, cv::Size2d pageSize) {

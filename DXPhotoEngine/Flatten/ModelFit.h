@@ -44,11 +44,25 @@ bool acceptedObjective(double f);
 double sumSquaredDistance(const PointList& a, const PointList& b);
 
 double modelObjective(const double* x, int n, const PointList& destination, PageModelParams& params);
-bool optimiseModel(const cv::Mat& working, const PointList& destination, PageModelParams& params);
+
+// What the model fit did, for the failure message.
+struct ModelFitReport {
+    bool budgetSpent = false;
+    double finalObjective = 0;  // not a number when the budget ran out
+    int budget = 0;
+    int evaluations = 0;
+};
+bool optimiseModel(const cv::Mat& working, const PointList& destination, PageModelParams& params,
+                   ModelFitReport* report = nullptr);
 
 double pageSizeObjective(const double* dims, int n, const PointList& target, const PageModelParams& params);
 void optimisePageSize(const std::vector<cv::Point2d>& corners, const PageModelParams& params,
                       cv::Size2d& pageSize);
+// Whether a fitted page size can be used: both sides positive and within a
+// factor of kPageSizeRange of the rough size the corners gave. The size fit
+// is unchecked and can run off; the flattening then keeps the rough size.
+constexpr double kPageSizeRange = 4;
+bool plausiblePageSize(cv::Size2d fitted, cv::Size2d rough);
 
 // Output size for an input of the given rows: height from the page's aspect,
 // both sides rounded up to a multiple of the remap decimation. Zero or less

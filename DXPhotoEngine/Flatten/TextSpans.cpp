@@ -84,36 +84,43 @@ cv::Mat fitWorkingImage(const cv::Mat& image, int maxWidth, int maxHeight) {
     return out;
 }
 
-std::vector<cv::Point> pageExtents(const cv::Mat& working) {
+std::vector<cv::Point> pageExtents(const cv::Mat& working, int detail) {
     int w = working.cols, h = working.rows;
-    return {{kPageMarginX, kPageMarginY},
-            {kPageMarginX, h - kPageMarginY},
-            {w - kPageMarginX, h - kPageMarginY},
-            {w - kPageMarginX, kPageMarginY}};
+    const int mx = kPageMarginX * detail, my = kPageMarginY * detail;
+    return {{mx, my}, {mx, h - my}, {w - mx, h - my}, {w - mx, my}};
 }
 
-cv::Mat textMask(const cv::Mat& working) {
+cv::Mat textMask(const cv::Mat& working, int detail) {
     cv::Mat grey;
     if (working.channels() == 1)
         grey = working;
     else
         cv::cvtColor(working, grey, cv::COLOR_RGB2GRAY);
     cv::Mat mask;
+    // Window sizes scale with the detail and stay odd; the erosion does not,
+    // so that the thin letters of a dense page survive at fine detail.
     cv::adaptiveThreshold(grey, mask, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                          kThresholdWindow, kThresholdOffset);
-    cv::dilate(mask, mask, morphBox(kDilateWidth, kDilateHeight));
+                          kThresholdWindow * detail | 1, kThresholdOffset);
+    cv::dilate(mask, mask, morphBox(kDilateWidth * detail | 1, kDilateHeight));
     cv::erode(mask, mask, morphBox(kErodeWidth, kErodeHeight));
     return mask;
 }
 
-std::vector<TextBlob> findTextBlobs(const cv::Mat& working) {
-    cv::Mat mask = textMask(working);
+std::vector<TextBlob> findTextBlobs(const cv::Mat& working, int detail) {
+    cv::Mat mask = textMask(working, detail);
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    std::vector<cv::Vec4i> hierarchy;
+    // The outer boundary of every connected part of the mask, also of parts
+    // that lie inside another one's hole: the paper's edge against a darker
+    // background makes a ring round the whole page, and taking only the
+    // outermost boundaries would drop every text line inside it.
+    cv::findContours(mask, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<TextBlob> blobs;
-    for (auto& contour : contours) {
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (hierarchy[i][3] >= 0) continue;  // a hole's boundary
+        auto& contour = contours[i];
         cv::Rect rect = cv::boundingRect(contour);
-        if (rect.width < kBlobMinWidth || rect.height < kBlobMinHeight ||
+        if (rect.width < kBlobMinWidth * detail || rect.height < kBlobMinHeight * detail ||
             rect.width < kBlobMinAspect * rect.height)
             continue;
         cv::Mat tight = blobTightMask(contour, rect);
@@ -121,7 +128,7 @@ std::vector<TextBlob> findTextBlobs(const cv::Mat& working) {
         cv::reduce(tight, columnSums, 0, cv::REDUCE_SUM, CV_64F);
         double thickness = 0;
         cv::minMaxLoc(columnSums, nullptr, &thickness);
-        if (thickness > kBlobMaxThickness) continue;
+        if (thickness > kBlobMaxThickness * detail) continue;
         // A contour enclosing no area has no centroid; it carries no line.
         if (cv::moments(contour, false).m00 == 0) continue;
         blobs.emplace_back(std::move(contour), rect, std::move(tight));
@@ -135,7 +142,7 @@ double blobOverlap(const TextBlob& a, const TextBlob& b) {
     return std::min(a.localRange[1], xmax) - std::max(a.localRange[0], xmin);
 }
 
-CandidateEdge candidateEdge(TextBlob& first, TextBlob& second) {
+CandidateEdge candidateEdge(TextBlob& first, TextBlob& second, int detail) {
     TextBlob* a = &first;
     TextBlob* b = &second;
     if (a->point0.x > b->point1.x) std::swap(a, b);
@@ -145,14 +152,15 @@ CandidateEdge candidateEdge(TextBlob& first, TextBlob& second) {
     double deltaAngle = std::max(angleDifference(a->angle, direction),
                                  angleDifference(b->angle, direction)) *
                         180.0 / std::numbers::pi;
-    double dist = cv::norm(b->point0 - a->point1);
+    // Lengths are compared in standard working pixels.
+    double dist = cv::norm(b->point0 - a->point1) / detail;
     // Written as acceptance so that a NaN anywhere rejects the link.
-    bool accepted = deltaAngle <= kEdgeMaxAngle && overlap <= kEdgeMaxOverlap && dist <= kEdgeMaxLength;
+    bool accepted = deltaAngle <= kEdgeMaxAngle && overlap / detail <= kEdgeMaxOverlap && dist <= kEdgeMaxLength;
     if (!accepted) return {};
     return {dist + kEdgeAngleCost * deltaAngle, a, b};
 }
 
-std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs) {
+std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs, int detail) {
     std::stable_sort(blobs.begin(), blobs.end(),
                      [](const TextBlob& l, const TextBlob& r) { return l.rect.y < r.rect.y; });
     for (auto& blob : blobs) {
@@ -162,7 +170,7 @@ std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs) {
     std::vector<CandidateEdge> edges;
     for (size_t i = 1; i < blobs.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
-            CandidateEdge edge = candidateEdge(blobs[i], blobs[j]);
+            CandidateEdge edge = candidateEdge(blobs[i], blobs[j], detail);
             if (edge.score >= 0) edges.push_back(edge);
         }
     std::stable_sort(edges.begin(), edges.end(),
@@ -185,12 +193,12 @@ std::vector<Span> assembleSpans(std::vector<TextBlob>& blobs) {
             current->visited = true;
             current = current->successor;
         }
-        if (width > kSpanMinWidth) spans.push_back(std::move(span));
+        if (width > kSpanMinWidth * detail) spans.push_back(std::move(span));
     }
     return spans;
 }
 
-std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>& spans) {
+std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>& spans, int detail) {
     std::vector<PointList> samples;
     samples.reserve(spans.size());
     for (const auto& span : spans) {
@@ -206,8 +214,9 @@ std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>
                     count[c] += row[c];
                 }
             }
-            int start = ((width - 1) % kSpanSampleStep) / 2;
-            for (int x = start; x < width; x += kSpanSampleStep) {
+            const int step = kSpanSampleStep * detail;
+            int start = ((width - 1) % step) / 2;
+            for (int x = start; x < width; x += step) {
                 double mean = count[x] > 0 ? weighted[x] / count[x] : 0.0;
                 points.emplace_back(x + blob->rect.x, mean + blob->rect.y);
             }
@@ -216,6 +225,59 @@ std::vector<PointList> sampleSpans(cv::Size workingSize, const std::vector<Span>
         samples.push_back(std::move(points));
     }
     return samples;
+}
+
+namespace {
+
+constexpr size_t kMinSamplesPerSpan = 3;
+
+// count indices spread evenly over 0 .. size - 1, both ends included.
+std::vector<size_t> evenIndices(size_t size, size_t count) {
+    std::vector<size_t> picked;
+    if (count == 0 || size == 0) return picked;
+    if (count >= size) {
+        for (size_t i = 0; i < size; ++i) picked.push_back(i);
+        return picked;
+    }
+    if (count == 1) return {size / 2};
+    for (size_t k = 0; k < count; ++k)
+        picked.push_back(size_t(std::llround(double(k) * double(size - 1) / double(count - 1))));
+    return picked;
+}
+
+}  // namespace
+
+std::vector<PointList> thinSpanSamples(const std::vector<PointList>& spanSamples, int maxPoints) {
+    size_t total = 0;
+    for (const auto& span : spanSamples) total += span.size();
+    if (maxPoints < int(kMinSamplesPerSpan) || total <= size_t(maxPoints)) return spanSamples;
+
+    // Keep every span while two samples each fit; otherwise evenly spaced spans.
+    // Keep every span while three samples each fit (a span's bend needs
+    // three); otherwise evenly spaced spans.
+    std::vector<PointList> kept;
+    const size_t spanLimit = size_t(maxPoints) / kMinSamplesPerSpan;
+    for (size_t i : evenIndices(spanSamples.size(), std::min(spanSamples.size(), spanLimit)))
+        kept.push_back(spanSamples[i]);
+
+    // The largest per-span cap (at least three) whose total fits.
+    auto totalUnder = [&](size_t cap) {
+        size_t sum = 0;
+        for (const auto& span : kept) sum += std::min(span.size(), cap);
+        return sum;
+    };
+    size_t cap = kMinSamplesPerSpan;
+    size_t longest = 0;
+    for (const auto& span : kept) longest = std::max(longest, span.size());
+    while (cap < longest && totalUnder(cap + 1) <= size_t(maxPoints)) ++cap;
+
+    for (auto& span : kept) {
+        if (span.size() <= cap) continue;
+        PointList thinned;
+        for (size_t i : evenIndices(span.size(), cap)) thinned.push_back(span[i]);
+        span = std::move(thinned);
+    }
+    return kept;
 }
 
 void toNormalized(cv::Size size, PointList& points) {

@@ -1,5 +1,7 @@
 #include "Model/Support/DXModelSupport.h"
 
+#include "Platform/Foundation/FileUtil.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
@@ -168,6 +170,13 @@ std::string writeFileReplacing(const std::filesystem::path& path, const std::vec
         return ec.message();
     }
     return {};
+}
+
+pf::ImagePtr decodeImageFile(const std::string& path) {
+    if (path.empty()) return nullptr;
+    auto bytes = pf::file::readBytes(path);
+    if (!bytes || bytes->empty()) return nullptr;
+    return pf::Image::decode(*bytes);
 }
 
 }  // namespace dxmodel

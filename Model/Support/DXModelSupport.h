@@ -47,4 +47,8 @@ void removeQuietly(const std::filesystem::path& path);
 // the empty string on success.
 std::string writeFileReplacing(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// The picture in an image file, or nullptr when the path is empty or the
+// file is missing, empty or not an image.
+pf::ImagePtr decodeImageFile(const std::string& path);
+
 }  // namespace dxmodel

@@ -164,3 +164,124 @@ TEST_F(SearchTest, DeletingADocumentRemovesItsRowsAndAFailedSaveHidesTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds the page-text indexer's queue until released, to show what the
+// store does without waiting for recognition.
+class IndexerHold {
+public:
+    IndexerHold() {
+        DXPageTextIndexer::shared().async([this] { gate_.wait(); });
+    }
+    ~IndexerHold() { release(); }
+    void release() {
+        if (!released_) gate_.signal();
+        released_ = true;
+    }
+
+private:
+    pf::Semaphore gate_;
+    bool released_ = false;
+};
+
+class PageTextTest : public SearchTest {
+protected:
+    DXImageFolderAggPtr newDocument(DXImageFolderArrayAgg& library) {
+        auto doc = library.createTempFolder();
+        library.saveTempFolderWithModel(doc);
+        return doc;
+    }
+    bool store(const std::function<void(DXImageFolderAgg::Completion)>& operation) {
+        std::optional<bool> ok;
+        operation([&](bool r) { ok = r; });
+        EXPECT_TRUE(modeltest::runUntil([&] { return ok.has_value(); }));
+        return ok.value_or(false);
+    }
+    static DXImageFolderImageInfoObjPtr record(int filter, double cornerX) {
+        auto info = std::make_shared<DXImageFolderImageInfoObj>();
+        info->setFilterType(filter);
+        info->setTopLeft({cornerX, 0});
+        return info;
+    }
+};
+
+TEST_F(PageTextTest, StoreCompletesAndPostsUpdateWhileRecognitionWaits) {
+    auto library = DXImageFolderArrayAgg::create();
+    auto doc = newDocument(*library);
+    modeltest::NotificationLog log({DXImageFolderAgg::kUpdateDocumentNotification});
+    IndexerHold hold;
+    auto picture = modeltest::textImage("INVOICE 4711");
+    ASSERT_TRUE(store([&](auto done) { doc->addWithOriginalImage(picture, picture, record(0, 0), done); }));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(log.names(), std::vector<std::string>{DXImageFolderAgg::kUpdateDocumentNotification});
+    // The document queue finishes the files although recognition is held.
+    DXImageFolderGlobalQueue::waitUntilAllOperationsAreFinished();
+    const std::string page = doc->imageNameAry().at(0);
+    EXPECT_TRUE(std::filesystem::exists(doc->pageFilePath(page, ".png")));
+    EXPECT_TRUE(search(*library, "4711").empty()) << "no row before recognition ran";
+
+    hold.release();
+    modeltest::settle();
+    EXPECT_EQ(search(*library, "4711"), (std::vector<std::string>{doc->name()}));
+}
+
+TEST_F(PageTextTest, FilterOrAnnotationChangeKeepsTheRowWithoutRecognition) {
+    auto library = DXImageFolderArrayAgg::create();
+    auto doc = newDocument(*library);
+    auto first = modeltest::textImage("INVOICE 4711");
+    ASSERT_TRUE(store([&](auto done) { doc->addWithOriginalImage(first, first, record(0, 0), done); }));
+    modeltest::settle();
+    ASSERT_EQ(search(*library, "4711").size(), 1u);
+
+    // Same geometry, another filter: the row is kept; the new picture (which
+    // would read differently) is not recognised.
+    auto refiltered = modeltest::textImage("RECEIPT 99");
+    ASSERT_TRUE(store([&](auto done) { doc->updateWithIndex(0, refiltered, record(5, 0), done); }));
+    modeltest::settle();
+    EXPECT_EQ(search(*library, "4711").size(), 1u);
+    EXPECT_TRUE(search(*library, "RECEIPT").empty());
+
+    // New corners change what the page shows: recognised again.
+    ASSERT_TRUE(store([&](auto done) { doc->updateWithIndex(0, refiltered, record(5, 0.1), done); }));
+    modeltest::settle();
+    EXPECT_EQ(search(*library, "RECEIPT").size(), 1u);
+    EXPECT_TRUE(search(*library, "4711").empty());
+
+    // A replace brings a new original: recognised even with the same record.
+    auto replaced = modeltest::textImage("ORDER 3141");
+    ASSERT_TRUE(store([&](auto done) { doc->replaceWithIndex(0, replaced, replaced, record(5, 0.1), done); }));
+    modeltest::settle();
+    EXPECT_EQ(search(*library, "3141").size(), 1u);
+}
+
+TEST_F(PageTextTest, RowsFollowStoresInOrderAndRemovedPagesGetNone) {
+    auto library = DXImageFolderArrayAgg::create();
+    auto doc = newDocument(*library);
+    auto other = newDocument(*library);
+    {
+        IndexerHold hold;
+        auto a = modeltest::textImage("ALPHA 111");
+        auto b = modeltest::textImage("BRAVO 222");
+        auto c = modeltest::textImage("CHARLIE 333");
+        ASSERT_TRUE(store([&](auto done) { doc->addWithOriginalImage(a, a, record(0, 0), done); }));
+        ASSERT_TRUE(store([&](auto done) { doc->replaceWithIndex(0, b, b, record(0, 0), done); }));
+        ASSERT_TRUE(store([&](auto done) { other->addWithOriginalImage(c, c, record(0, 0), done); }));
+        DXImageFolderGlobalQueue::waitUntilAllOperationsAreFinished();
+        // The other document's page goes while its recognition is queued.
+        other->removeImageWithIndex(0);
+    }
+    modeltest::settle();
+    EXPECT_TRUE(search(*library, "ALPHA").empty()) << "an overtaken store leaves no text";
+    EXPECT_EQ(search(*library, "BRAVO"), (std::vector<std::string>{doc->name()}));
+    auto& meta = DXImageFolderSearchMetaObj::shared();
+    std::optional<int> rows;
+    meta.asyncRead([&](SQLite::Database* db, const std::optional<std::string>&) {
+        SQLite::Statement q(*db, "SELECT COUNT(*) FROM search_meta WHERE content LIKE '%CHARLIE%'");
+        rows = q.executeStep() ? q.getColumn(0).getInt() : -1;
+    });
+    meta.waitForPendingAccesses();
+    EXPECT_EQ(rows, 0) << "a removed page gets no row";
+}
+
+}  // namespace

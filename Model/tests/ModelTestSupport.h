@@ -4,6 +4,7 @@
 
 #include "Model/DXImageFolderGlobalQueue.h"
 #include "Model/DXImageFolderSearchMetaObj.h"
+#include "Model/DXPageTextIndexer.h"
 #include "Modules/OCR/Engine/DXOcrTextSectionDao.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -30,12 +31,14 @@ inline pf::ImagePtr textImage(const std::string& text) {
     return pf::Image::fromMat(m);
 }
 
-// Runs the main loop until the document queue, the index and OCR queues and
+// Runs the main loop until the document queue, the page-text indexer, the
+// index and OCR queues and
 // the main queue have nothing left.
 inline void settle() {
     for (int round = 0; round < 4; ++round) {
         pf::RunLoop::main().runUntilIdle();
         DXImageFolderGlobalQueue::waitUntilAllOperationsAreFinished();
+        DXPageTextIndexer::shared().waitUntilIdle();
         DXImageFolderSearchMetaObj::shared().waitForPendingAccesses();
         DXOcrTextSectionDao::waitForPendingAccesses();
         pf::RunLoop::main().runUntilIdle();

@@ -25,9 +25,11 @@ int runFlatten(const std::vector<std::string>& args) {
         std::fprintf(stderr, "fwtool flatten: cannot read image '%s'\n", positionals[0].c_str());
         return 2;
     }
-    pf::ImagePtr flat = pageDewarp(*image);
+    std::string failure;
+    pf::ImagePtr flat = pageDewarp(*image, &failure);
     if (!flat) {
-        std::fprintf(stderr, "fwtool flatten: the page could not be flattened\n");
+        if (failure.empty()) failure = "flattening failed";
+        std::fprintf(stderr, "fwtool flatten: the page could not be flattened: %s\n", failure.c_str());
         return 1;
     }
     std::string ext = std::filesystem::path(out).extension().string();

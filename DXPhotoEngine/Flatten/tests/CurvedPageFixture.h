@@ -97,18 +97,49 @@ inline cv::Mat curvedPhoto(const PageLayout& layout) {
     return photo;
 }
 
+// Dark ink (grey below darkBelow) joined sideways by joinWidth pixels into
+// runs: the ink mask, and the labels and statistics of the joined runs.
+struct InkRuns {
+    cv::Mat dark, labels, stats;
+    int count = 0;  // labels, background included
+};
+
+inline InkRuns inkRuns(const cv::Mat& rgba, double darkBelow, int joinWidth) {
+    InkRuns runs;
+    cv::Mat grey, joined, centroids;
+    cv::cvtColor(rgba, grey, rgba.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+    cv::threshold(grey, runs.dark, darkBelow, 255, cv::THRESH_BINARY_INV);
+    cv::dilate(runs.dark, joined, cv::Mat::ones(1, std::max(3, joinWidth), CV_8U));
+    runs.count = cv::connectedComponentsWithStats(joined, runs.labels, runs.stats, centroids, 8, CV_32S);
+    return runs;
+}
+
+// Mean absolute vertical distance of the points from their least-squares
+// straight line (points with distinct x).
+inline double deviationFromLine(const std::vector<cv::Point2d>& points) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& p : points) {
+        sx += p.x;
+        sy += p.y;
+        sxx += p.x * p.x;
+        sxy += p.x * p.y;
+    }
+    const double m = double(points.size());
+    const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
+    const double offset = (sy - slope * sx) / m;
+    double deviation = 0;
+    for (const auto& p : points) deviation += std::abs(p.y - (offset + slope * p.x));
+    return deviation / m;
+}
+
 // Mean, over the text lines found, of the mean absolute vertical distance
 // between the line's centre (per column) and its least-squares straight
 // line. Lines shorter than half the image are ignored; count receives the
 // number of lines measured.
 inline double lineCurvature(const cv::Mat& rgba, int* count = nullptr) {
-    cv::Mat grey, dark;
-    cv::cvtColor(rgba, grey, rgba.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
-    cv::threshold(grey, dark, 110, 255, cv::THRESH_BINARY_INV);
-    cv::Mat joined;
-    cv::dilate(dark, joined, cv::Mat::ones(1, std::max(3, rgba.cols / 20), CV_8U));
-    cv::Mat labels, stats, centroids;
-    int n = cv::connectedComponentsWithStats(joined, labels, stats, centroids);
+    const InkRuns runs = inkRuns(rgba, 110, rgba.cols / 20);
+    const cv::Mat &dark = runs.dark, &labels = runs.labels, &stats = runs.stats;
+    const int n = runs.count;
     double total = 0;
     int measured = 0;
     for (int label = 1; label < n; ++label) {
@@ -126,19 +157,7 @@ inline double lineCurvature(const cv::Mat& rgba, int* count = nullptr) {
             if (weight > 0) centres.emplace_back(x, sum / weight);
         }
         if (centres.size() < 10) continue;
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const auto& p : centres) {
-            sx += p.x;
-            sy += p.y;
-            sxx += p.x * p.x;
-            sxy += p.x * p.y;
-        }
-        const double m = double(centres.size());
-        const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
-        const double offset = (sy - slope * sx) / m;
-        double deviation = 0;
-        for (const auto& p : centres) deviation += std::abs(p.y - (offset + slope * p.x));
-        total += deviation / m;
+        total += deviationFromLine(centres);
         ++measured;
     }
     if (count) *count = measured;
