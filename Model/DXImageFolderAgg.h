@@ -16,6 +16,7 @@
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -221,6 +222,14 @@ private:
     std::map<std::string, pf::ImagePtr> originalWritingCache;
     std::map<std::string, pf::ImagePtr> composeWritingCache;
     std::map<std::string, pf::ImagePtr> thumbWritingCache;
+
+    // The file writes of one page run in the order its stores were made, so
+    // an older picture never lands on disk after a newer one. Tickets are
+    // issued under lock when a store queues its write.
+    std::mutex writeOrderMutex_;
+    std::condition_variable writeOrderChanged_;
+    std::map<std::string, std::uint64_t> writeTicketsIssued_;
+    std::map<std::string, std::uint64_t> writeTicketsDone_;
 
     std::weak_ptr<BatchUpdateIdentifier> idForBatchUpdating;
     std::vector<std::string> notifiesForBatchUpdating;

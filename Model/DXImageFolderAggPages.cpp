@@ -293,9 +293,34 @@ void DXImageFolderAgg::storePage(const std::string& page, pf::ImagePtr original,
         bool sameImage = original && modified && original.get() == modified.get();
         bool hasModified = static_cast<bool>(modified);
         std::string backup = originalBackupPath(page);
-        DXImageFolderGlobalQueue::add([me, original, backup, modified, page, sameImage, hasModified, pictureMark] {
-            me->writePageFiles(original, backup, modified, page, sameImage, hasModified, pictureMark);
-        });
+        // The ticket is issued and the write queued under one lock, so the
+        // queue (first in, first out) starts the writes of a page in ticket
+        // order; a later write waits for the earlier ones to finish.
+        {
+            std::lock_guard<std::mutex> order(me->writeOrderMutex_);
+            const std::uint64_t ticket = ++me->writeTicketsIssued_[page];
+            DXImageFolderGlobalQueue::add([me, original, backup, modified, page, sameImage, hasModified, pictureMark,
+                                           ticket] {
+                {
+                    std::unique_lock<std::mutex> wait(me->writeOrderMutex_);
+                    me->writeOrderChanged_.wait(wait, [&] { return me->writeTicketsDone_[page] + 1 == ticket; });
+                }
+                // Whatever happens to this write, the next one may go.
+                struct Release {
+                    DXImageFolderAgg& doc;
+                    const std::string& page;
+                    std::uint64_t ticket;
+                    ~Release() {
+                        {
+                            std::lock_guard<std::mutex> done(doc.writeOrderMutex_);
+                            doc.writeTicketsDone_[page] = ticket;
+                        }
+                        doc.writeOrderChanged_.notify_all();
+                    }
+                } release{*me, page, ticket};
+                me->writePageFiles(original, backup, modified, page, sameImage, hasModified, pictureMark);
+            });
+        }
         dxmodel::removeQuietly(me->pageFilePath(page, "_corrected.png"));
         pf::DispatchQueue::main()->async([me, commit, hasModified] {
             if (commit) commit(true);

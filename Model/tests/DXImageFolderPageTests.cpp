@@ -7,6 +7,7 @@
 #include "tests/support/TempSandbox.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 #include <set>
@@ -361,6 +362,38 @@ TEST_F(PageTest, ThumbnailLoadsAsynchronouslyOnMain) {
     bool nilDone = false;
     doc->loadThumbImageWithIndex(3, [&](pf::ImagePtr image) { nilDone = !image; });
     EXPECT_TRUE(nilDone);
+}
+
+}  // namespace
+
+namespace {
+
+// Stores of one page made back to back (each completing before the next is
+// made, as a screen does) queue their file writes on the concurrent document
+// queue; the newest picture must be the one left on disk, never an older
+// one whose write happened to finish later.
+TEST_F(PageTest, BackToBackStoresOfAPageLeaveTheNewestPictureOnDisk) {
+    addPages(1);
+    // A large noisy picture takes long to encode, the small plain one after
+    // it very little: unordered, the older write would finish last.
+    cv::Mat noise(2400, 3200, CV_8UC4);
+    cv::randu(noise, cv::Scalar(0, 0, 0, 255), cv::Scalar(256, 256, 256, 256));
+    auto slow = pf::Image::fromMat(noise);
+    auto fast = modeltest::solidImage(64, 48, cv::Scalar(250, 250, 250, 255));
+    for (const auto& image : {slow, fast}) {
+        std::optional<bool> r;
+        doc->replaceWithIndex(0, image, image, std::make_shared<DXImageFolderImageInfoObj>(), [&](bool ok) { r = ok; });
+        ASSERT_TRUE(modeltest::runUntil([&] { return r.has_value(); }));
+        ASSERT_TRUE(*r);
+    }
+    modeltest::settle();
+    const auto name = doc->imageNameAry().at(0);
+    for (const auto& path : {pagePath(name, ".png"), pagePath(name, "_thumb.png"), originalPath(name)}) {
+        cv::Mat stored = cv::imread(path.string(), cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(stored.empty()) << path;
+        EXPECT_EQ(stored.cols, 64) << path;
+        EXPECT_NEAR(cv::mean(stored)[0], 250, 3) << path;
+    }
 }
 
 }  // namespace
