@@ -35,6 +35,7 @@ pf::Color statusColorFor(bool usable) {
 
 CircleView::CircleView() : pf::ImageView(pf::Rect{0, 0, kSide, kSide}) {
     setUserInteractionEnabled(true);
+    setContentMode(pf::ContentMode::Center);  // the artwork keeps its size inside the touch frame
     setBackgroundColor(pf::Color::black().withAlpha(0.3));
 }
 

@@ -109,6 +109,8 @@ void DXScanCropViewController::setupCollectionView() {
     collectionView_->setShowsHorizontalScrollIndicator(false);
     collectionView_->setAccessibilityIdentifier("crop.pager");
     collectionView_->registerClass<DXScanCropCell>(DXScanCropCell::kReuseIdentifier);
+    collectionView_->setDataSource(std::static_pointer_cast<pf::CollectionViewDataSource>(self()));
+    collectionView_->setCollectionDelegate(std::static_pointer_cast<pf::CollectionViewDelegate>(self()));
     std::weak_ptr<DXScanCropViewController> weakSelf = self();
     layout_->indexChangedBack = [weakSelf](long position) {
         if (auto me = weakSelf.lock()) me->updateImageIndexLabel(position);
@@ -178,13 +180,10 @@ void DXScanCropViewController::setupBottomView() {
             }, pf::ControlEventTouchUpInside);
         }
         bottomView_->addSubview(b);
-        if (previous) {
-            b->constrain(pf::LayoutAttribute::Leading, previous, pf::LayoutAttribute::Trailing);
-            b->constrain(pf::LayoutAttribute::Width, previous, pf::LayoutAttribute::Width);
-        } else {
-            b->constrain(pf::LayoutAttribute::Leading, bottomView_, pf::LayoutAttribute::Leading);
-        }
-        if (tag == Done) b->constrain(pf::LayoutAttribute::Trailing, bottomView_, pf::LayoutAttribute::Trailing);
+        // Four equal widths across the row.
+        b->constrain(pf::LayoutAttribute::Width, bottomView_, pf::LayoutAttribute::Width, 0, 0.25);
+        if (previous) b->constrain(pf::LayoutAttribute::Leading, previous, pf::LayoutAttribute::Trailing);
+        else b->constrain(pf::LayoutAttribute::Leading, bottomView_, pf::LayoutAttribute::Leading);
         b->constrain(pf::LayoutAttribute::Height, kBottomRowHeight);
         b->constrain(pf::LayoutAttribute::Top, bottomView_, pf::LayoutAttribute::Top);
         bottomButtons_.push_back(b);
@@ -218,7 +217,9 @@ void DXScanCropViewController::updateTransitionLayout(pf::Size size) {
     }
 }
 
-void DXScanCropViewController::viewWillAppear(bool) {
+void DXScanCropViewController::viewWillAppear(bool animated) {
+    // The screen draws its own title bar where the navigation bar would be.
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, animated);
     trackEvent(kEventStart, {{"is_recog", "NO"}, {"mode", DXScanModeEventName(scanMode_)}});
 }
 
