@@ -16,8 +16,9 @@ namespace {
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Inner angle at v between its neighbours a and c, degrees. Collinear
-// neighbours on an axis and neighbours sitting on the vertex give 0; the
-// cosine is deliberately not clamped.
+// neighbours on an axis and neighbours sitting on the vertex give 0. The
+// cosine is clamped into [-1, 1]: rounding can push it just past 1 for
+// near-collinear corners, and the arc cosine would then give NaN.
 double cornerAngle(Point a, Point v, Point c) {
     if ((a.x == v.x && v.x == c.x) || (a.y == v.y && v.y == c.y)) return 0;
     constexpr double kCoincident = 1e-5;
@@ -25,7 +26,7 @@ double cornerAngle(Point a, Point v, Point c) {
     if (std::abs(c.x - v.x) < kCoincident && std::abs(c.y - v.y) < kCoincident) return 0;
     double vax = a.x - v.x, vay = a.y - v.y, vcx = c.x - v.x, vcy = c.y - v.y;
     double cosine = (vax * vcx + vay * vcy) / (std::hypot(vax, vay) * std::hypot(vcx, vcy));
-    return std::acos(cosine) * 180.0 / std::numbers::pi;
+    return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi;
 }
 
 // Shortest decimal that reads back to the same double, with at least one
@@ -99,11 +100,13 @@ QuadrilateralPtr Quadrilateral::applying(const pf::AffineTransform& t) const {
 }
 
 QuadrilateralPtr Quadrilateral::scale(pf::Size fromSize, pf::Size toSize, double angle) const {
-    auto divisor = [](double v) { return v == 0 ? std::numeric_limits<double>::min() : v; };
     double fw = fromSize.width, fh = fromSize.height, tw = toSize.width, th = toSize.height;
+    // A source without area has no scale to map from: dividing by it would
+    // throw the corners out to ~1e308. The quad is returned unscaled.
+    if (fw == 0 || fh == 0) return make(*this);
     bool upright = angle == 0 || angle == std::numbers::pi;
-    double sx = upright ? tw / divisor(fw) : tw / divisor(fh);
-    double sy = upright ? th / divisor(fh) : th / divisor(fw);
+    double sx = upright ? tw / fw : tw / fh;
+    double sy = upright ? th / fh : th / fw;
     auto scaled = applying(pf::AffineTransform::scale(sx, sy));
     if (angle == 0) return scaled;
 

@@ -75,7 +75,7 @@ public:
     QuadrilateralPtr applying(const pf::AffineTransform& t) const;
     // Scales from fromSize to toSize and, for a non-zero angle (a half or a
     // quarter turn), rotates about the origin and centres the rotated content
-    // in toSize.
+    // in toSize. A fromSize with a zero side gives an unscaled copy.
     QuadrilateralPtr scale(pf::Size fromSize, pf::Size toSize, double withRotationAngle) const;
     // Sum of the distances between like-named corners.
     double diffWithOther(const Quadrilateral& other) const;

@@ -84,6 +84,12 @@ TEST(Quadrilateral, DegenerateAnglesAreZero) {
         {Quadrilateral({0, 0}, {5, 5}, {5.000001, 5.000001}, {0, 9}), 2},
     };
     for (const auto& c : cases) EXPECT_EQ(c.q.angles()[c.vertex], 0) << c.q.description();
+
+    // Collinear neighbours whose cosine rounds to 1.0000000000000002 give 0,
+    // not NaN.
+    Quadrilateral flat({0.91396202255749781, 0.45720480927669088}, {1.3446605927844433, 1.3963326042419513},
+                       {0, 3}, {1.9197154150374713, 2.6502257084657725});
+    EXPECT_NEAR(flat.angles()[0], 0, 1e-6) << flat.description();
 }
 
 TEST(Quadrilateral, BiggestTakesLargestPerimeterEarliestFirst) {
@@ -132,10 +138,13 @@ TEST(Quadrilateral, ScaleWithRotation) {
     expectNear(turned->topLeft, {2 * (8 - 2), 2 * 1});
     expectNear(turned->bottomRight, {2 * (8 - 6), 2 * 9});
 
-    // A zero source width divides by the smallest normal double instead.
-    auto fromEmpty = q.scale({0, 8}, {1, 32}, 0);
-    EXPECT_TRUE(std::isfinite(fromEmpty->topLeft.x));
-    EXPECT_GT(fromEmpty->topLeft.x, 1e300);
+    // A source with a zero side gives an unscaled copy, not corners at 1e308.
+    for (pf::Size empty : {pf::Size{0, 8}, pf::Size{10, 0}}) {
+        auto fromEmpty = q.scale(empty, {1, 32}, std::numbers::pi / 2);
+        ASSERT_NE(fromEmpty.get(), &q);
+        EXPECT_EQ(fromEmpty->topLeft, q.topLeft);
+        EXPECT_EQ(fromEmpty->bottomRight, q.bottomRight);
+    }
 }
 
 TEST(Quadrilateral, StringForm) {

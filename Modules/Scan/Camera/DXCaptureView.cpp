@@ -1,0 +1,65 @@
+#include "Modules/Scan/Camera/DXCaptureView.h"
+
+DXCaptureView::DXCaptureView(pf::Rect frame) : pf::View(frame) {
+    setAccessibilityIdentifier("scan.capture");
+    setState(0);
+    addSubview(countdownView());
+    addSubview(countdownLabel());
+    // The label sits on the view's centre with its size.
+    countdownLabel_->setFrame(bounds());
+}
+
+void DXCaptureView::layoutSubviews() {
+    pf::View::layoutSubviews();
+    countdownLabel()->setFrame(bounds());
+    if (!tapAdded_) {
+        // Added once the view is shared, so the recogniser holds it weakly.
+        tapAdded_ = true;
+        std::weak_ptr<pf::View> weak = weak_from_this();
+        addGestureRecognizer(std::make_shared<pf::TapGestureRecognizer>([weak](pf::GestureRecognizer& g) {
+            if (auto self = std::static_pointer_cast<DXCaptureView>(weak.lock())) self->tapGestureEvent(g);
+        }));
+    }
+}
+
+const std::shared_ptr<pf::Label>& DXCaptureView::countdownLabel() {
+    if (!countdownLabel_) {
+        countdownLabel_ = pf::makeView<pf::Label>();
+        countdownLabel_->setTextAlignment(pf::TextAlignment::Center);
+        countdownLabel_->setTextColor(pf::Color::namedOr("font_primary", pf::Color::black()));
+        countdownLabel_->setFont(pf::Font::boldSystemFont(20));
+        countdownLabel_->setUserInteractionEnabled(false);
+    }
+    return countdownLabel_;
+}
+
+const std::shared_ptr<DXCountdownView>& DXCaptureView::countdownView() {
+    if (!countdownView_) {
+        countdownView_ = pf::makeView<DXCountdownView>(bounds());
+        countdownView_->setUserInteractionEnabled(false);
+        countdownView_->setState(state_);
+        // The blocks reach the shutter through `this`: the ring is owned by
+        // the shutter and dies with it, and its timer holds the ring weakly.
+        countdownView_->countdownBlock = [this](long seconds) { countdownLabel()->setText(std::to_string(seconds)); };
+        countdownView_->endBlock = [this] {
+            countdownLabel()->setText("");
+            if (endBlock) endBlock();
+        };
+    }
+    return countdownView_;
+}
+
+void DXCaptureView::setState(unsigned long state) {
+    if (state == state_ && countdownView_) return;
+    state_ = state;
+    if (!countdownView_) return;
+    countdownView_->setState(state);
+    countdownLabel()->setText(state != 0 ? std::to_string(countdownView_->totalSeconds()) : "");
+}
+
+void DXCaptureView::tapGestureEvent(pf::GestureRecognizer&) {
+    auto ring = countdownView();
+    if (ring->state() == 1 && DXCountdownView::leftCountDownSeconds() < kLateTapSeconds) return;
+    if (ring->state() != 0) ring->setState(0);
+    if (tapBlock) tapBlock();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A UI test whose camera films frames the test chooses, delivered one at a
+// time with deliverFrame() (the session's own pump is off).
+
+#include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Capture/CaptureSession.h"
+#include "Platform/UI/tests/UITestFixture.h"
+
+#include <opencv2/core.hpp>
+
+namespace fwtest {
+
+class CameraTest : public UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        pf::CaptureSession::setAutomaticFrameDelivery(false);
+        pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
+    }
+    void TearDown() override {
+        UITest::TearDown();
+        pf::CaptureSession::setAutomaticFrameDelivery(true);
+        pf::CaptureDevice::removeDefaultDevice();
+    }
+    // The camera films `frames` in turn (the last one again when they end).
+    static void filmFrames(std::vector<cv::Mat> frames, pf::CaptureDeviceCapabilities caps = {}) {
+        pf::CaptureDevice::setDefaultSourceFactory(
+            [frames](std::string&) { return pf::FrameSource::sequence(frames, false); }, std::move(caps));
+    }
+    static void film(const cv::Mat& frame, pf::CaptureDeviceCapabilities caps = {}) {
+        pf::CaptureDevice::setDefaultSourceFactory([frame](std::string&) { return pf::FrameSource::still(frame); },
+                                                   std::move(caps));
+    }
+};
+
+}  // namespace fwtest

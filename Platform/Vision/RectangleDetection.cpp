@@ -1,0 +1,756 @@
+#include "Platform/Vision/RectangleDetection.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+// How the page outline is found:
+//  1. The image is reduced to a working size; a colour gradient (per pixel
+//     the strongest of the three channels' gradients) is computed on it.
+//  2. Line segments are found on the grey image and on a chroma image (a
+//     white page on a beige desk differs more in colour than in brightness)
+//     and merged into long lines.
+//  3. Every two pairs of roughly opposite lines give a candidate
+//     quadrilateral. A candidate scores by how much of each side is backed by
+//     edges of one polarity whose direction matches the side, how little the
+//     lines run on past the corners (a page side ends at its corners; a
+//     shadow or a plank seam does not), and how much the inside differs from
+//     the outside.
+//  4. The best candidates are refined on the full-resolution image: along
+//     each side the strongest edge is located to a fraction of a pixel and a
+//     robust line fit through those points gives the side; adjacent sides
+//     meet at the corners, which may lie outside the frame when the page is
+//     cut by it.
+
+namespace pf {
+
+namespace {
+
+using Quad = std::array<cv::Point2d, 4>;  // source pixels, y down; cyclic order
+
+constexpr int kWorkingSide = 640;
+constexpr int kTrackingSide = 400;
+constexpr int kMaxLines = 70;
+constexpr std::size_t kPixelScored = 150;
+constexpr double kPi = 3.14159265358979323846;
+
+cv::Mat toBGR(const cv::Mat& image) {
+    cv::Mat bgr;
+    if (image.channels() == 4) cv::cvtColor(image, bgr, cv::COLOR_BGRA2BGR);
+    else if (image.channels() == 1) cv::cvtColor(image, bgr, cv::COLOR_GRAY2BGR);
+    else bgr = image;
+    return bgr;
+}
+
+// The image at working size with its colour gradient.
+struct Work {
+    cv::Mat bgr, grey;     // 8 bit
+    cv::Mat gx, gy, mag;   // float colour gradient
+    double scale = 1;      // working pixels per source pixel
+    cv::Size size;         // working size
+
+    Work(const cv::Mat& source, int side) {
+        cv::Mat src = toBGR(source);
+        scale = std::min(1.0, double(side) / std::max(src.cols, src.rows));
+        if (scale < 1) cv::resize(src, bgr, cv::Size(), scale, scale, cv::INTER_AREA);
+        else bgr = src.clone();
+        size = bgr.size();
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+        cv::Mat blurred;
+        cv::GaussianBlur(bgr, blurred, cv::Size(5, 5), 1.0);
+        cv::Mat dx, dy;
+        cv::Sobel(blurred, dx, CV_32F, 1, 0, 3);
+        cv::Sobel(blurred, dy, CV_32F, 0, 1, 3);
+        gx.create(size, CV_32F), gy.create(size, CV_32F), mag.create(size, CV_32F);
+        for (int y = 0; y < size.height; ++y) {
+            const auto* px = dx.ptr<cv::Vec3f>(y);
+            const auto* py = dy.ptr<cv::Vec3f>(y);
+            float* ox = gx.ptr<float>(y);
+            float* oy = gy.ptr<float>(y);
+            float* om = mag.ptr<float>(y);
+            for (int x = 0; x < size.width; ++x) {
+                int best = 0;
+                float bestM = -1;
+                for (int c = 0; c < 3; ++c) {
+                    float m = px[x][c] * px[x][c] + py[x][c] * py[x][c];
+                    if (m > bestM) bestM = m, best = c;
+                }
+                ox[x] = px[x][best], oy[x] = py[x][best], om[x] = std::sqrt(bestM);
+            }
+        }
+    }
+
+    bool inside(cv::Point2d p, double margin = 1) const {
+        return p.x >= margin && p.y >= margin && p.x < size.width - 1 - margin && p.y < size.height - 1 - margin;
+    }
+};
+
+struct Line {
+    cv::Point2d point;  // a point on the line
+    cv::Point2d dir;    // unit direction
+    double support = 0; // summed length of its segments
+    // weighted sums for refitting through segment end points
+    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    void add(cv::Point2d a, cv::Point2d b, double w) {
+        for (auto p : {a, b}) {
+            sw += w, sx += w * p.x, sy += w * p.y, sxx += w * p.x * p.x, sxy += w * p.x * p.y, syy += w * p.y * p.y;
+        }
+        point = {sx / sw, sy / sw};
+        double cxx = sxx / sw - point.x * point.x, cxy = sxy / sw - point.x * point.y, cyy = syy / sw - point.y * point.y;
+        double theta = 0.5 * std::atan2(2 * cxy, cxx - cyy);
+        dir = {std::cos(theta), std::sin(theta)};
+        support += w;
+    }
+    double distance(cv::Point2d p) const { return std::abs((p - point).cross(dir)); }
+
+    // The segments' end points, and once merging is done the stretches of
+    // the line they cover (positions along dir from point, sorted, merged).
+    std::vector<std::pair<cv::Point2d, cv::Point2d>> ends;
+    std::vector<std::pair<double, double>> covered;
+    void finish() {
+        covered.clear();
+        for (const auto& [a, b] : ends) {
+            double ta = (a - point).dot(dir), tb = (b - point).dot(dir);
+            covered.push_back({std::min(ta, tb), std::max(ta, tb)});
+        }
+        std::sort(covered.begin(), covered.end());
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& c : covered) {
+            if (!merged.empty() && c.first <= merged.back().second + 1.5) merged.back().second = std::max(merged.back().second, c.second);
+            else merged.push_back(c);
+        }
+        covered = std::move(merged);
+    }
+    double position(cv::Point2d p) const { return (p - point).dot(dir); }
+
+    // Edge evidence along the whole line, one sample per working pixel from
+    // position `start`: prefix sums of the support by edges brighter on the
+    // side of the normal (-dir.y, dir.x) and by edges darker on it.
+    double start = 0;
+    std::vector<float> brighter, darker;
+    // Mean support over [t0, t1] by the polarity that backs it best.
+    double evidence(double t0, double t1) const {
+        if (t1 < t0) std::swap(t0, t1);
+        if (brighter.size() < 2 || t1 - t0 < 1) return 0;
+        auto index = [&](double t) {
+            return std::size_t(std::clamp(t - start, 0.0, double(brighter.size() - 1)));
+        };
+        std::size_t i0 = index(t0), i1 = index(t1);
+        double b = brighter[i1] - brighter[i0], d = darker[i1] - darker[i0];
+        return std::max(b, d) / (t1 - t0);
+    }
+    // Share of [t0, t1] covered by segments.
+    double coverage(double t0, double t1) const {
+        if (t1 < t0) std::swap(t0, t1);
+        if (t1 - t0 < 1e-6) return 0;
+        double sum = 0;
+        for (const auto& [a, b] : covered) sum += std::max(0.0, std::min(b, t1) - std::max(a, t0));
+        return sum / (t1 - t0);
+    }
+};
+
+// The part of the segment a→b inside the frame, as fractions of its length.
+std::pair<double, double> clipToFrame(cv::Point2d a, cv::Point2d b, cv::Size size) {
+    double t0 = 0, t1 = 1;
+    cv::Point2d d = b - a;
+    auto clip = [&](double p, double q) {
+        if (std::abs(p) < 1e-12) return q >= 0;
+        double r = q / p;
+        if (p < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    if (!clip(-d.x, a.x) || !clip(d.x, size.width - 1 - a.x) || !clip(-d.y, a.y) || !clip(d.y, size.height - 1 - a.y))
+        return {0, 0};
+    return {t0, t1};
+}
+
+std::optional<cv::Point2d> intersect(const Line& a, const Line& b) {
+    double d = a.dir.cross(b.dir);
+    if (std::abs(d) < 1e-9) return std::nullopt;
+    double t = (b.point - a.point).cross(b.dir) / d;
+    return a.point + a.dir * t;
+}
+
+// Samples the colour gradient along the whole line within the frame.
+void measureLine(const Work& w, Line& l) {
+    const double cosLimit = std::cos(25 * kPi / 180), strong = 12;
+    const double far = 2.0 * (w.size.width + w.size.height);
+    auto [f0, f1] = clipToFrame(l.point - l.dir * far, l.point + l.dir * far, w.size);
+    double t0 = -far + 2 * far * f0, t1 = -far + 2 * far * f1;
+    l.start = t0;
+    const int n = std::max(0, int(t1 - t0));
+    l.brighter.assign(n + 1, 0.f);
+    l.darker.assign(n + 1, 0.f);
+    const cv::Point2d normal(-l.dir.y, l.dir.x);
+    for (int k = 0; k < n; ++k) {
+        cv::Point2d p = l.point + l.dir * (t0 + k + 0.5);
+        double best[2] = {0, 0};
+        for (double t : {-1.5, -0.5, 0.5, 1.5}) {
+            cv::Point2d q = p + normal * t;
+            if (!w.inside(q, 1)) continue;
+            int x = int(q.x + 0.5), y = int(q.y + 0.5);
+            float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
+            if (m < 1e-3) continue;
+            double along = (gx * normal.x + gy * normal.y) / m;
+            if (std::abs(along) < cosLimit) continue;
+            double s = std::min(1.0, m / strong);
+            int side = along > 0 ? 0 : 1;
+            best[side] = std::max(best[side], s);
+        }
+        l.brighter[k + 1] = l.brighter[k] + float(best[0]);
+        l.darker[k + 1] = l.darker[k] + float(best[1]);
+    }
+}
+
+std::vector<Line> findLines(const Work& w) {
+    // Segments on the grey image at working size and at half of it (a faint
+    // long edge stands out better once noise is averaged away), and on the
+    // two chroma channels at half size.
+    std::vector<cv::Vec4f> segments;
+    auto lsd = cv::createLineSegmentDetector(cv::LSD_REFINE_NONE);
+    auto detectAt = [&](const cv::Mat& img, double up) {
+        std::vector<cv::Vec4f> found;
+        lsd->detect(img, found);
+        for (auto& s : found) segments.push_back(s * float(up));
+    };
+    detectAt(w.grey, 1);
+    cv::Mat half;
+    cv::resize(w.grey, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    detectAt(half, 2);
+    {
+        cv::Mat lab, labHalf;
+        cv::resize(w.bgr, labHalf, half.size(), 0, 0, cv::INTER_AREA);
+        cv::cvtColor(labHalf, lab, cv::COLOR_BGR2Lab);
+        std::vector<cv::Mat> ch;
+        cv::split(lab, ch);
+        for (int c = 1; c <= 2; ++c) {
+            cv::Mat stretched;
+            ch[c].convertTo(stretched, CV_8U, 3.0, -3.0 * 128 + 128);
+            detectAt(stretched, 2);
+        }
+    }
+    const double minLength = 0.025 * std::max(w.size.width, w.size.height);
+    std::vector<std::pair<double, cv::Vec4f>> bySize;
+    for (const auto& s : segments) {
+        double len = std::hypot(s[2] - s[0], s[3] - s[1]);
+        if (len >= minLength) bySize.push_back({len, s});
+    }
+    std::sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Line> lines;
+    const double maxAngle = std::sin(2.5 * kPi / 180), maxDistance = 2.0;
+    for (const auto& [len, s] : bySize) {
+        cv::Point2d a(s[0], s[1]), b(s[2], s[3]);
+        cv::Point2d d = (b - a) * (1 / len);
+        Line* home = nullptr;
+        for (auto& l : lines) {
+            if (std::abs(l.dir.cross(d)) > maxAngle) continue;
+            if (l.distance(a) > maxDistance || l.distance(b) > maxDistance) continue;
+            home = &l;
+            break;
+        }
+        if (home) {
+            home->add(a, b, len);
+            home->ends.push_back({a, b});
+        } else {
+            Line l;
+            l.add(a, b, len);
+            l.ends.push_back({a, b});
+            lines.push_back(l);
+        }
+    }
+    for (auto& l : lines) l.finish();
+    // Rank lines by support, discounted for parallel neighbours close by: a
+    // striped cloth or a floor of planks gives many long parallel lines that
+    // would crowd out the page's sides.
+    const double near = 0.08 * std::max(w.size.width, w.size.height), sameDirection = std::sin(4 * kPi / 180);
+    std::vector<std::pair<double, int>> rank;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        int neighbours = 0;
+        for (int j = 0; j < int(lines.size()); ++j) {
+            if (i == j || std::abs(lines[i].dir.cross(lines[j].dir)) > sameDirection) continue;
+            double d = lines[i].distance(lines[j].point);
+            if (d > 2.5 && d < near && lines[j].support > 0.3 * lines[i].support) ++neighbours;
+        }
+        rank.push_back({lines[i].support / (1 + 0.5 * neighbours), i});
+    }
+    std::sort(rank.begin(), rank.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Line> best;
+    for (std::size_t k = 0; k < rank.size() && best.size() < kMaxLines; ++k) best.push_back(lines[rank[k].second]);
+    for (auto& l : best) measureLine(w, l);
+    return best;
+}
+
+// Edge evidence along the segment a→b (working pixels), normal pointing to
+// the quad's inside. Support counts the share of visible samples backed by
+// an edge of the dominant polarity that runs along the side.
+struct SideEvidence {
+    double support = 0;   // 0..1 of the visible length
+    double visible = 0;   // share of the side inside the frame
+    cv::Vec3d inside, outside;
+    int samples = 0;
+};
+
+SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool colours) {
+    SideEvidence e;
+    double len = cv::norm(b - a);
+    if (len < 1) return e;
+    int n = std::max(8, int(len / 2));
+    const double cosLimit = std::cos(25 * kPi / 180), strong = 12;
+    double pos = 0, neg = 0;
+    int visible = 0;
+    cv::Vec3d in(0, 0, 0), out(0, 0, 0);
+    for (int i = 0; i < n; ++i) {
+        cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
+        if (!w.inside(p, 2)) continue;
+        ++visible;
+        double bestPos = 0, bestNeg = 0;
+        for (double t : {-1.5, -0.5, 0.5, 1.5}) {
+            cv::Point2d q = p + inward * t;
+            if (!w.inside(q, 1)) continue;
+            int x = int(q.x + 0.5), y = int(q.y + 0.5);
+            float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
+            if (m < 1e-3) continue;
+            double along = (gx * inward.x + gy * inward.y) / m;
+            if (std::abs(along) < cosLimit) continue;
+            double s = std::min(1.0, m / strong);
+            if (along > 0) bestPos = std::max(bestPos, s);
+            else bestNeg = std::max(bestNeg, s);
+        }
+        pos += bestPos, neg += bestNeg;
+        if (colours) {
+            cv::Point2d pi = p + inward * 4, po = p - inward * 4;
+            if (w.inside(pi) && w.inside(po)) {
+                in += cv::Vec3d(w.bgr.at<cv::Vec3b>(int(pi.y), int(pi.x)));
+                out += cv::Vec3d(w.bgr.at<cv::Vec3b>(int(po.y), int(po.x)));
+                ++e.samples;
+            }
+        }
+    }
+    e.visible = double(visible) / n;
+    e.support = visible ? std::max(pos, neg) / visible : 0;
+    e.inside = in, e.outside = out;
+    return e;
+}
+
+double cornerDeviation(const Quad& q) {
+    double worst = 0;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d a = q[(i + 3) % 4] - q[i], b = q[(i + 1) % 4] - q[i];
+        double c = a.dot(b) / (cv::norm(a) * cv::norm(b) + 1e-12);
+        worst = std::max(worst, std::abs(std::acos(std::clamp(c, -1.0, 1.0)) * 180 / kPi - 90));
+    }
+    return worst;
+}
+
+bool isConvex(const Quad& q) {
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        double c = (q[(i + 1) % 4] - q[i]).cross(q[(i + 2) % 4] - q[(i + 1) % 4]);
+        int s = c > 0 ? 1 : c < 0 ? -1 : 0;
+        if (s == 0 || (sign && s != sign)) return false;
+        sign = s;
+    }
+    return true;
+}
+
+double area(const Quad& q) {
+    double s = 0;
+    for (int i = 0; i < 4; ++i) s += q[i].cross(q[(i + 1) % 4]);
+    return std::abs(s) / 2;
+}
+
+// Geometry a request asks for, on a quad in any pixel space of an image of
+// the given size.
+bool passes(const Quad& q, cv::Size size, const RectangleDetectionOptions& options) {
+    if (!isConvex(q)) return false;
+    double top = cv::norm(q[1] - q[0]), right = cv::norm(q[2] - q[1]);
+    double bottom = cv::norm(q[3] - q[2]), left = cv::norm(q[0] - q[3]);
+    double wdt = (top + bottom) / 2, hgt = (left + right) / 2;
+    double shorter = std::min(wdt, hgt), longer = std::max(wdt, hgt);
+    if (longer <= 0) return false;
+    double aspect = shorter / longer;
+    if (aspect < options.minimumAspectRatio - 1e-6 || aspect > options.maximumAspectRatio + 1e-6) return false;
+    if (longer < options.minimumSize * std::min(size.width, size.height)) return false;
+    return cornerDeviation(q) <= options.quadratureTolerance;
+}
+
+struct Scored {
+    Quad quad;  // working pixels
+    double score = 0;
+};
+
+// The score of a quad in working pixels, 0..1.
+double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
+    cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    double minSupport = 1, sumSupport = 0, extension = 0, visible = 0;
+    cv::Vec3d in(0, 0, 0), out(0, 0, 0);
+    int colourSamples = 0;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        cv::Point2d normal(-d.y, d.x);
+        if (normal.dot(centre - a) < 0) normal = -normal;
+        SideEvidence e = sideEvidence(w, a, b, normal, true);
+        if (e.visible < 0.25) return 0;
+        minSupport = std::min(minSupport, e.support);
+        sumSupport += e.support;
+        visible += e.visible;
+        in += e.inside, out += e.outside, colourSamples += e.samples;
+        // The line running on past either corner.
+        double len = cv::norm(b - a), ext = std::max(6.0, 0.12 * len);
+        SideEvidence before = sideEvidence(w, a - d * ext, a - d * 2.0, normal, false);
+        SideEvidence after = sideEvidence(w, b + d * 2.0, b + d * ext, normal, false);
+        double seen = before.visible + after.visible;
+        if (seen > 0) {
+            double runOn = (before.support * before.visible + after.support * after.visible) / seen;
+            extension += std::max(0.0, runOn - 0.5) * 2;
+        }
+    }
+    double meanSupport = sumSupport / 4;
+    double edgeScore = 0.4 * meanSupport + 0.6 * minSupport;
+    double contrast = 0;
+    if (colourSamples > 0) contrast = cv::norm(in - out) / colourSamples;
+    double contrastScore = std::min(1.0, contrast / 25.0);
+    double share = area(q) / double(w.size.area());
+    double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
+    double extensionPenalty = 1 - 0.3 * extension / 4;
+    if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = extension;
+    return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty;
+}
+
+// The strongest edge across the side a→b near each of its sample points on
+// the full image, and the line through them (robust least squares). Points
+// and results are source pixels.
+std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double radius) {
+    const int samples = 48;
+    std::vector<cv::Point2d> pts;
+    std::vector<double> strength;
+    const double step = std::max(0.5, radius / 12);
+    const int steps = int(radius / step);
+    std::vector<cv::Vec3d> profile(2 * steps + 1);
+    auto sample = [&](cv::Point2d p, cv::Vec3d& v) {
+        if (p.x < 0 || p.y < 0 || p.x >= bgr.cols - 1 || p.y >= bgr.rows - 1) return false;
+        int x = int(p.x), y = int(p.y);
+        double fx = p.x - x, fy = p.y - y;
+        const auto& p00 = bgr.at<cv::Vec3b>(y, x);
+        const auto& p01 = bgr.at<cv::Vec3b>(y, x + 1);
+        const auto& p10 = bgr.at<cv::Vec3b>(y + 1, x);
+        const auto& p11 = bgr.at<cv::Vec3b>(y + 1, x + 1);
+        for (int c = 0; c < 3; ++c)
+            v[c] = (p00[c] * (1 - fx) + p01[c] * fx) * (1 - fy) + (p10[c] * (1 - fx) + p11[c] * fx) * fy;
+        return true;
+    };
+    int polarityVotes[2] = {0, 0};
+    struct Hit { cv::Point2d p; double s; int polarity; };
+    std::vector<Hit> hits;
+    for (int i = 0; i < samples; ++i) {
+        cv::Point2d base = a + (b - a) * (0.04 + 0.92 * (i + 0.5) / samples);
+        bool ok = true;
+        for (int k = -steps; k <= steps && ok; ++k) ok = sample(base + inward * (k * step), profile[k + steps]);
+        if (!ok) continue;
+        // Smoothed derivative across the side; the edge is its strongest point.
+        double best = 0;
+        int bestK = 0, bestPolarity = 0;
+        std::vector<double> deriv(profile.size(), 0);
+        for (int k = 2; k + 2 < int(profile.size()); ++k) {
+            cv::Vec3d d = (profile[k + 1] + profile[k + 2] * 0.5) - (profile[k - 1] + profile[k - 2] * 0.5);
+            double m = cv::norm(d);
+            deriv[k] = m;
+            if (m > best) {
+                best = m, bestK = k;
+                bestPolarity = (d[0] + d[1] + d[2]) > 0 ? 1 : 0;
+            }
+        }
+        if (best < 6 || bestK <= 2 || bestK + 3 >= int(profile.size())) continue;
+        double l = deriv[bestK - 1], c = deriv[bestK], r = deriv[bestK + 1];
+        double denom = l - 2 * c + r;
+        double offset = std::abs(denom) > 1e-9 ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5) : 0;
+        hits.push_back({base + inward * ((bestK - steps + offset) * step), best, bestPolarity});
+        ++polarityVotes[bestPolarity];
+    }
+    int polarity = polarityVotes[1] >= polarityVotes[0] ? 1 : 0;
+    for (const auto& h : hits)
+        if (h.polarity == polarity) pts.push_back(h.p), strength.push_back(h.s);
+    if (pts.size() < 8) return std::nullopt;
+    // Fit, then drop points far from the fit, twice.
+    std::vector<char> use(pts.size(), 1);
+    Line line;
+    for (int round = 0; round < 3; ++round) {
+        Line fit;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (use[i]) fit.add(pts[i], pts[i], strength[i]);
+        if (fit.sw <= 0) return std::nullopt;
+        line = fit;
+        if (round == 2) break;
+        std::vector<double> res;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (use[i]) res.push_back(line.distance(pts[i]));
+        std::nth_element(res.begin(), res.begin() + res.size() / 2, res.end());
+        double limit = std::max(0.75, 2.5 * res[res.size() / 2]);
+        int kept = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            use[i] = line.distance(pts[i]) <= limit;
+            kept += use[i];
+        }
+        if (kept < 6) return std::nullopt;
+    }
+    // The refined side must stay close to the one it came from.
+    cv::Point2d da = b - a;
+    if (std::abs(line.dir.cross(da * (1 / cv::norm(da)))) > std::sin(6 * kPi / 180)) return std::nullopt;
+    return line;
+}
+
+Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius) {
+    cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    std::array<std::optional<Line>, 4> sides;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        cv::Point2d normal(-d.y, d.x);
+        if (normal.dot(centre - a) < 0) normal = -normal;
+        sides[i] = refineSide(bgr, a, b, normal, radius);
+    }
+    Quad out = q;
+    for (int i = 0; i < 4; ++i) {
+        // Corner i joins side i-1 (ending at it) and side i (starting at it).
+        const auto& before = sides[(i + 3) % 4];
+        const auto& after = sides[i];
+        if (before && after) {
+            if (auto p = intersect(*before, *after); p && cv::norm(*p - q[i]) < 4 * radius) out[i] = *p;
+        }
+    }
+    return out;
+}
+
+// Corners in image order: clockwise on screen, starting at the corner
+// nearest the upper left.
+Quad orderCorners(Quad q) {
+    cv::Point2d c = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    std::sort(q.begin(), q.end(), [&](const cv::Point2d& a, const cv::Point2d& b) {
+        return std::atan2(a.y - c.y, a.x - c.x) < std::atan2(b.y - c.y, b.x - c.x);
+    });
+    int start = 0;
+    for (int i = 1; i < 4; ++i)
+        if (q[i].x + q[i].y < q[start].x + q[start].y) start = i;
+    std::rotate(q.begin(), q.begin() + start, q.end());
+    return q;
+}
+
+RectangleObservation toObservation(const Quad& q, cv::Size size, double confidence) {
+    auto norm = [&](const cv::Point2d& p) { return Point{p.x / size.width, 1.0 - p.y / size.height}; };
+    RectangleObservation o;
+    o.topLeft = norm(q[0]);
+    o.topRight = norm(q[1]);
+    o.bottomRight = norm(q[2]);
+    o.bottomLeft = norm(q[3]);
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (auto p : {o.topLeft, o.topRight, o.bottomRight, o.bottomLeft}) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    o.boundingBox = Rect(x0, y0, x1 - x0, y1 - y0);
+    o.confidence = float(std::clamp(confidence, 0.0, 1.0));
+    return o;
+}
+
+Quad fromObservation(const RectangleObservation& o, cv::Size size) {
+    auto px = [&](Point p) { return cv::Point2d(p.x * size.width, (1 - p.y) * size.height); };
+    return {px(o.topLeft), px(o.topRight), px(o.bottomRight), px(o.bottomLeft)};
+}
+
+// A quick score from the lines' segments alone: how much of each side's
+// visible part they cover, and how far they run on past the corners. Sides
+// are given in the order q0-q1, q1-q2, q2-q3, q3-q0.
+double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> sides) {
+    double minCover = 1, sumCover = 0, runOn = 0;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        auto [f0, f1] = clipToFrame(a, b, w.size);
+        if (f1 - f0 < 0.25) return 0;
+        const Line& l = *sides[i];
+        double ta = l.position(a), tb = l.position(b);
+        double v0 = ta + (tb - ta) * f0, v1 = ta + (tb - ta) * f1;
+        double cover = l.evidence(v0, v1);
+        minCover = std::min(minCover, cover);
+        sumCover += cover;
+        double ext = std::max(6.0, 0.12 * std::abs(tb - ta)), sgn = tb > ta ? 1 : -1;
+        double past = 0.5 * (l.evidence(ta - sgn * ext, ta - sgn * 2) + l.evidence(tb + sgn * 2, tb + sgn * ext));
+        runOn += std::max(0.0, past - 0.5) * 2;
+    }
+    double share = area(q) / double(w.size.area());
+    double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
+    return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4);
+}
+
+// Candidate quads from pairs of roughly opposite lines, best first.
+std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
+    std::vector<Scored> out;
+    const double margin = 0.25 * std::max(w.size.width, w.size.height);
+    const double minSide = 0.12 * std::min(w.size.width, w.size.height);
+    const double parallel = std::sin(40 * kPi / 180), crossing = std::sin(45 * kPi / 180);
+    auto within = [&](cv::Point2d p) {
+        return p.x > -margin && p.y > -margin && p.x < w.size.width + margin && p.y < w.size.height + margin;
+    };
+    struct Pair { int a, b; cv::Point2d dir; };
+    std::vector<Pair> pairs;
+    for (int i = 0; i < int(lines.size()); ++i)
+        for (int j = i + 1; j < int(lines.size()); ++j) {
+            if (std::abs(lines[i].dir.cross(lines[j].dir)) > parallel) continue;
+            if (lines[i].distance(lines[j].point) < minSide) continue;
+            cv::Point2d d = lines[i].dir + (lines[i].dir.dot(lines[j].dir) < 0 ? -lines[j].dir : lines[j].dir);
+            pairs.push_back({i, j, d * (1 / std::max(1e-9, cv::norm(d)))});
+        }
+    for (std::size_t p = 0; p < pairs.size(); ++p)
+        for (std::size_t r = p + 1; r < pairs.size(); ++r) {
+            if (std::abs(pairs[p].dir.cross(pairs[r].dir)) < crossing) continue;
+            const Line &a = lines[pairs[p].a], &b = lines[pairs[p].b], &c = lines[pairs[r].a], &d = lines[pairs[r].b];
+            auto p0 = intersect(a, c), p1 = intersect(c, b), p2 = intersect(b, d), p3 = intersect(d, a);
+            if (!p0 || !p1 || !p2 || !p3) continue;
+            Quad q{*p0, *p1, *p2, *p3};
+            if (!within(q[0]) || !within(q[1]) || !within(q[2]) || !within(q[3]) || !isConvex(q)) continue;
+            if (cornerDeviation(q) > 45) continue;
+            double s = coverageScore(w, q, {&c, &b, &d, &a});
+            if (s > 0.25) out.push_back({q, s});
+        }
+    // Only the most promising are measured on the pixels.
+    std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
+    if (out.size() > kPixelScored) out.resize(kPixelScored);
+    for (auto& c : out) c.score = scoreQuad(w, c.quad);
+    std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
+    return out;
+}
+
+double overlap(const Quad& a, const Quad& b) {
+    std::vector<cv::Point2f> pa, pb, inter;
+    for (auto& p : a) pa.emplace_back(float(p.x), float(p.y));
+    for (auto& p : b) pb.emplace_back(float(p.x), float(p.y));
+    double i = cv::intersectConvexConvex(pa, pb, inter, true);
+    double u = area(a) + area(b) - i;
+    return u > 0 ? i / u : 0;
+}
+
+std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
+    std::vector<RectangleObservation> out;
+    cv::Mat bgrFull = toBGR(image);
+    Work w(bgrFull, side);
+    auto lines = findLines(w);
+    auto found = candidates(w, lines);
+    if (std::getenv("FW_RECT_DEBUG")) {
+        std::fprintf(stderr, "lines %zu candidates %zu\n", lines.size(), found.size());
+        for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 6); ++i) {
+            auto& q = found[i].quad;
+            double parts[5];
+            scoreQuad(w, q, parts);
+            std::fprintf(stderr, "  %.3f  (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", found[i].score, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, parts[0], parts[1], parts[2], parts[3], parts[4]);
+        }
+        if (const char* t = std::getenv("FW_RECT_TRUTH")) {
+            Quad q;
+            std::sscanf(t, "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0].x, &q[0].y, &q[1].x, &q[1].y, &q[2].x, &q[2].y, &q[3].x, &q[3].y);
+            for (auto& p : q) p *= w.scale;
+            double parts[5];
+            double sc = scoreQuad(w, q, parts);
+            std::fprintf(stderr, "  truth %.3f mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", sc, parts[0], parts[1], parts[2], parts[3], parts[4]);
+        }
+    }
+    // A page holds pictures and tables whose outlines can score as well as
+    // its own: among nested outlines of nearly the same score, with every
+    // side well backed, the outer one is the page.
+    for (bool moved = true; moved && !found.empty();) {
+        moved = false;
+        const Scored& inner = found.front();
+        std::size_t pick = 0;
+        double pickArea = area(inner.quad) * 1.25;
+        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+            const Scored& outer = found[i];
+            if (outer.score < 0.9 * inner.score || area(outer.quad) <= pickArea) continue;
+            bool contains = true;
+            for (const auto& p : inner.quad) {
+                std::vector<cv::Point2f> poly;
+                for (const auto& o : outer.quad) poly.emplace_back(float(o.x), float(o.y));
+                contains &= cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) > -2;
+            }
+            double parts[5];
+            scoreQuad(w, outer.quad, parts);
+            if (contains && parts[1] >= 0.9 && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
+        }
+        if (pick) {
+            std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
+            moved = true;
+        }
+    }
+    // Keep distinct outlines only: a near copy of a better one is dropped.
+    std::vector<Scored> kept;
+    for (const auto& c : found) {
+        bool duplicate = false;
+        for (const auto& k : kept) duplicate |= overlap(c.quad, k.quad) > 0.85;
+        if (!duplicate) kept.push_back(c);
+        if (kept.size() >= 12) break;
+    }
+    const double radius = std::max(3.0, 2.5 / w.scale);
+    const double bestScore = kept.empty() ? 1 : kept.front().score;
+    std::vector<Quad> reported;  // working pixels
+    for (const auto& c : kept) {
+        // One outline per object: a near copy of a better outline is not
+        // reported.
+        bool variant = false;
+        for (const auto& r : reported) variant |= overlap(c.quad, r) > 0.7;
+        if (variant) continue;
+        Quad q;
+        for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
+        q = refineQuad(bgrFull, q, radius);
+        q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
+        q = orderCorners(q);
+        if (std::getenv("FW_RECT_DEBUG"))
+            std::fprintf(stderr, "  refined %.3f (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) pass %d\n", c.score, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, int(passes(q, bgrFull.size(), options)));
+        if (!passes(q, bgrFull.size(), options)) continue;
+        // Confidence is relative to the most salient outline of the image.
+        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(c.score / bestScore, 4);
+        if (confidence < options.minimumConfidence) continue;
+        reported.push_back(c.quad);
+        out.push_back(toObservation(q, bgrFull.size(), confidence));
+        if (options.maximumObservations > 0 && int(out.size()) >= options.maximumObservations) break;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const RectangleDetectionOptions& options) {
+    try {
+        if (image.empty() || image.depth() != CV_8U || image.cols < 8 || image.rows < 8) return {};
+        if (image.channels() != 1 && image.channels() != 3 && image.channels() != 4) return {};
+        return detect(image, options, kWorkingSide);
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+RectangleTracker::RectangleTracker(RectangleObservation initial) : current_(initial) {}
+
+std::optional<RectangleObservation> RectangleTracker::track(const cv::Mat& frame) {
+    try {
+        if (frame.empty() || frame.depth() != CV_8U || frame.cols < 8 || frame.rows < 8) return std::nullopt;
+        cv::Mat bgr = toBGR(frame);
+        Work w(bgr, kTrackingSide);
+        // Search near the last outline first: refine it on this frame with a
+        // radius that covers a hand's movement between frames.
+        Quad last = fromObservation(current_, bgr.size());
+        const double radius = 0.04 * std::max(bgr.cols, bgr.rows);
+        Quad q = refineQuad(bgr, last, radius);
+        q = refineQuad(bgr, q, std::max(2.0, radius / 4));
+        Quad inWork;
+        for (int i = 0; i < 4; ++i) inWork[i] = q[i] * w.scale;
+        double score = scoreQuad(w, inWork);
+        if (score < 0.45 || !isConvex(q)) return std::nullopt;
+        current_ = toObservation(orderCorners(q), bgr.size(), std::clamp(score * 1.25, 0.0, 1.0));
+        return current_;
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace pf

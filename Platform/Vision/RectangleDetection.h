@@ -1,0 +1,49 @@
+#pragma once
+// Rectangle detection and tracking as the vision framework offers them: page-
+// like quadrilaterals on an image, best first, and one of them followed from
+// frame to frame. Observations are fractions 0..1 of the upright image with
+// the origin at the bottom left (RectangleObservation).
+
+#include "Platform/Vision/RectangleObservation.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace pf {
+
+// Options of a rectangle request, as the vision framework takes them.
+struct RectangleDetectionOptions {
+    float minimumConfidence = 0.0f;
+    int maximumObservations = 1;       // 0: no limit
+    float minimumAspectRatio = 0.5f;   // short side / long side
+    float maximumAspectRatio = 1.0f;
+    float minimumSize = 0.2f;          // fraction of the shorter image side
+    float quadratureTolerance = 30.0f; // degrees a corner may differ from 90
+};
+
+// Finds page-like quadrilaterals in an upright BGR, BGRA or grey 8-bit image,
+// best first (highest confidence). Corners keep the image's own orientation:
+// topLeft is the corner nearest the image's upper left. An empty or unusable
+// image gives no observation; nothing throws.
+std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const RectangleDetectionOptions& options);
+
+// Follows one observation across frames (the vision framework's tracking
+// request). Each frame is searched near the outline last seen; when the page
+// cannot be found there the tracker answers nothing.
+class RectangleTracker {
+public:
+    explicit RectangleTracker(RectangleObservation initial);
+    // The observation on this frame, or nothing when the rectangle is lost.
+    std::optional<RectangleObservation> track(const cv::Mat& frame);
+    const RectangleObservation& current() const { return current_; }
+    bool isLastFrame() const { return lastFrame_; }
+    void setLastFrame(bool lastFrame) { lastFrame_ = lastFrame; }
+
+private:
+    RectangleObservation current_;
+    bool lastFrame_ = false;
+};
+
+}  // namespace pf

@@ -1,0 +1,105 @@
+// Page-detection quality on generated photos, per kind of background: the
+// mean Jaccard index of each still detector against the true page, beside
+// the textbook detector's. Counters: "jaccard" (ours), "textbook", "found"
+// (share of photos with an answer). Environment: FW_SCENES photos per
+// background (default 20), FW_SCENE_SEED first seed (default 1000),
+// FW_DETECT_METHOD (default mix), FW_SCENE_DUMP a folder to write the photos
+// and their outlines to.
+
+#include "Modules/Scan/Detect/StillDetectMethods.h"
+#include "bench/PageScenes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+int envInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+std::string envText(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+// FW_SCENE_CACHE: a folder keeping generated photos between runs.
+scenes::Scene cachedScene(int background, unsigned seed) {
+    const std::string cache = envText("FW_SCENE_CACHE", "");
+    if (cache.empty()) return scenes::makeScene(background, seed);
+    const std::string stem = cache + "/" + scenes::backgroundName(background) + "-" + std::to_string(seed);
+    scenes::Scene scene;
+    scene.background = background;
+    if (FILE* f = std::fopen((stem + ".txt").c_str(), "r")) {
+        bool ok = true;
+        for (auto& c : scene.corners) ok &= std::fscanf(f, "%f %f", &c.x, &c.y) == 2;
+        std::fclose(f);
+        scene.image = cv::imread(stem + ".png");
+        if (ok && !scene.image.empty()) return scene;
+    }
+    scene = scenes::makeScene(background, seed);
+    std::filesystem::create_directories(cache);
+    cv::imwrite(stem + ".png", scene.image);
+    if (FILE* f = std::fopen((stem + ".txt").c_str(), "w")) {
+        for (const auto& c : scene.corners) std::fprintf(f, "%.4f %.4f\n", c.x, c.y);
+        std::fclose(f);
+    }
+    return scene;
+}
+
+void drawOutline(cv::Mat& img, const scenes::Corners& c, cv::Scalar colour) {
+    for (int i = 0; i < 4; ++i) cv::line(img, c[i], c[(i + 1) % 4], colour, 3, cv::LINE_AA);
+}
+
+void BM_DetectQuality(benchmark::State& state) {
+    const int background = int(state.range(0));
+    const int count = envInt("FW_SCENES", 20), first = envInt("FW_SCENE_SEED", 1000);
+    const std::string method = envText("FW_DETECT_METHOD", StillDetectMethods::kDefault);
+    const std::string dump = envText("FW_SCENE_DUMP", "");
+    double ours = 0, textbook = 0, found = 0, worst = 1;
+    for (auto _ : state) {
+        ours = textbook = found = 0;
+        for (int i = 0; i < count; ++i) {
+            const unsigned seed = unsigned(first + i);
+            scenes::Scene scene = cachedScene(background, seed);
+            auto image = pf::Image::fromMat(scene.image);
+            auto corners = StillDetectMethods::detect(image, method);
+            std::optional<scenes::Corners> mine;
+            if (corners) {
+                scenes::Corners c;
+                for (int k = 0; k < 4; ++k) c[k] = cv::Point2f(float((*corners)[k].x), float((*corners)[k].y));
+                mine = c;
+            }
+            const double j = scenes::jaccard(scene.corners, mine);
+            const auto tb = scenes::textbookDetect(scene.image);
+            const double jt = scenes::jaccard(scene.corners, tb);
+            ours += j, textbook += jt, found += mine ? 1 : 0;
+            worst = std::min(worst, j);
+            if (std::getenv("FW_SCENE_VERBOSE"))
+                std::fprintf(stderr, "%s seed %u: ours %.3f textbook %.3f (corner off 90 by %.0f)\n",
+                             scenes::backgroundName(background), seed, j, jt, scenes::cornerDeviation(scene.corners));
+            if (!dump.empty()) {
+                std::filesystem::create_directories(dump);
+                cv::Mat shown = scene.image.clone();
+                drawOutline(shown, scene.corners, {0, 255, 0});
+                if (mine) drawOutline(shown, *mine, {0, 0, 255});
+                char name[128];
+                std::snprintf(name, sizeof name, "/%s-%u-%.3f.jpg", scenes::backgroundName(background), seed, j);
+                cv::imwrite(dump + name, shown);
+            }
+        }
+    }
+    state.SetLabel(scenes::backgroundName(background));
+    state.counters["jaccard"] = ours / count;
+    state.counters["textbook"] = textbook / count;
+    state.counters["found"] = found / count;
+    state.counters["worst"] = worst;
+}
+BENCHMARK(BM_DetectQuality)->DenseRange(0, scenes::kBackgroundCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
