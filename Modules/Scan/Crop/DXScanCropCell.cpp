@@ -3,39 +3,11 @@
 #include "AppFrame/Toolbox/DXCommonTools.h"
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "DXPhotoEngine/DXFilter.h"
-#include "DXPhotoEngine/DXImageLab.h"
+#include "Modules/Scan/Detect/RectangleDetectTool.h"
 #include "Platform/Foundation/Dispatch.h"
 
 #include <algorithm>
 
-namespace {
-
-// What the still detectors ask of the turning-point finder.
-constexpr std::size_t kTurningPolygonLimit = 30;
-constexpr double kTurningMinimumArea = 0.003;
-
-// Finds the turning points of a displayed page image off the main thread and
-// answers on the main thread with point lists in the image's coordinates.
-void detectAllTurningPoints(const pf::ImagePtr& image,
-                            std::function<void(std::vector<std::vector<pf::Point>>)> completion) {
-    pf::DispatchQueue::global(pf::DispatchQueue::QoS::UserInitiated)->async([image, completion = std::move(completion)] {
-        std::vector<std::vector<pf::Point>> lists;
-        try {
-            auto polygons = DXImageLab::findTurningPoints(image, kTurningPolygonLimit, kTurningMinimumArea);
-            double k = image && image->scale() > 0 ? 1 / image->scale() : 1;  // bitmap pixels to image points
-            for (const auto& polygon : polygons) {
-                std::vector<pf::Point> points;
-                for (const auto& p : polygon) points.push_back(p * k);
-                lists.push_back(std::move(points));
-            }
-        } catch (...) {
-            lists.clear();  // no snap points is the safe answer
-        }
-        pf::DispatchQueue::main()->async([completion, lists = std::move(lists)]() mutable { completion(std::move(lists)); });
-    });
-}
-
-}  // namespace
 
 DXScanCropCellModel::DXScanCropCellModel(const DXImageFolderAggPtr& model, long i) : index(i) {
     if (model) {
@@ -159,7 +131,7 @@ void DXScanCropCell::refreshCropPoints() {
     std::weak_ptr<DXScanCropCell> weakSelf = std::static_pointer_cast<DXScanCropCell>(shared_from_this());
     const DXImageFolderAgg* document = model_.get();
     auto page = cellModel_->name;
-    detectAllTurningPoints(shown, [weakSelf, shown, document, page, corners](std::vector<std::vector<pf::Point>> lists) {
+    RectangleDetectTool::detectAllTurningPointsWithImage(shown, [weakSelf, shown, document, page, corners](std::vector<std::vector<pf::Point>> lists) {
         auto self = weakSelf.lock();
         if (!self || self->zoomableView()->image() != shown || self->model_.get() != document ||
             !self->cellModel_ || self->cellModel_->name != page)
