@@ -3,10 +3,12 @@
 // the textbook detector's. Counters: "jaccard" (ours), "textbook", "found"
 // (share of photos with an answer). Environment: FW_SCENES photos per
 // background (default 20), FW_SCENE_SEED first seed (default 1000),
-// FW_DETECT_METHOD (default mix), FW_SCENE_DUMP a folder to write the photos
+// FW_DETECT_METHOD (default mix; "live" runs the live path), FW_SCENE_DUMP a folder to write the photos
 // and their outlines to.
 
 #include "Modules/Scan/Detect/StillDetectMethods.h"
+#include "Platform/ImageFilter/CIImage.h"
+#include "Platform/Vision/RectangleDetection.h"
 #include "bench/PageScenes.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,33 @@ int envInt(const char* name, int fallback) {
 std::string envText(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v && *v ? v : fallback;
+}
+
+// The live path on a photo: reduced to a 640-pixel frame, sharpened, the
+// live request at the live working size, the observation with the largest
+// box kept. Corners in photo pixels.
+std::optional<std::array<pf::Point, 4>> liveDetect(const cv::Mat& bgr) {
+    cv::Mat bgra, small;
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    double k = 640.0 / std::max(bgra.cols, bgra.rows);
+    cv::resize(bgra, small, cv::Size(), k, k, cv::INTER_LINEAR);
+    auto sharpened = pf::CIImage::withMat(small)->applyingFilter("CIUnsharpMask");
+    pf::RectangleDetectionOptions o;
+    o.minimumConfidence = 0.8f;
+    o.maximumObservations = 5;
+    o.minimumAspectRatio = 0.3f;
+    o.minimumSize = 0.25f;
+    o.quadratureTolerance = 20.0f;
+    o.workingSide = pf::kLiveWorkingSide;
+    const pf::RectangleObservation* best = nullptr;
+    auto found = pf::detectRectangles(sharpened->pixels(), o);
+    for (const auto& f : found)
+        if (!best || f.boundingBox.size.width * f.boundingBox.size.height >
+                         best->boundingBox.size.width * best->boundingBox.size.height)
+            best = &f;
+    if (!best) return std::nullopt;
+    auto px = [&](pf::Point p) { return pf::Point{p.x * bgr.cols, (1 - p.y) * bgr.rows}; };
+    return std::array<pf::Point, 4>{px(best->topLeft), px(best->topRight), px(best->bottomRight), px(best->bottomLeft)};
 }
 
 // FW_SCENE_CACHE: a folder keeping generated photos between runs.
@@ -68,7 +97,7 @@ void BM_DetectQuality(benchmark::State& state) {
             const unsigned seed = unsigned(first + i);
             scenes::Scene scene = cachedScene(background, seed);
             auto image = pf::Image::fromMat(scene.image);
-            auto corners = StillDetectMethods::detect(image, method);
+            auto corners = method == "live" ? liveDetect(scene.image) : StillDetectMethods::detect(image, method);
             std::optional<scenes::Corners> mine;
             if (corners) {
                 scenes::Corners c;

@@ -184,10 +184,10 @@ inline cv::Mat pageImage(Rng& rng, cv::Size size) {
 
 // Draws other things lying on the desk: papers, books, sticky notes, pens,
 // mugs. Drawn before the page, except pens, which may cross it later.
-inline void drawClutter(Rng& rng, cv::Mat& img, int count) {
+inline void drawClutter(Rng& rng, cv::Mat& img, int count, bool pensOnly = false) {
     cv::Size size = img.size();
     for (int i = 0; i < count; ++i) {
-        int kind = rng.integer(0, 4);
+        int kind = pensOnly ? 4 : rng.integer(0, 4);
         cv::Point2f centre(float(rng.uni(0, size.width)), float(rng.uni(0, size.height)));
         double angle = rng.uni(0, 360);
         if (kind <= 1) {  // another paper or a book
@@ -314,7 +314,7 @@ inline Scene makeScene(int background, unsigned seed, cv::Size size = {1600, 120
         cv::merge(std::vector<cv::Mat>{warpedMask, warpedMask, warpedMask}, m3);
         img = img.mul(cv::Scalar(1, 1, 1) - m3) + warpedPage.mul(m3);
     }
-    if (background == Clutter && rng.chance(0.4)) drawClutter(rng, img, 1);  // something lying across
+    if (background == Clutter && rng.chance(0.4)) drawClutter(rng, img, 1, true);  // a pen lying across
 
     // Lighting: a gradient across the frame, sometimes a shadow band with
     // soft edges (an arm, the phone).

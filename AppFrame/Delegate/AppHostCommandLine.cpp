@@ -16,9 +16,10 @@ namespace {
 
 constexpr double kDefaultRunSeconds = 1.0;  // the launch page hands over after 0.5 s
 constexpr const char* kCameraSourceVariable = "FOLIOWRIGHT_CAMERA_SOURCE";
+constexpr const char* kCameraPermissionVariable = "FOLIOWRIGHT_CAMERA_PERMISSION";
 
 struct Options {
-    std::optional<std::string> openFile, url, shortcut, camera, script, screenshot;
+    std::optional<std::string> openFile, url, shortcut, camera, cameraPermission, script, screenshot;
     bool scanShortcut = false, tree = false, realTime = false, help = false;
     double runSeconds = kDefaultRunSeconds;
 };
@@ -41,6 +42,7 @@ Options parse(const std::vector<std::string>& args) {
         else if (a == "--shortcut") o.shortcut = value();
         else if (a == "--scan-shortcut") o.scanShortcut = true;
         else if (a == "--camera") o.camera = value();
+        else if (a == "--camera-permission") o.cameraPermission = value();
         else if (a == "--script") o.script = value();
         else if (a == "--screenshot") o.screenshot = value();
         else if (a == "--tree") o.tree = true;
@@ -61,6 +63,9 @@ Options parse(const std::vector<std::string>& args) {
     if (o.url && !pf::URL::parse(*o.url)) throw UsageError{"\"" + *o.url + "\" is not a URL"};
     if (o.camera && !std::filesystem::exists(*o.camera))
         throw UsageError{"cannot find the camera source \"" + *o.camera + "\""};
+    if (o.cameraPermission && *o.cameraPermission != "granted" && *o.cameraPermission != "denied" &&
+        *o.cameraPermission != "notDetermined")
+        throw UsageError{"--camera-permission takes granted, denied or notDetermined"};
     if (o.script && !pf::file::readText(*o.script)) throw UsageError{"cannot read the script \"" + *o.script + "\""};
     return o;
 }
@@ -145,7 +150,8 @@ std::string AppHostCommandLine::usage() {
            "  --url URL              open URL in the app (widget links, the share extension, sign-in redirects)\n"
            "  --shortcut TYPE        trigger the home-screen quick action album_import or photo_capture\n"
            "  --scan-shortcut        continue the voice-assistant scan shortcut\n"
-           "  --camera SOURCE        the camera's frames: an image, a folder of images or a video\n"
+           "  --camera SOURCE        the camera's frames: an image, a folder of images, a video or /dev/videoN\n"
+           "  --camera-permission P  the camera permission: granted, denied or notDetermined (not yet asked)\n"
            "  --script FILE          run UI steps, one a line: tap LABEL, type TEXT, wait SECONDS,\n"
            "                         screenshot OUT.png (# starts a comment)\n"
            "  --run SECONDS          run the app this long before the script (default 1)\n"
@@ -173,6 +179,7 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
         return kExitOK;
     }
     if (options.camera) setenv(kCameraSourceVariable, std::filesystem::absolute(*options.camera).c_str(), 1);
+    if (options.cameraPermission) setenv(kCameraPermissionVariable, options.cameraPermission->c_str(), 1);
 
     auto& loop = pf::RunLoop::main();
     loop.setVirtualTime(!options.realTime);

@@ -53,7 +53,7 @@ std::shared_ptr<CaptureDevice> CaptureDevice::defaultVideoDevice() {
     std::lock_guard lock(s.m);
     if (!s.environmentRead) {
         s.environmentRead = true;
-        if (const char* env = std::getenv("FOLIOWRIGHT_CAMERA"); env && *env && !s.device) {
+        if (const char* env = std::getenv("FOLIOWRIGHT_CAMERA_SOURCE"); env && *env && !s.device) {
             s.device = deviceForSpec(env, {});
         }
     }
@@ -79,6 +79,16 @@ void CaptureDevice::removeDefaultDevice() {
     std::lock_guard lock(s.m);
     s.environmentRead = true;
     s.device.reset();
+}
+
+void CaptureDevice::resetForTesting() {
+    auto& s = state();
+    std::lock_guard lock(s.m);
+    s.environmentRead = false;
+    s.device.reset();
+    s.permissionRead = false;
+    s.permission = CaptureAuthorizationStatus::NotDetermined;
+    s.answer = true;
 }
 
 CaptureAuthorizationStatus CaptureDevice::authorizationStatus() {

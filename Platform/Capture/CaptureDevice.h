@@ -6,7 +6,7 @@
 // There is at most one video device per process. The host or a test picks
 // its source with setDefaultSource (a FrameSource spec) or
 // setDefaultSourceFactory; without one there is no camera. When nothing was
-// set, the environment variable FOLIOWRIGHT_CAMERA is read once as a spec.
+// set, the environment variable FOLIOWRIGHT_CAMERA_SOURCE (the host's --camera) is read once as a spec.
 // The permission is a setting too: FOLIOWRIGHT_CAMERA_PERMISSION ("granted",
 // "denied", "restricted", "notDetermined"), else not yet asked.
 
@@ -63,6 +63,9 @@ public:
     static void setDefaultSourceFactory(SourceFactory factory, CaptureDeviceCapabilities capabilities = {});
     // No camera until a source is set again (the environment is not re-read).
     static void removeDefaultDevice();
+    // Forgets the device and the permission, so the environment is read
+    // again on next use (tests).
+    static void resetForTesting();
 
     // Camera permission.
     static CaptureAuthorizationStatus authorizationStatus();

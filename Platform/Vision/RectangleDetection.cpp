@@ -34,8 +34,15 @@ using Quad = std::array<cv::Point2d, 4>;  // source pixels, y down; cyclic order
 
 constexpr int kWorkingSide = 640;
 constexpr int kTrackingSide = 400;
-constexpr int kMaxLines = 70;
-constexpr std::size_t kPixelScored = 150;
+// How wide the search is: lines kept, candidates measured on the pixels and
+// outlines refined. Small (live) working sizes search narrower to stay fast.
+struct Budget {
+    std::size_t lines, pixelScored, refined;
+    static Budget forSide(int side) {
+        if (side <= 400) return {32, 48, 6};
+        return {70, 150, 12};
+    }
+};
 constexpr double kPi = 3.14159265358979323846;
 
 cv::Mat toBGR(const cv::Mat& image) {
@@ -52,12 +59,24 @@ struct Work {
     cv::Mat gx, gy, mag;   // float colour gradient
     double scale = 1;      // working pixels per source pixel
     cv::Size size;         // working size
+    Budget budget;
 
-    Work(const cv::Mat& source, int side) {
-        cv::Mat src = toBGR(source);
-        scale = std::min(1.0, double(side) / std::max(src.cols, src.rows));
-        if (scale < 1) cv::resize(src, bgr, cv::Size(), scale, scale, cv::INTER_AREA);
-        else bgr = src.clone();
+    Work(const cv::Mat& source, int side) : budget(Budget::forSide(side)) {
+        scale = std::min(1.0, double(side) / std::max(source.cols, source.rows));
+        cv::Mat small = source;
+        if (scale < 1) {
+            // Area averaging is slow for arbitrary factors: a bilinear step
+            // to twice the working size, then an exact halving.
+            cv::Size target(std::max(1, int(std::lround(source.cols * scale))),
+                            std::max(1, int(std::lround(source.rows * scale))));
+            cv::Mat twice;
+            if (source.cols > 2 * target.width) cv::resize(source, twice, target * 2, 0, 0, cv::INTER_LINEAR);
+            else twice = source;
+            cv::resize(twice, small, target, 0, 0, cv::INTER_AREA);
+            scale = double(target.width) / source.cols;
+        }
+        bgr = toBGR(small);
+        if (bgr.data == source.data) bgr = bgr.clone();
         size = bgr.size();
         cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
         cv::Mat blurred;
@@ -223,6 +242,14 @@ std::vector<Line> findLines(const Work& w) {
     cv::resize(w.grey, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
     detectAt(half, 2);
     {
+        // Faint edges (a white page on a white desk): a lower gradient
+        // threshold on the half-size image, where noise is averaged down.
+        auto faint = cv::createLineSegmentDetector(cv::LSD_REFINE_NONE, 0.8, 0.6, 0.7);
+        std::vector<cv::Vec4f> found;
+        faint->detect(half, found);
+        for (auto& s : found) segments.push_back(s * 2.f);
+    }
+    {
         cv::Mat lab, labHalf;
         cv::resize(w.bgr, labHalf, half.size(), 0, 0, cv::INTER_AREA);
         cv::cvtColor(labHalf, lab, cv::COLOR_BGR2Lab);
@@ -280,7 +307,7 @@ std::vector<Line> findLines(const Work& w) {
     }
     std::sort(rank.begin(), rank.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<Line> best;
-    for (std::size_t k = 0; k < rank.size() && best.size() < kMaxLines; ++k) best.push_back(lines[rank[k].second]);
+    for (std::size_t k = 0; k < rank.size() && best.size() < w.budget.lines; ++k) best.push_back(lines[rank[k].second]);
     for (auto& l : best) measureLine(w, l);
     return best;
 }
@@ -419,8 +446,13 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     double share = area(q) / double(w.size.area());
     double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
     double extensionPenalty = 1 - 0.3 * extension / 4;
+    // Corners beyond the frame are taken on trust: a page cut by the frame
+    // has one, a rectangle made of texture lines along the borders several.
+    int outside = 0;
+    for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
+    const double trust = std::pow(0.92, outside);
     if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = extension;
-    return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty;
+    return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
 }
 
 // The strongest edge across the side a→b near each of its sample points on
@@ -433,16 +465,18 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     const double step = std::max(0.5, radius / 12);
     const int steps = int(radius / step);
     std::vector<cv::Vec3d> profile(2 * steps + 1);
+    // Bilinear colour at p of a grey, BGR or BGRA image (alpha ignored).
+    const int cn = bgr.channels();
     auto sample = [&](cv::Point2d p, cv::Vec3d& v) {
         if (p.x < 0 || p.y < 0 || p.x >= bgr.cols - 1 || p.y >= bgr.rows - 1) return false;
         int x = int(p.x), y = int(p.y);
         double fx = p.x - x, fy = p.y - y;
-        const auto& p00 = bgr.at<cv::Vec3b>(y, x);
-        const auto& p01 = bgr.at<cv::Vec3b>(y, x + 1);
-        const auto& p10 = bgr.at<cv::Vec3b>(y + 1, x);
-        const auto& p11 = bgr.at<cv::Vec3b>(y + 1, x + 1);
-        for (int c = 0; c < 3; ++c)
-            v[c] = (p00[c] * (1 - fx) + p01[c] * fx) * (1 - fy) + (p10[c] * (1 - fx) + p11[c] * fx) * fy;
+        const uchar* r0 = bgr.ptr<uchar>(y) + x * cn;
+        const uchar* r1 = bgr.ptr<uchar>(y + 1) + x * cn;
+        for (int c = 0; c < 3; ++c) {
+            int k = cn == 1 ? 0 : c;
+            v[c] = (r0[k] * (1 - fx) + r0[k + cn] * fx) * (1 - fy) + (r1[k] * (1 - fx) + r1[k + cn] * fx) * fy;
+        }
         return true;
     };
     int polarityVotes[2] = {0, 0};
@@ -583,42 +617,64 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     }
     double share = area(q) / double(w.size.area());
     double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
-    return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4);
+    int outside = 0;
+    for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
+    return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4) * std::pow(0.92, outside);
 }
 
 // Candidate quads from pairs of roughly opposite lines, best first.
 std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::vector<Scored> out;
-    const double margin = 0.25 * std::max(w.size.width, w.size.height);
+    const int n = int(lines.size());
+    const double longSide = std::max(w.size.width, w.size.height);
+    const double margin = 0.25 * longSide, reach = 0.15 * longSide;
     const double minSide = 0.12 * std::min(w.size.width, w.size.height);
     const double parallel = std::sin(40 * kPi / 180), crossing = std::sin(45 * kPi / 180);
     auto within = [&](cv::Point2d p) {
         return p.x > -margin && p.y > -margin && p.x < w.size.width + margin && p.y < w.size.height + margin;
     };
-    struct Pair { int a, b; cv::Point2d dir; };
+    // How far past the stretches a line covers a point along it lies.
+    auto gap = [](const Line& l, cv::Point2d p) {
+        double t = l.position(p), best = 1e18;
+        for (const auto& [a, b] : l.covered) best = std::min(best, t < a ? a - t : t > b ? t - b : 0.0);
+        return best;
+    };
+    // Plausible corners: two crossing lines that meet inside the margin,
+    // near where both have segments (or beyond the frame).
+    std::vector<std::optional<cv::Point2d>> corner(std::size_t(n) * std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            if (std::abs(lines[i].dir.cross(lines[j].dir)) < crossing) continue;
+            auto x = intersect(lines[i], lines[j]);
+            if (!x || !within(*x)) continue;
+            if (w.inside(*x, 0) && (gap(lines[i], *x) > reach || gap(lines[j], *x) > reach)) continue;
+            corner[std::size_t(i) * n + j] = corner[std::size_t(j) * n + i] = x;
+        }
+    struct Pair { int a, b; };
     std::vector<Pair> pairs;
-    for (int i = 0; i < int(lines.size()); ++i)
-        for (int j = i + 1; j < int(lines.size()); ++j) {
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
             if (std::abs(lines[i].dir.cross(lines[j].dir)) > parallel) continue;
             if (lines[i].distance(lines[j].point) < minSide) continue;
-            cv::Point2d d = lines[i].dir + (lines[i].dir.dot(lines[j].dir) < 0 ? -lines[j].dir : lines[j].dir);
-            pairs.push_back({i, j, d * (1 / std::max(1e-9, cv::norm(d)))});
+            pairs.push_back({i, j});
         }
-    for (std::size_t p = 0; p < pairs.size(); ++p)
+    auto at = [&](int i, int j) -> const std::optional<cv::Point2d>& { return corner[std::size_t(i) * n + j]; };
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const int ia = pairs[p].a, ib = pairs[p].b;
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
-            if (std::abs(pairs[p].dir.cross(pairs[r].dir)) < crossing) continue;
-            const Line &a = lines[pairs[p].a], &b = lines[pairs[p].b], &c = lines[pairs[r].a], &d = lines[pairs[r].b];
-            auto p0 = intersect(a, c), p1 = intersect(c, b), p2 = intersect(b, d), p3 = intersect(d, a);
+            const int ic = pairs[r].a, id = pairs[r].b;
+            if (ic == ia || ic == ib || id == ia || id == ib) continue;
+            const auto &p0 = at(ia, ic), &p1 = at(ic, ib), &p2 = at(ib, id), &p3 = at(id, ia);
             if (!p0 || !p1 || !p2 || !p3) continue;
             Quad q{*p0, *p1, *p2, *p3};
-            if (!within(q[0]) || !within(q[1]) || !within(q[2]) || !within(q[3]) || !isConvex(q)) continue;
-            if (cornerDeviation(q) > 45) continue;
-            double s = coverageScore(w, q, {&c, &b, &d, &a});
+            if (!isConvex(q) || cornerDeviation(q) > 45) continue;
+            double s = coverageScore(w, q, {&lines[ic], &lines[ib], &lines[id], &lines[ia]});
             if (s > 0.25) out.push_back({q, s});
         }
+    }
     // Only the most promising are measured on the pixels.
     std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
-    if (out.size() > kPixelScored) out.resize(kPixelScored);
+    if (out.size() > w.budget.pixelScored) out.resize(w.budget.pixelScored);
     for (auto& c : out) c.score = scoreQuad(w, c.quad);
     std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
     return out;
@@ -635,7 +691,7 @@ double overlap(const Quad& a, const Quad& b) {
 
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
-    cv::Mat bgrFull = toBGR(image);
+    const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
     Work w(bgrFull, side);
     auto lines = findLines(w);
     auto found = candidates(w, lines);
@@ -651,6 +707,22 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             Quad q;
             std::sscanf(t, "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0].x, &q[0].y, &q[1].x, &q[1].y, &q[2].x, &q[2].y, &q[3].x, &q[3].y);
             for (auto& p : q) p *= w.scale;
+            for (int k = 0; k < 4; ++k) {
+                cv::Point2d a = q[k], b = q[(k + 1) % 4];
+                int best = -1;
+                double bestD = 1e9;
+                for (int li = 0; li < int(lines.size()); ++li) {
+                    double d = lines[li].distance(a) + lines[li].distance(b);
+                    if (d < bestD) bestD = d, best = li;
+                }
+                std::fprintf(stderr, "  side %d: nearest line %d at %.1f, evidence %.2f\n", k, best, bestD,
+                             best >= 0 ? lines[best].evidence(lines[best].position(a), lines[best].position(b)) : 0.0);
+            }
+            for (std::size_t i = 0; i < found.size(); ++i)
+                if (overlap(orderCorners(found[i].quad), orderCorners(q)) > 0.9) {
+                    std::fprintf(stderr, "  truth-like candidate at rank %zu score %.3f\n", i, found[i].score);
+                    break;
+                }
             double parts[5];
             double sc = scoreQuad(w, q, parts);
             std::fprintf(stderr, "  truth %.3f mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", sc, parts[0], parts[1], parts[2], parts[3], parts[4]);
@@ -688,7 +760,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         bool duplicate = false;
         for (const auto& k : kept) duplicate |= overlap(c.quad, k.quad) > 0.85;
         if (!duplicate) kept.push_back(c);
-        if (kept.size() >= 12) break;
+        if (kept.size() >= w.budget.refined) break;
     }
     const double radius = std::max(3.0, 2.5 / w.scale);
     const double bestScore = kept.empty() ? 1 : kept.front().score;
@@ -723,7 +795,7 @@ std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const R
     try {
         if (image.empty() || image.depth() != CV_8U || image.cols < 8 || image.rows < 8) return {};
         if (image.channels() != 1 && image.channels() != 3 && image.channels() != 4) return {};
-        return detect(image, options, kWorkingSide);
+        return detect(image, options, options.workingSide > 0 ? std::clamp(options.workingSide, 64, 4096) : kWorkingSide);
     } catch (const cv::Exception&) {
         return {};
     }
@@ -734,7 +806,7 @@ RectangleTracker::RectangleTracker(RectangleObservation initial) : current_(init
 std::optional<RectangleObservation> RectangleTracker::track(const cv::Mat& frame) {
     try {
         if (frame.empty() || frame.depth() != CV_8U || frame.cols < 8 || frame.rows < 8) return std::nullopt;
-        cv::Mat bgr = toBGR(frame);
+        const cv::Mat& bgr = frame;
         Work w(bgr, kTrackingSide);
         // Search near the last outline first: refine it on this frame with a
         // radius that covers a hand's movement between frames.

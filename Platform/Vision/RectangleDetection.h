@@ -21,7 +21,15 @@ struct RectangleDetectionOptions {
     float maximumAspectRatio = 1.0f;
     float minimumSize = 0.2f;          // fraction of the shorter image side
     float quadratureTolerance = 30.0f; // degrees a corner may differ from 90
+    // Longer side of the image the search runs at (the corners are then
+    // refined on the full image): 0 picks the still-photo default, 640;
+    // live frames use kLiveWorkingSide.
+    int workingSide = 0;
 };
+
+// The working side for camera frames, where a frame must be done in a few
+// milliseconds.
+inline constexpr int kLiveWorkingSide = 320;
 
 // Finds page-like quadrilaterals in an upright BGR, BGRA or grey 8-bit image,
 // best first (highest confidence). Corners keep the image's own orientation:

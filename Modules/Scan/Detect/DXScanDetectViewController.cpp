@@ -18,8 +18,9 @@
 namespace {
 
 // The frame is reduced to this longer side before it is sharpened and
-// searched: results are normalised, and the rectangle request works on a
-// smaller picture still, so full-size sharpening would only cost time.
+// searched: results are normalised, and the live rectangle request searches
+// a smaller picture still (refining corners on this one), so full-size
+// sharpening would only cost time.
 constexpr int kDetectionSide = 640;
 // Virtual time counts from this date (seconds since 1970).
 constexpr double kVirtualEpoch = 1'700'000'000.0;
@@ -93,6 +94,7 @@ pf::RectangleDetectionOptions DXScanDetectViewController::requestOptions() {
     o.minimumAspectRatio = kMinimumAspectRatio;
     o.minimumSize = kMinimumSize;
     o.quadratureTolerance = kQuadratureTolerance;
+    o.workingSide = pf::kLiveWorkingSide;
     return o;
 }
 

@@ -46,6 +46,8 @@ pf::RectangleDetectionOptions mixRequestOptions() {
 // whatever its size or orientation flag.
 cv::Mat uprightPixels(const pf::ImagePtr& image) {
     if (!image || image->mat().empty()) return {};
+    // Images are immutable: an upright BGRA bitmap is used as it is.
+    if (image->orientation() == pf::ImageOrientation::Up && image->mat().type() == CV_8UC4) return image->mat();
     return image->uprightBGRA();
 }
 
@@ -112,8 +114,8 @@ void RectangleDetectTool::detectRectangleByMixWithImage(const pf::ImagePtr& imag
     cv::Mat pixels = uprightPixels(image);
     if (pixels.empty()) return completion(nullptr);
     const pf::Size size = image->size();
-    Mix2RectangleDetector::detectRectangleWithBlock(pf::CIImage::withMat(pixels), completion, size.width,
-                                                    size.height);
+    auto ci = std::make_shared<const pf::CIImage>(pixels, pf::Rect{0, 0, double(pixels.cols), double(pixels.rows)});
+    Mix2RectangleDetector::detectRectangleWithBlock(ci, completion, size.width, size.height);
 }
 
 void RectangleDetectTool::detectAllTurningPointsWithImage(

@@ -27,11 +27,13 @@ bool StillDetectMethods::isKnown(const std::string& method) {
 
 std::optional<Corners> StillDetectMethods::detect(const pf::ImagePtr& image, const std::string& method) {
     if (!image || image->mat().empty() || !isKnown(method)) return std::nullopt;
-    cv::Mat upright = image->uprightBGRA();
+    cv::Mat upright = image->orientation() == pf::ImageOrientation::Up && image->mat().channels() == 4
+                          ? image->mat()
+                          : image->uprightBGRA();
     // Reduce as a still capture does, and scale the corners back.
     double k = std::min(1.0, double(kMaxImageSide) / std::max(upright.cols, upright.rows));
     cv::Mat work = upright;
-    if (k < 1) cv::resize(upright, work, cv::Size(), k, k, cv::INTER_AREA);
+    if (k < 1) cv::resize(upright, work, cv::Size(), k, k, cv::INTER_LINEAR);
     auto photo = pf::Image::fromMat(work);
     std::optional<Corners> found;
     auto take = [&](QuadrilateralPtr q) {

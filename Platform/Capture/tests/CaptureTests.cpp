@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
 
 #include <fstream>
 
@@ -232,6 +233,27 @@ TEST(FrameSourceTest, OpensEachKindOfSourceAndSaysWhyOneFails) {
     }
 }
 
+TEST(FrameSourceTest, VideoFramesComeInOrderAndEndOrLoop) {
+    fwtest::TempSandbox sandbox;
+    auto path = (sandbox.root() / "clip.avi").string();
+    {
+        cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(64, 48));
+        ASSERT_TRUE(writer.isOpened());
+        for (int i = 0; i < 3; ++i) writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(40 + 80 * i)));
+    }
+    std::string error;
+    auto once = pf::FrameSource::open(path, {.loop = false}, error);
+    ASSERT_TRUE(once) << error;
+    EXPECT_NEAR(once->frameRate(), 10, 0.5);
+    std::vector<double> levels;
+    for (cv::Mat f; !(f = once->nextFrame()).empty();) levels.push_back(cv::mean(f)[0]);
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_LT(levels[0], levels[1]);
+    EXPECT_LT(levels[1], levels[2]);
+    auto looping = pf::FrameSource::open(path, {.loop = true}, error);
+    for (int i = 0; i < 7; ++i) EXPECT_FALSE(looping->nextFrame().empty()) << i;
+}
+
 TEST(FrameSourceTest, HugeImagesAreRefusedFromTheirHeaderBeforeDecoding) {
     fwtest::TempSandbox sandbox;
     // A PNG header that declares 60000 x 60000 pixels and no image data.
@@ -248,6 +270,34 @@ TEST(FrameSourceTest, HugeImagesAreRefusedFromTheirHeaderBeforeDecoding) {
     ASSERT_TRUE(pf::probeImageSize(jpeg, w, h));
     EXPECT_EQ(w, 77);
     EXPECT_EQ(h, 33);
+}
+
+}  // namespace
+
+namespace {
+
+// What the host's --camera and --camera-permission set is what the camera
+// films and what the permission answers.
+TEST(CaptureHostSettingsTest, EnvironmentChoosesSourceAndPermission) {
+    fwtest::TempSandbox sandbox;
+    auto still = sandbox.root() / "page.png";
+    cv::imwrite(still.string(), cv::Mat(90, 120, CV_8UC3, cv::Scalar(10, 20, 30)));
+    setenv("FOLIOWRIGHT_CAMERA_SOURCE", still.c_str(), 1);
+    setenv("FOLIOWRIGHT_CAMERA_PERMISSION", "denied", 1);
+    pf::CaptureDevice::resetForTesting();
+    auto device = pf::CaptureDevice::defaultVideoDevice();
+    ASSERT_TRUE(device);
+    std::string error;
+    auto source = device->makeSource(error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->nextFrame().cols, 120);
+    EXPECT_EQ(pf::CaptureDevice::authorizationStatus(), pf::CaptureAuthorizationStatus::Denied);
+
+    unsetenv("FOLIOWRIGHT_CAMERA_SOURCE");
+    unsetenv("FOLIOWRIGHT_CAMERA_PERMISSION");
+    pf::CaptureDevice::resetForTesting();
+    EXPECT_FALSE(pf::CaptureDevice::defaultVideoDevice()) << "no source chosen: no camera";
+    EXPECT_EQ(pf::CaptureDevice::authorizationStatus(), pf::CaptureAuthorizationStatus::NotDetermined);
 }
 
 }  // namespace

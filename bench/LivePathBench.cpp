@@ -1,0 +1,121 @@
+// The live detection path per 1280 × 720 camera frame: the frame handed to
+// the live detector, reduced, sharpened, searched for rectangles and its
+// status published, per kind of background; and the tracking step that runs
+// between detections before system version 16. Also the parts: the
+// reduction and sharpening alone, and the rectangle request alone. Frames
+// are generated pages (bench/PageScenes.h), 8 per background.
+//
+// The detector's own queue does the work; the benchmark thread waits for it,
+// so real time is reported (the machine is shared: expect noise).
+
+#include "Modules/Scan/Detect/DXScanDetectViewController.h"
+#include "Platform/Foundation/SystemVersion.h"
+#include "Platform/ImageFilter/CIImage.h"
+#include "bench/PageScenes.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+constexpr int kFramesPerBackground = 8;
+
+const std::vector<pf::SampleBufferPtr>& frames(int background) {
+    static std::map<int, std::vector<pf::SampleBufferPtr>> cache;
+    auto& list = cache[background];
+    if (list.empty()) {
+        for (int i = 0; i < kFramesPerBackground; ++i) {
+            auto scene = scenes::makeScene(background, 500 + i, {1280, 720});
+            cv::Mat bgra;
+            cv::cvtColor(scene.image, bgra, cv::COLOR_BGR2BGRA);
+            list.push_back(pf::SampleBuffer::make(bgra));
+        }
+    }
+    return list;
+}
+
+// Sleeps rather than spins, so the process's CPU time is the detector's.
+void waitIdle(const DXScanDetectViewController& d) {
+    while (d.busy()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+void BM_LiveFrame(benchmark::State& state) {
+    cv::setNumThreads(1);  // one core
+    const int background = int(state.range(0));
+    const bool tracking = state.range(1) != 0;
+    pf::setSystemMajorVersion(tracking ? 15 : 17);
+    auto detector = std::make_shared<DXScanDetectViewController>();
+    detector->resultDetectInterval = 0;  // every frame is searched
+    detector->detectInterval = 0;
+    const auto& list = frames(background);
+    std::size_t i = 0;
+    int found = 0, runs = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        if (tracking) {
+            // A held page: found once, then followed on every frame.
+            state.PauseTiming();
+            detector->setStatus(0);
+            detector->onReceiveWithSampleBuffer(list[i % list.size()], 1);
+            waitIdle(*detector);
+            state.ResumeTiming();
+        }
+        double start = processCpuSeconds();
+        detector->onReceiveWithSampleBuffer(list[i++ % list.size()], 1);
+        waitIdle(*detector);
+        cpu += processCpuSeconds() - start;
+        found += detector->status() == 1 || detector->status() == 2;
+        ++runs;
+    }
+    state.counters["found"] = runs ? double(found) / runs : 0;
+    // CPU time of the whole process per frame: the detector's work on one core.
+    state.counters["cpu_ms"] = runs ? 1000 * cpu / runs : 0;
+    state.SetLabel(std::string(scenes::backgroundName(background)) + (tracking ? " tracking" : " detection"));
+    pf::setSystemMajorVersion(pf::kDefaultSystemMajorVersion);
+}
+BENCHMARK(BM_LiveFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, scenes::kBackgroundCount - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ReduceAndSharpen(benchmark::State& state) {
+    const auto& list = frames(scenes::Wood);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const cv::Mat& f = list[i++ % list.size()]->imageBuffer()->mat();
+        cv::Mat reduced;
+        cv::resize(f, reduced, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
+        auto sharpened = pf::CIImage::withMat(reduced)->applyingFilter("CIUnsharpMask");
+        benchmark::DoNotOptimize(sharpened);
+    }
+}
+BENCHMARK(BM_ReduceAndSharpen)->Unit(benchmark::kMillisecond);
+
+void BM_RectangleRequest(benchmark::State& state) {
+    const auto& list = frames(int(state.range(0)));
+    std::vector<cv::Mat> prepared;
+    for (auto& b : list) {
+        cv::Mat reduced;
+        cv::resize(b->imageBuffer()->mat(), reduced, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
+        prepared.push_back(pf::CIImage::withMat(reduced)->applyingFilter("CIUnsharpMask")->pixels());
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        auto r = pf::detectRectangles(prepared[i++ % prepared.size()], DXScanDetectViewController::requestOptions());
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(scenes::backgroundName(int(state.range(0))));
+}
+BENCHMARK(BM_RectangleRequest)->DenseRange(0, scenes::kBackgroundCount - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
