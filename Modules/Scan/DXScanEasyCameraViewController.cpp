@@ -133,47 +133,37 @@ void DXScanEasyCameraViewController::viewDidLoad() {
     if (auto d = delegate.lock()) d->scannerDidLoadView(*this);
 }
 
-void DXScanEasyCameraViewController::capture(bool isAuto) {
-    auto d = delegate.lock();
-    if (!d) return;
+DXScanProcessStep DXScanEasyCameraViewController::delegateProcessStep() {
     std::weak_ptr<DXScanEasyCameraViewController> weak = self();
-    captureFromCameraWithIsAuto(
-        isAuto,
-        [weak](const pf::ImagePtr& image, const QuadrilateralPtr& quad, std::function<void(bool)> continuation) {
-            auto me = weak.lock();
-            auto d = me ? me->delegate.lock() : nullptr;
-            if (!me || !d || !quad) {
-                continuation(false);
-                return;
-            }
-            d->scannerWillProcess(*me, image, *quad, std::move(continuation));
-        },
-        [weak](bool ok) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (auto d = me->delegate.lock()) d->scannerDidFinish(*me, ok, false);
-        });
+    return [weak](const pf::ImagePtr& image, const QuadrilateralPtr& quad, std::function<void(bool)> continuation) {
+        auto me = weak.lock();
+        auto d = me ? me->delegate.lock() : nullptr;
+        if (!me || !d || !quad) {
+            continuation(false);
+            return;
+        }
+        d->scannerWillProcess(*me, image, *quad, std::move(continuation));
+    };
+}
+
+DXScanBoolCompletion DXScanEasyCameraViewController::delegateOutcome() {
+    std::weak_ptr<DXScanEasyCameraViewController> weak = self();
+    // The import flag is false on the album path too, as openers expect.
+    return [weak](bool ok) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (auto d = me->delegate.lock()) d->scannerDidFinish(*me, ok, false);
+    };
+}
+
+void DXScanEasyCameraViewController::capture(bool isAuto) {
+    if (!delegate.lock()) return;
+    captureFromCameraWithIsAuto(isAuto, delegateProcessStep(), delegateOutcome());
 }
 
 void DXScanEasyCameraViewController::onAlbumButtonClick() {
     if (!delegate.lock()) return;
-    std::weak_ptr<DXScanEasyCameraViewController> weak = self();
-    importFromAlbumWithLimited(
-        1,
-        [weak](const pf::ImagePtr& image, const QuadrilateralPtr& quad, std::function<void(bool)> continuation) {
-            auto me = weak.lock();
-            auto d = me ? me->delegate.lock() : nullptr;
-            if (!me || !d || !quad) {
-                continuation(false);
-                return;
-            }
-            d->scannerWillProcess(*me, image, *quad, std::move(continuation));
-        },
-        [weak](bool ok) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (auto d = me->delegate.lock()) d->scannerDidFinish(*me, ok, false);
-        });
+    importFromAlbumWithLimited(1, delegateProcessStep(), delegateOutcome());
 }
 
 void DXScanEasyCameraViewController::onCancelButtonClick() {

@@ -44,6 +44,9 @@ public:
 private:
     void showCustomArea();
     void capture(bool isAuto);
+    // The photo goes to the delegate's processing, the verdict to its outcome.
+    DXScanProcessStep delegateProcessStep();
+    DXScanBoolCompletion delegateOutcome();
     std::shared_ptr<DXScanEasyCameraViewController> self();
 
     std::shared_ptr<DXCaptureView> captureView_;

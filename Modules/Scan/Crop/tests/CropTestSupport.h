@@ -122,6 +122,17 @@ protected:
         return out;
     }
 
+    // The event was sent once, with at least these properties.
+    void expectOneEvent(const std::string& name, const pf::Dictionary& properties) const {
+        auto sent = eventsNamed(name);
+        ASSERT_EQ(sent.size(), 1u) << name;
+        for (const auto& [key, value] : properties) {
+            auto it = sent[0].parameters.find(key);
+            ASSERT_NE(it, sent[0].parameters.end()) << name << " lacks " << key;
+            EXPECT_EQ(it->second, value) << name << " " << key;
+        }
+    }
+
     DXImageFolderAggPtr doc;
     std::shared_ptr<pf::ViewController> first;
     std::shared_ptr<DXBaseNavigationController> nav;

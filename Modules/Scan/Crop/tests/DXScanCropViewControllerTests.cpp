@@ -56,14 +56,8 @@ TEST_F(CropScreenTest, DoneRendersEveryPageIntoTheDocumentWithProgressAndOpensTh
         EXPECT_TRUE(fs::exists(doc->thumbImagePath(name)));
     }
 
-    auto done = eventsNamed("dx_1_3_crop_done");
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].parameters.at("is_crop"), pf::Value("NO"));
-    EXPECT_EQ(done[0].parameters.at("mode"), pf::Value("batch"));
-    auto start = eventsNamed("dx_1_3_crop_start");
-    ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(start[0].parameters.at("is_recog"), pf::Value("NO"));
-    EXPECT_EQ(start[0].parameters.at("mode"), pf::Value("batch"));
+    expectOneEvent("dx_1_3_crop_done", {{"is_crop", "NO"}, {"mode", "batch"}});
+    expectOneEvent("dx_1_3_crop_start", {{"is_recog", "NO"}, {"mode", "batch"}});
 }
 
 TEST_F(CropScreenTest, OnePageShowsNoProgressAndEventsNameTheMode) {
@@ -82,10 +76,7 @@ TEST_F(CropScreenTest, OnePageShowsNoProgressAndEventsNameTheMode) {
         return nav->topViewController() != crop;
     }));
     EXPECT_FALSE(sawProgress);
-    auto done = eventsNamed("dx_1_3_crop_done");
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].parameters.at("is_crop"), pf::Value("YES"));
-    EXPECT_EQ(done[0].parameters.at("mode"), pf::Value("single"));
+    expectOneEvent("dx_1_3_crop_done", {{"is_crop", "YES"}, {"mode", "single"}});
 }
 
 TEST_F(CropScreenTest, ArrowsAndTheIndexBadgeFollowThePage) {
