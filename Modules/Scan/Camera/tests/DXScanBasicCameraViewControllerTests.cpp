@@ -355,3 +355,50 @@ TEST_F(CameraScreenTest, OneShotScreenTakesItsAreaOnlyBeforeLoadingAndClosesAsIt
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraScreenTest, FramesBelowTheSmallestSideAreSkipped) {
+    showEasyCamera();
+    std::atomic<int> requests{0};
+    screen->scanDetector()->setRectangleRequest([&requests](const cv::Mat&, const pf::RectangleDetectionOptions&, std::string&) {
+        ++requests;
+        return std::optional<std::vector<pf::RectangleObservation>>{std::vector<pf::RectangleObservation>{}};
+    });
+    struct Case {
+        int width, height;
+        bool examined;
+    };
+    const Case cases[] = {{127, 2000}, {2000, 127}, {128, 128, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        int before = requests;
+        screen->onCameraDidReceiveWithSampleBuffer(pf::SampleBuffer::make(cv::Mat(c.height, c.width, CV_8UC4, cv::Scalar::all(0))), 1);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !screen->scanDetector()->busy(); }));
+        driver.run(0.5);
+        EXPECT_EQ(requests - before, c.examined ? 1 : 0);
+    }
+}
+
+TEST_F(CameraScreenTest, WithAutoCaptureOffAPhotosQuadIsTheCurrentOutlineScaledToIt) {
+    showEasyCamera();
+    screen->cameraToolView()->setIsAutoCapture(false);
+    auto photo = pf::Image::fromMat(cv::Mat(800, 600, CV_8UC4, cv::Scalar::all(200)));
+    QuadrilateralPtr got;
+    std::optional<bool> ok;
+    screen->processCaptureImage(photo, [&got](const pf::ImagePtr&, const QuadrilateralPtr& quad, std::function<void(bool)> cont) {
+        got = quad;
+        cont(true);
+    }, [&ok](bool r) { ok = r; });
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ok.has_value(); }));
+    EXPECT_TRUE(*ok);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->topLeft, (pf::Point{0, 0}));
+    EXPECT_EQ(got->bottomRight, (pf::Point{600, 800}));  // nothing detected: the full frame
+
+    std::optional<bool> none;
+    screen->processCaptureImage(nullptr, nullptr, [&none](bool r) { none = r; });
+    EXPECT_EQ(none, false);
+}
+
+}  // namespace

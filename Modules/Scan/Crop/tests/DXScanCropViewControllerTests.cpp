@@ -6,6 +6,7 @@
 
 #include "DXPhotoEngine/DXFilter.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "Platform/UI/Render.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,107 @@ TEST_F(CropScreenTest, ScreenshotShowsTheOutlineAndHandlesOnThePageCorners) {
     EXPECT_GT(int(in[0]) - int(in[2]), 20);
     auto desk = pixel(editor->convertPointTo({3, 3}, nullptr));
     EXPECT_LT(std::abs(int(desk[0]) - 60), 12);  // the desk's blue channel, untinted
+}
+
+}  // namespace
+
+namespace {
+
+using croptest::CropScreenTest;
+
+// Two-sided card (front, back) followed by a one-sided card, as the ID-card
+// mode writes them.
+class CardCropTest : public CropScreenTest {
+protected:
+    void addCards() {
+        auto photo = croptest::pagePhoto(kPhotoWidth, kPhotoHeight, kCorners);
+        auto front = croptest::recordWithCorners(kCorners);
+        front->setStyle(DXImageFolderImageInfoStyle::idCard);
+        auto back = croptest::recordWithCorners(kCorners);
+        back->setIsExtraInfo(true);
+        auto single = croptest::recordWithCorners(kCorners);
+        single->setStyle(DXImageFolderImageInfoStyle::singleCard);
+        for (const auto& info : {front, back, single}) ASSERT_TRUE(croptest::addPage(doc, photo, info));
+        modeltest::settle();
+        names = doc->imageNameAry();
+    }
+    std::vector<std::string> names;
+};
+
+TEST_F(CardCropTest, BackSidesShareTheirFrontsIndexAndDoneComposesEachCardPage) {
+    addCards();
+    showCrop(3);
+    ASSERT_EQ(crop->modelItems().size(), 3u);
+    std::vector<long> indices;
+    for (const auto& e : crop->modelItems()) indices.push_back(e->index);
+    EXPECT_EQ(indices, (std::vector<long>{0, 0, 1}));
+    EXPECT_EQ(doc->imageNameAry(), (std::vector<std::string>{names[0], names[2]}));  // the back left the page list
+    EXPECT_TRUE(fs::exists(DXImageFolderAgg::originalBackupPath(names[1])));     // but keeps its original
+    // Single and ID-card mode offer no retake or delete.
+    EXPECT_FALSE(crop->bottomButton(DXScanCropViewController::Retake)->imageForState(pf::ControlStateNormal));
+
+    ASSERT_TRUE(tapBottom(DXScanCropViewController::Done));
+    ASSERT_TRUE(modeltest::runUntil([&] { return nav->topViewController() != crop; }));
+    modeltest::settle();
+    for (const auto& name : {names[0], names[2]}) {
+        auto page = pf::Image::fromFile(doc->pageFilePath(name, ".png"));
+        ASSERT_TRUE(page) << name;
+        EXPECT_NEAR(double(page->pixelHeight()) / page->pixelWidth(), 297.0 / 210, 0.02);  // an A4 card page
+    }
+}
+
+TEST_F(CardCropTest, DiscardingACardAlsoDeletesTheOriginalOfItsBack) {
+    addCards();
+    showCrop(3);
+    ASSERT_TRUE(tapBottom(DXScanCropViewController::Close));
+    ASSERT_TRUE(driver.tapAlertAction("Discard"));
+    driver.run(1);
+    modeltest::settle();
+    EXPECT_EQ(doc->pageCount(), 0u);
+    for (const auto& name : names) EXPECT_FALSE(fs::exists(DXImageFolderAgg::originalBackupPath(name))) << name;
+    EXPECT_EQ(recorder->cancels, 1);
+    EXPECT_EQ(nav->topViewController(), first);
+}
+
+TEST_F(CropScreenTest, APageWithoutItsOriginalIsSkippedAndThePreviewOpensWithoutTheTransition) {
+    addPages(2);
+    showCrop(2);
+    auto names = doc->imageNameAry();
+    std::vector<std::string> before;
+    for (const auto& n : names) before.push_back(pf::file::readText(doc->pageFilePath(n, ".png")).value_or(""));
+    fs::remove(DXImageFolderAgg::originalBackupPath(names[0]));
+    std::optional<DXScanCropViewController::PreviewRequest> request;
+    DXScanCropViewController::previewOpener() = [&](DXScanCropViewController&, const DXScanCropViewController::PreviewRequest& r) {
+        request = r;
+    };
+    ASSERT_TRUE(tapBottom(DXScanCropViewController::Done));
+    ASSERT_TRUE(modeltest::runUntil([&] { return request.has_value(); }));
+    modeltest::settle();
+    EXPECT_FALSE(request->originImage) << "the current page was not rendered";
+    EXPECT_TRUE(request->frame.isEmpty());
+    EXPECT_EQ(request->index, 0);
+    EXPECT_EQ(pf::file::readText(doc->pageFilePath(names[0], ".png")).value_or(""), before[0]);  // kept as it was
+    EXPECT_NE(pf::file::readText(doc->pageFilePath(names[1], ".png")).value_or(""), before[1]);  // rendered
+    DXScanCropViewController::previewOpener() = nullptr;
+}
+
+TEST_F(CropScreenTest, ThePreviewGetsTheCurrentPagesImagesAndTheSwipeBackNeverStarts) {
+    addPages(2);
+    showCrop(2);
+    driver.swipeBack();
+    driver.run(1);
+    EXPECT_EQ(nav->topViewController(), crop);
+    std::optional<DXScanCropViewController::PreviewRequest> request;
+    DXScanCropViewController::previewOpener() = [&](DXScanCropViewController&, const DXScanCropViewController::PreviewRequest& r) {
+        request = r;
+    };
+    ASSERT_TRUE(tapBottom(DXScanCropViewController::Done));
+    ASSERT_TRUE(modeltest::runUntil([&] { return request.has_value(); }));
+    ASSERT_TRUE(request->originImage && request->croppedImage && request->resultImage);
+    EXPECT_EQ(request->croppedImage, request->resultImage);
+    EXPECT_FALSE(request->frame.isEmpty());
+    EXPECT_EQ(request->model, doc);
+    DXScanCropViewController::previewOpener() = nullptr;
 }
 
 }  // namespace
