@@ -1,4 +1,5 @@
 // Draws the crop screen's icons (handle, bottom-row buttons, page arrows)
+// and the one-shot capture screen's cancel and album buttons
 // into this folder at scale 2. Build and run by hand when the artwork
 // changes:
 //   g++ -std=c++20 make_crop_icons.cpp $(pkg-config --cflags --libs opencv4) -o /tmp/icons && /tmp/icons
@@ -60,5 +61,17 @@ int main() {
     cv::line(right, {28, 40}, {12, 56}, kWhite, 4, cv::LINE_AA);
     save("scan_chev_left", left);
     save("scan_chev_right", right);
+
+    // One-shot capture screen: cancel (a cross) and album (a framed picture), 27 pt.
+    cv::Mat cancel = canvas(54, 54);
+    cv::line(cancel, {15, 15}, {39, 39}, kWhite, 4, cv::LINE_AA);
+    cv::line(cancel, {39, 15}, {15, 39}, kWhite, 4, cv::LINE_AA);
+    save("scan_close", cancel);
+    cv::Mat album = canvas(54, 54);
+    cv::rectangle(album, {8, 12}, {46, 42}, kWhite, 3, cv::LINE_AA);
+    std::vector<cv::Point> hill{{12, 39}, {24, 24}, {32, 32}, {37, 27}, {43, 39}};
+    cv::fillPoly(album, std::vector<std::vector<cv::Point>>{hill}, kWhite, cv::LINE_AA);
+    cv::circle(album, {36, 19}, 3, kWhite, cv::FILLED, cv::LINE_AA);
+    save("scan_import", album);
     return 0;
 }

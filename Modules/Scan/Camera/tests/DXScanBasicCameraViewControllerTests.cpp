@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
 
 struct EasyDelegate : DXScanEasyCameraViewControllerDelegate {
@@ -181,6 +184,14 @@ TEST_F(CameraScreenTest, SteadyOutlineHoldsAndTheCountdownTakesTheShotAutomatica
     }
     ASSERT_EQ(screen->captureView()->state(), 1u);
     ASSERT_TRUE(screen->holdState().lastDetectedTime() > 0);
+    if (const char* dir = std::getenv("FW_SCREENSHOT_DIR")) driver.saveScreenshot(std::filesystem::path(dir) / "one_shot_camera.png");
+    // The shutter sits centred in the bottom area, the cancel and album buttons beside it.
+    pf::Rect shutter = screen->captureView()->convertRectTo(screen->captureView()->bounds(), nullptr);
+    EXPECT_NEAR(shutter.midX(), window->bounds().width() / 2, 0.5);
+    EXPECT_GT(shutter.minY(), screen->contentView()->convertRectTo(screen->contentView()->bounds(), nullptr).maxY());
+    pf::Rect cancel = screen->cancelButton()->convertRectTo(screen->cancelButton()->bounds(), nullptr);
+    EXPECT_NEAR(cancel.minX(), 32, 0.5);
+    EXPECT_NEAR(cancel.midY(), shutter.midY(), 0.5);
     EXPECT_TRUE(delegate->processed.empty());
     // The countdown runs on the clock and ends in an automatic capture.
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !delegate->finished.empty(); }, 30));
