@@ -9,6 +9,7 @@
 // so real time is reported (the machine is shared: expect noise).
 
 #include "Modules/Scan/Detect/DXScanDetectViewController.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SystemVersion.h"
 #include "Platform/ImageFilter/CIImage.h"
 #include "bench/PageScenes.h"
@@ -24,19 +25,36 @@ namespace {
 
 constexpr int kFramesPerBackground = 8;
 
-const std::vector<pf::SampleBufferPtr>& frames(int background) {
-    static std::map<int, std::vector<pf::SampleBufferPtr>> cache;
+struct Frame {
+    pf::SampleBufferPtr buffer;
+    scenes::Corners truth;
+};
+
+const std::vector<Frame>& frameList(int background) {
+    static std::map<int, std::vector<Frame>> cache;
     auto& list = cache[background];
     if (list.empty()) {
         for (int i = 0; i < kFramesPerBackground; ++i) {
             auto scene = scenes::makeScene(background, 500 + i, {1280, 720});
             cv::Mat bgra;
             cv::cvtColor(scene.image, bgra, cv::COLOR_BGR2BGRA);
-            list.push_back(pf::SampleBuffer::make(bgra));
+            list.push_back({pf::SampleBuffer::make(bgra), scene.corners});
         }
     }
     return list;
 }
+
+std::vector<pf::SampleBufferPtr> frames(int background) {
+    std::vector<pf::SampleBufferPtr> out;
+    for (const auto& f : frameList(background)) out.push_back(f.buffer);
+    return out;
+}
+
+// Reports quads in frame pixels for the Jaccard index against the truth.
+struct QuadKeeper : DXScanDetectViewControllerDelegate {
+    QuadrilateralPtr last;
+    void scanController(DXScanDetectViewController&, long, QuadrilateralPtr quad) override { last = quad; }
+};
 
 // Sleeps rather than spins, so the process's CPU time is the detector's.
 void waitIdle(const DXScanDetectViewController& d) {
@@ -55,12 +73,15 @@ void BM_LiveFrame(benchmark::State& state) {
     const bool tracking = state.range(1) != 0;
     pf::setSystemMajorVersion(tracking ? 15 : 17);
     auto detector = std::make_shared<DXScanDetectViewController>();
+    auto keeper = std::make_shared<QuadKeeper>();
+    detector->delegate = keeper;
     detector->resultDetectInterval = 0;  // every frame is searched
+    detector->resultKeepInterval = 0;    // and every result published
     detector->detectInterval = 0;
-    const auto& list = frames(background);
+    const auto list = frames(background);
     std::size_t i = 0;
     int found = 0, runs = 0;
-    double cpu = 0;
+    double cpu = 0, jaccard = 0;
     for (auto _ : state) {
         if (tracking) {
             // A held page: found once, then followed on every frame.
@@ -75,8 +96,21 @@ void BM_LiveFrame(benchmark::State& state) {
         waitIdle(*detector);
         cpu += processCpuSeconds() - start;
         found += detector->status() == 1 || detector->status() == 2;
+        state.PauseTiming();
+        pf::RunLoop::main().runUntilIdle();  // the report
+        std::optional<scenes::Corners> seen;
+        if (keeper->last) {
+            const auto& q = *keeper->last;
+            seen = scenes::Corners{cv::Point2f(q.topLeft.x * 1280, q.topLeft.y * 720),
+                                   cv::Point2f(q.topRight.x * 1280, q.topRight.y * 720),
+                                   cv::Point2f(q.bottomRight.x * 1280, q.bottomRight.y * 720),
+                                   cv::Point2f(q.bottomLeft.x * 1280, q.bottomLeft.y * 720)};
+        }
+        jaccard += scenes::jaccard(frameList(background)[(i - 1) % list.size()].truth, seen);
+        state.ResumeTiming();
         ++runs;
     }
+    state.counters["jaccard"] = runs ? jaccard / runs : 0;
     state.counters["found"] = runs ? double(found) / runs : 0;
     // CPU time of the whole process per frame: the detector's work on one core.
     state.counters["cpu_ms"] = runs ? 1000 * cpu / runs : 0;

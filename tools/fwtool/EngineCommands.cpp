@@ -1,11 +1,11 @@
-// fwtool detect / warp / filter: the image engine's corner finder,
-// perspective correction and page filters on image files.
+// fwtool detect / warp / filter: the still-image page detectors, the image
+// engine's perspective correction and page filters on image files.
 
 #include "tools/fwtool/Command.h"
 
 #include "DXPhotoEngine/DXFilter.h"
 #include "DXPhotoEngine/DXImageFolderEffectMaker.h"
-#include "DXPhotoEngine/DXImageLab.h"
+#include "Modules/Scan/Detect/StillDetectMethods.h"
 #include "Platform/Graphics/Image.h"
 
 #include <opencv2/imgproc.hpp>
@@ -20,11 +20,6 @@
 namespace {
 
 constexpr int kBadUsage = 2;
-// The camera's still detection settings for the corner finder.
-constexpr std::size_t kLimited = 30;
-constexpr double kMinAreaFraction = 0.003;
-// A page covers at least this share of the photo.
-constexpr double kMinPageFraction = 0.05;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "fwtool: %s\n", message.c_str());
@@ -67,52 +62,36 @@ bool writeImage(const pf::ImagePtr& image, const std::string& out) {
     return image->writePNG(out);
 }
 
-// The page among the finder's polygons: the convex four-cornered outline of
-// at least kMinPageFraction of the photo that is brightest inside (paper is
-// lighter than the surface it lies on). Corners come out top left, top right,
-// bottom right, bottom left.
-std::optional<std::array<cv::Point2f, 4>> pickPage(const pf::ImagePtr& image, const std::vector<DXPolygon>& polygons) {
-    cv::Mat grey;
-    cv::cvtColor(image->uprightBGRA(), grey, cv::COLOR_BGRA2GRAY);
-    const double minArea = kMinPageFraction * grey.total();
-    double bestScore = -1;
-    std::optional<std::array<cv::Point2f, 4>> best;
-    for (const auto& polygon : polygons) {
-        if (polygon.size() != 4) continue;
-        std::vector<cv::Point> pts;
-        for (const auto& p : polygon) pts.emplace_back(int(p.x), int(p.y));
-        if (!cv::isContourConvex(pts) || cv::contourArea(pts) < minArea) continue;
-        cv::Mat mask = cv::Mat::zeros(grey.size(), CV_8UC1);
-        cv::fillConvexPoly(mask, pts, cv::Scalar(255));
-        double score = cv::mean(grey, mask)[0];
-        if (score <= bestScore) continue;
-        bestScore = score;
-        // Order: top left has the smallest x + y, bottom right the largest;
-        // top right the smallest y − x, bottom left the largest.
-        std::array<cv::Point2f, 4> c;
-        auto sum = [](const pf::Point& p) { return p.x + p.y; };
-        auto diff = [](const pf::Point& p) { return p.y - p.x; };
-        auto pick = [&](auto key, bool smallest) {
-            const pf::Point* chosen = &polygon[0];
-            for (const auto& p : polygon)
-                if (smallest ? key(p) < key(*chosen) : key(p) > key(*chosen)) chosen = &p;
-            return cv::Point2f(float(chosen->x), float(chosen->y));
-        };
-        c[0] = pick(sum, true);
-        c[1] = pick(diff, true);
-        c[2] = pick(sum, false);
-        c[3] = pick(diff, false);
-        best = c;
-    }
-    return best;
-}
+// Photos larger than this are refused before they are read or decoded.
+constexpr std::uintmax_t kMaxImageBytes = 256u << 20;
+constexpr const char* kMaxImagePixels = "100000000";
 
 int runDetect(const std::vector<std::string>& args) {
+    std::string method = fwOption(args, "--method");
+    if (method.empty()) method = StillDetectMethods::kDefault;
+    if (!StillDetectMethods::isKnown(method)) {
+        std::string known;
+        for (const auto& n : StillDetectMethods::names()) known += (known.empty() ? "" : ", ") + n;
+        return fail("unknown --method '" + method + "' (one of " + known + ")");
+    }
+    auto positionals = fwPositionals(args);
+    if (positionals.size() == 1) {
+        std::error_code ec;
+        auto bytes = std::filesystem::file_size(positionals[0], ec);
+        if (!ec && bytes > kMaxImageBytes)
+            return fail("image '" + positionals[0] + "' is larger than " + std::to_string(kMaxImageBytes >> 20) + " MB");
+    }
+    // The decoder refuses images of more pixels than this.
+    setenv("OPENCV_IO_MAX_IMAGE_PIXELS", kMaxImagePixels, 0);
     std::string error;
     auto image = loadImage(args, error);
     if (!image) return fail(error);
-    auto polygons = DXImageLab::findTurningPoints(image, kLimited, kMinAreaFraction);
-    auto page = pickPage(image, polygons);
+    std::optional<std::array<pf::Point, 4>> page;
+    try {
+        page = StillDetectMethods::detect(image, method);
+    } catch (const std::exception& e) {
+        return fail(std::string("detection failed: ") + e.what());
+    }
     std::ostringstream out;
     out << "{\"found\": " << (page ? "true" : "false") << ", \"corners\": [";
     if (page) {
@@ -161,7 +140,10 @@ int runFilter(const std::vector<std::string>& args) {
     return 0;
 }
 
-FwCommand detectCommand{"detect", "IMAGE  print the page corners found on a photo as JSON", runDetect};
+FwCommand detectCommand{"detect",
+                        "IMAGE [--method mix|vision|coreimage|once]  print the page corners found on a photo as JSON "
+                        "(top left, top right, bottom right, bottom left, in pixels; mix by default, as a capture does)",
+                        runDetect};
 FwCommand warpCommand{"warp", "IMAGE --corners x1,y1,x2,y2,x3,y3,x4,y4 --out FILE  correct a page's perspective",
                       runWarp};
 FwCommand filterCommand{"filter", "IMAGE --type N --out FILE  apply page filter N (0..8)", runFilter};

@@ -38,12 +38,16 @@ const std::shared_ptr<DXCountdownView>& DXCaptureView::countdownView() {
         countdownView_ = pf::makeView<DXCountdownView>(bounds());
         countdownView_->setUserInteractionEnabled(false);
         countdownView_->setState(state_);
-        // The blocks reach the shutter through `this`: the ring is owned by
-        // the shutter and dies with it, and its timer holds the ring weakly.
-        countdownView_->countdownBlock = [this](long seconds) { countdownLabel()->setText(std::to_string(seconds)); };
-        countdownView_->endBlock = [this] {
-            countdownLabel()->setText("");
-            if (endBlock) endBlock();
+        // Held weakly: a ring kept alive elsewhere never reaches a shutter
+        // that has gone.
+        std::weak_ptr<pf::Label> label = countdownLabel();
+        std::weak_ptr<Blocks> blocks = blocks_;
+        countdownView_->countdownBlock = [label](long seconds) {
+            if (auto l = label.lock()) l->setText(std::to_string(seconds));
+        };
+        countdownView_->endBlock = [label, blocks] {
+            if (auto l = label.lock()) l->setText("");
+            if (auto b = blocks.lock(); b && b->end) b->end();
         };
     }
     return countdownView_;

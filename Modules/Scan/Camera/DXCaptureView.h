@@ -17,8 +17,18 @@ public:
 
     unsigned long state() const { return state_; }
     void setState(unsigned long state);
-    std::function<void()> endBlock;
-    std::function<void()> tapBlock;
+
+private:
+    // The blocks live in a shared box so the ring's callbacks can hold them
+    // weakly and outlive neither the shutter nor its label.
+    struct Blocks {
+        std::function<void()> end, tap;
+    };
+    std::shared_ptr<Blocks> blocks_ = std::make_shared<Blocks>();
+
+public:
+    std::function<void()>& endBlock = blocks_->end;
+    std::function<void()>& tapBlock = blocks_->tap;
     const std::shared_ptr<pf::Label>& countdownLabel();
     const std::shared_ptr<DXCountdownView>& countdownView();
     void tapGestureEvent(pf::GestureRecognizer& tap);

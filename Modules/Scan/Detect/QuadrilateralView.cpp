@@ -145,6 +145,21 @@ void QuadrilateralView::layoutCorners() {
     corner(CornerPosition::bottomLeft)->setCenter(quad_->bottomLeft);
 }
 
+void QuadrilateralView::animateOutline(std::optional<pf::LayerValue> pathFrom, pf::Path pathTo,
+                                       std::optional<pf::LayerValue> opacityFrom, double opacityTo) {
+    // Path and opacity in one group that keeps its end values on screen.
+    auto pathAnimation = pf::LayerAnimation::basic(pf::LayerAnimation::kPath, std::move(pathFrom), std::move(pathTo),
+                                                   kAnimationDuration);
+    auto fade = pf::LayerAnimation::basic(pf::LayerAnimation::kOpacity, std::move(opacityFrom), opacityTo,
+                                          kAnimationDuration);
+    auto group = pf::LayerAnimation::group({pathAnimation, fade}, kAnimationDuration);
+    for (auto* a : {&group, &group.animations[0], &group.animations[1]}) {
+        a->fillsForwards = true;
+        a->removedOnCompletion = false;
+    }
+    quadLayer_->addAnimation(std::move(group), kQuadAnimationKey);
+}
+
 void QuadrilateralView::drawQuadrilateralWithQuad(const QuadrilateralPtr& quad, bool animated) {
     quad_ = quad;
     if (!quad) return;
@@ -163,13 +178,7 @@ void QuadrilateralView::drawQuadrilateralWithQuad(const QuadrilateralPtr& quad, 
             pathFrom = grownBoundsPath();
             opacityFrom = 0.0;
         }
-        auto pathAnimation = pf::LayerAnimation::basic(pf::LayerAnimation::kPath, pathFrom, path, kAnimationDuration);
-        auto fade = pf::LayerAnimation::basic(pf::LayerAnimation::kOpacity, opacityFrom, 1.0, kAnimationDuration);
-        for (auto* a : {&pathAnimation, &fade}) a->fillsForwards = true, a->removedOnCompletion = false;
-        auto group = pf::LayerAnimation::group({pathAnimation, fade}, kAnimationDuration);
-        group.fillsForwards = true;
-        group.removedOnCompletion = false;
-        quadLayer_->addAnimation(std::move(group), kQuadAnimationKey);
+        animateOutline(pathFrom, path, opacityFrom, 1.0);
     }
     layoutCorners();
 }
@@ -185,14 +194,7 @@ void QuadrilateralView::removeQuadrilateralWithAnimated(bool animated) {
     if (!animated) return hideQuadLayer();
     // The outline grows out to the edges while it fades; the layer stays
     // formally shown, so the next animated draw starts from here.
-    auto pathAnimation = pf::LayerAnimation::basic(pf::LayerAnimation::kPath, std::nullopt, grownBoundsPath(),
-                                                   kAnimationDuration);
-    auto fade = pf::LayerAnimation::basic(pf::LayerAnimation::kOpacity, std::nullopt, 0.0, kAnimationDuration);
-    for (auto* a : {&pathAnimation, &fade}) a->fillsForwards = true, a->removedOnCompletion = false;
-    auto group = pf::LayerAnimation::group({pathAnimation, fade}, kAnimationDuration);
-    group.fillsForwards = true;
-    group.removedOnCompletion = false;
-    quadLayer_->addAnimation(std::move(group), kQuadAnimationKey);
+    animateOutline(std::nullopt, grownBoundsPath(), std::nullopt, 0.0);
 }
 
 void QuadrilateralView::drawQuad(const Quadrilateral& quad, std::optional<pf::Rect> maskRect) {

@@ -97,6 +97,8 @@ public:
 private:
     pf::Path outlinePath(const Quadrilateral& quad, bool asMask) const;
     pf::Path grownBoundsPath() const;
+    void animateOutline(std::optional<pf::LayerValue> pathFrom, pf::Path pathTo,
+                        std::optional<pf::LayerValue> opacityFrom, double opacityTo);
     void layoutCorners();
     std::shared_ptr<QuadrilateralCornerView>& corner(CornerPosition p);
 

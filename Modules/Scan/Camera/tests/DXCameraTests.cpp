@@ -168,6 +168,42 @@ TEST_F(DXCameraTest, TapMovesTheFocusPointOfInterestWithAspectFillTakenIntoAccou
     stopAndWait(camera);
 }
 
+TEST_F(DXCameraTest, SceneChangeRefocusesAtThePreviewCentre) {
+    film(cv::Mat(48, 64, CV_8UC4, cv::Scalar::all(90)));
+    auto camera = makeCamera();
+    startAndWait(camera);
+    camera->focusAtPoint({10, 10});
+    driver.run(3);
+    ASSERT_TRUE(camera->focusView()->isHidden());
+    pf::ConsoleCapture console;
+    camera->device()->subjectAreaDidChange();
+    pf::RunLoop::main().runUntilIdle();
+    pf::Size view = camera->preview()->bounds().size;
+    EXPECT_EQ(camera->focusView()->center(), (pf::Point{view.width / 2, view.height / 2}));
+    EXPECT_FALSE(camera->focusView()->isHidden());
+    EXPECT_EQ(camera->device()->focusMode(), pf::CaptureFocusMode::ContinuousAutoFocus);
+    driver.run(0.5);
+    EXPECT_TRUE(console.contains("adjusting_focus_")) << "focus changes are logged";
+    stopAndWait(camera);
+}
+
+TEST_F(DXCameraTest, PreviewShowsTheFilmedFrame) {
+    cv::Mat frame(720, 1280, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+    frame(cv::Rect(0, 0, 1280, 360)).setTo(cv::Scalar(255, 0, 0, 255));
+    film(frame);
+    auto camera = makeCamera();
+    startAndWait(camera);
+    ASSERT_TRUE(camera->captureSession()->deliverNextFrame());
+    auto shot = driver.screenshot();
+    ASSERT_TRUE(shot);
+    cv::Mat px = shot->mat();
+    // Aspect fill: the frame covers the whole tall window, blue above red.
+    EXPECT_GT(px.at<cv::Vec4b>(px.rows / 4, px.cols / 2)[0], 200);
+    EXPECT_GT(px.at<cv::Vec4b>(px.rows * 3 / 4, px.cols / 2)[2], 200);
+    EXPECT_GT(px.at<cv::Vec4b>(px.rows * 3 / 4, 2)[2], 200);
+    stopAndWait(camera);
+}
+
 TEST(DXCameraOrientationTest, OrientationTables) {
     const double pi = std::numbers::pi;
     struct Case {

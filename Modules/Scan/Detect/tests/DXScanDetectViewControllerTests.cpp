@@ -167,8 +167,15 @@ TEST_F(DetectorTest, NothingInViewIsReportedOnceAndABusyDetectorDropsFrames) {
     frame();
     EXPECT_EQ(statuses().size(), 2u);
 
-    detector->setBusy(true);
     int before = requests;
+    detector->onReceiveWithSampleBuffer(pf::SampleBuffer::make(cv::Mat()), 1);
+    EXPECT_FALSE(detector->busy()) << "a frame without a bitmap is dropped and the detector freed";
+    detector->onReceiveWithSampleBuffer(nullptr, 1);
+    EXPECT_FALSE(detector->busy());
+    pf::RunLoop::main().runFor(0.1);
+    EXPECT_EQ(requests, before);
+
+    detector->setBusy(true);
     detector->onReceiveWithSampleBuffer(pf::SampleBuffer::make(cv::Mat(8, 8, CV_8UC4)), 1);
     pf::RunLoop::main().runFor(0.1);
     EXPECT_EQ(requests, before) << "a frame arriving while busy is dropped";
@@ -335,6 +342,7 @@ TEST_F(DetectorTest, FilmedPageMovedIntoViewThenHeld) {
     auto live = std::make_shared<Detector>();  // the real rectangle request
     live->delegate = recorder;
     live->installTo(root->view(), root->view()->bounds());
+    root->view()->layoutTree();
     std::atomic<int> handed{0};
     camera->setOutputBlock([&](const pf::SampleBufferPtr& buffer, long orientation) {
         if (!live->busy()) live->onReceiveWithSampleBuffer(buffer, orientation);

@@ -1,0 +1,196 @@
+#include "Modules/Scan/Detect/RectangleDetectTool.h"
+#include "Modules/Scan/Detect/StillDetectMethods.h"
+#include "Platform/Foundation/Console.h"
+#include "bench/PageScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+using pf::Point;
+
+QuadrilateralPtr rectQuad(double x, double y, double w, double h) { return Quadrilateral::make(pf::Rect{x, y, w, h}); }
+
+// A flat dark desk with one light quad (corners in image pixels).
+cv::Mat deskWith(cv::Size size, const scenes::Corners& c) {
+    cv::Mat img(size, CV_8UC4, cv::Scalar(60, 60, 60, 255));
+    std::vector<cv::Point> poly;
+    for (const auto& p : c) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    cv::fillConvexPoly(img, poly, cv::Scalar(235, 235, 235, 255), cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return img;
+}
+
+scenes::Corners cornersOf(const Quadrilateral& q) {
+    auto f = [](Point p) { return cv::Point2f(float(p.x), float(p.y)); };
+    return {f(q.topLeft), f(q.topRight), f(q.bottomRight), f(q.bottomLeft)};
+}
+
+TEST(MixRectangleDetector, ShrinkMovesCornersInwardByAShareOfTheShortestSideCapped) {
+    struct Case {
+        double shortest, moved;
+    };
+    for (const Case c : {Case{500, 4}, Case{2000, 10}, Case{1250, 10}, Case{100, 0.8}}) {
+        // y-up: the top corners have the larger y.
+        Quadrilateral q({0, c.shortest}, {3000, c.shortest}, {3000, 0}, {0, 0});
+        MixRectangleDetector::shrink(q, MixRectangleDetector::kShrinkFactor, 10, 10);
+        EXPECT_NEAR(q.topLeft.x, c.moved, 1e-9) << c.shortest;
+        EXPECT_NEAR(q.topLeft.y, c.shortest - c.moved, 1e-9) << c.shortest;
+        EXPECT_NEAR(q.bottomRight.x, 3000 - c.moved, 1e-9) << c.shortest;
+        EXPECT_NEAR(q.bottomRight.y, c.moved, 1e-9) << c.shortest;
+    }
+}
+
+TEST(MixRectangleDetector, AngleCheckKeepsCornersWithin70To110) {
+    // A parallelogram with corners of `a` and 180 − a degrees.
+    auto parallelogram = [](double degrees) {
+        double r = degrees * CV_PI / 180, dx = 100 * std::cos(r), dy = 100 * std::sin(r);
+        return Quadrilateral({dx, dy}, {200 + dx, dy}, {200, 0}, {0, 0});
+    };
+    struct Case {
+        double degrees;
+        bool passes;
+    };
+    for (const Case c : {Case{90, true}, Case{70.5, true}, Case{69, false}, Case{65, false}, Case{111, false}})
+        EXPECT_EQ(MixRectangleDetector::passesAngleCheck(parallelogram(c.degrees)), c.passes) << c.degrees;
+}
+
+TEST(QuadrilateralLimit, ThresholdsOfTheStabilityCheck) {
+    const pf::Size image{1000, 1000};
+    auto previous = rectQuad(100, 100, 500, 500);  // 25 % of the image
+    struct Case {
+        const char* name;
+        QuadrilateralPtr next, prev;
+        pf::Size size;
+        bool accepted;
+    };
+    auto moved = Quadrilateral::make(*previous);
+    // Same area, corners moved by a quarter of the perimeter in total.
+    for (Point* p : {&moved->topLeft, &moved->topRight, &moved->bottomRight, &moved->bottomLeft}) *p = *p + Point{125, 0};
+    const Case cases[] = {
+        {"zero-width image", previous, previous, {0, 1000}, false},
+        {"previous 5 % of the image", rectQuad(0, 0, 1000, 1000), rectQuad(0, 0, 223, 223), image, true},
+        {"area 1.25 times", rectQuad(100, 100, 500, 625), previous, image, false},
+        {"area 0.75 times", rectQuad(100, 100, 500, 375), previous, image, false},
+        {"moved by a quarter of the perimeter", moved, previous, image, false},
+        {"same outline", Quadrilateral::make(*previous), previous, image, true},
+        {"moved a little", rectQuad(110, 100, 500, 500), previous, image, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuadrilateralLimit::checkWithNewQuad(*c.next, c.size, *c.prev), c.accepted) << c.name;
+
+    // Keep-or-replace.
+    auto fresh = rectQuad(105, 100, 500, 500), far = rectQuad(0, 0, 900, 900);
+    EXPECT_EQ(RectangleDetectTool::checkWithQuad(nullptr, image, fresh), fresh);
+    EXPECT_EQ(RectangleDetectTool::checkWithQuad(previous, image, nullptr), previous);
+    EXPECT_EQ(RectangleDetectTool::checkWithQuad(previous, image, fresh), fresh);
+    EXPECT_EQ(RectangleDetectTool::checkWithQuad(previous, image, far), previous);
+    EXPECT_EQ(RectangleDetectTool::checkWithQuad(nullptr, image, nullptr), nullptr);
+}
+
+pf::RectangleObservation observation(pf::Rect box, float confidence) {
+    pf::RectangleObservation o;
+    o.topLeft = {box.minX(), box.maxY()};
+    o.topRight = {box.maxX(), box.maxY()};
+    o.bottomRight = {box.maxX(), box.minY()};
+    o.bottomLeft = {box.minX(), box.minY()};
+    o.boundingBox = box;
+    o.confidence = confidence;
+    return o;
+}
+
+TEST(RectangleDetectTool, ObservationScoreAndBestChoice) {
+    // Half the width and 0.7 of the height, right angles: (2 · 0.7 + 1) / 4.
+    EXPECT_NEAR(RectangleDetectTool::observationScore(observation({0.2, 0.1, 0.5, 0.7}, 1)), 0.6, 1e-9);
+
+    EXPECT_FALSE(RectangleDetectTool::bestObservation({}));
+    {
+        // Confidences 0.9, 0.4, 0.6: only the first and third are scored;
+        // the third is bigger and wins.
+        pf::ConsoleCapture console;
+        auto best = RectangleDetectTool::bestObservation(
+            {observation({0, 0, 0.3, 0.3}, 0.9f), observation({0, 0, 0.9, 0.9}, 0.4f), observation({0, 0, 0.6, 0.6}, 0.6f)});
+        ASSERT_TRUE(best);
+        EXPECT_FLOAT_EQ(best->confidence, 0.6f);
+        auto lines = console.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("detect score = ", 0) == 0; }), 2);
+        EXPECT_TRUE(console.contains("detect score finish = 0.550"));
+    }
+    {
+        // None confident: every one is scored; equal scores keep the first.
+        pf::ConsoleCapture console;
+        auto best = RectangleDetectTool::bestObservation({observation({0, 0, 0.5, 0.5}, 0.3f), observation({0.1, 0, 0.5, 0.5}, 0.4f)});
+        ASSERT_TRUE(best);
+        EXPECT_FLOAT_EQ(best->confidence, 0.3f);
+        auto lines = console.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("detect score = ", 0) == 0; }), 2);
+    }
+}
+
+// The mixed detection gives the page in image space (origin top left),
+// pulled inward by the shrink.
+TEST(Mix2RectangleDetector, PageInImageSpaceShrunkInward) {
+    const cv::Size size(1000, 750);
+    scenes::Corners page{cv::Point2f(200, 100), cv::Point2f(780, 130), cv::Point2f(760, 660), cv::Point2f(180, 620)};
+    QuadrilateralPtr found;
+    Mix2RectangleDetector::detectRectangle(pf::CIImage::withMat(deskWith(size, page)),
+                                           [&](QuadrilateralPtr q) { found = q; }, size.width, size.height);
+    ASSERT_TRUE(found);
+    // Shortest side about 490 px: every corner moves about 3.9 px per axis.
+    const double s = 0.008 * 490;
+    EXPECT_NEAR(found->topLeft.x, 200 + s, 1.5);
+    EXPECT_NEAR(found->topLeft.y, 100 + s, 1.5);
+    EXPECT_NEAR(found->bottomRight.x, 760 - s, 1.5);
+    EXPECT_NEAR(found->bottomRight.y, 660 - s, 1.5);
+    double j = scenes::jaccard(page, cornersOf(*found));
+    EXPECT_GT(j, 0.96);
+    EXPECT_LT(j, 0.995);
+}
+
+// A page whose corners are far from right angles: the vision request (20
+// degrees) finds nothing, the image-filter detector's quad fails the angle
+// check, so nothing is delivered.
+TEST(Mix2RectangleDetector, SkewedFallbackFailsTheAngleCheck) {
+    const cv::Size size(1000, 750);
+    scenes::Corners skewed{cv::Point2f(330, 120), cv::Point2f(850, 120), cv::Point2f(650, 600), cv::Point2f(130, 600)};
+    bool called = false;
+    QuadrilateralPtr found;
+    Mix2RectangleDetector::detectRectangle(pf::CIImage::withMat(deskWith(size, skewed)),
+                                           [&](QuadrilateralPtr q) { called = true, found = q; }, size.width, size.height);
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(found);
+    // The image-filter detector alone does see it.
+    EXPECT_TRUE(RectangleDetectTool::detectRectangleByCoreImage(pf::CIImage::withMat(deskWith(size, skewed))));
+    // No image: nothing, at once.
+    called = false;
+    Mix2RectangleDetector::detectRectangle(nullptr, [&](QuadrilateralPtr q) { called = true, found = q; }, 10, 10);
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(found);
+}
+
+// Detection always runs on the image as seen: a photo stored sideways with
+// an orientation flag gives corners of the upright photo.
+TEST(RectangleDetectTool, ImagesAreTurnedUprightBeforeDetection) {
+    const cv::Size size(1000, 750);
+    scenes::Corners page{cv::Point2f(150, 120), cv::Point2f(700, 100), cv::Point2f(720, 640), cv::Point2f(170, 660)};
+    cv::Mat upright = deskWith(size, page), stored;
+    cv::rotate(upright, stored, cv::ROTATE_90_COUNTERCLOCKWISE);  // shown upright when turned right
+    auto image = pf::Image::fromMat(stored, 1.0, pf::ImageOrientation::Right);
+    ASSERT_EQ(image->size(), (pf::Size{1000, 750}));
+    for (const auto& method : StillDetectMethods::names()) {
+        auto corners = StillDetectMethods::detect(image, method);
+        ASSERT_TRUE(corners) << method;
+        scenes::Corners c;
+        for (int i = 0; i < 4; ++i) c[i] = cv::Point2f(float((*corners)[i].x), float((*corners)[i].y));
+        EXPECT_GT(scenes::jaccard(page, c), 0.95) << method;
+    }
+    QuadrilateralPtr found;
+    bool called = false;
+    RectangleDetectTool::detectRectangleByVisionWithImage(nullptr, [&](QuadrilateralPtr q) { called = true, found = q; });
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(StillDetectMethods::detect(image, "no-such-method"));
+}
+
+}  // namespace

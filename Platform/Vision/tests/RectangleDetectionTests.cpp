@@ -1,0 +1,167 @@
+#include "Platform/ImageFilter/CIDetector.h"
+#include "Platform/Vision/RectangleDetection.h"
+#include "bench/PageScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+using pf::RectangleDetectionOptions;
+using pf::RectangleObservation;
+
+// An observation (normalised, y up) in pixels of an image of the size given.
+scenes::Corners toPixels(const RectangleObservation& o, cv::Size size) {
+    auto px = [&](pf::Point p) { return cv::Point2f(float(p.x * size.width), float((1 - p.y) * size.height)); };
+    return {px(o.topLeft), px(o.topRight), px(o.bottomRight), px(o.bottomLeft)};
+}
+
+RectangleDetectionOptions anyPage() {
+    RectangleDetectionOptions o;
+    o.maximumObservations = 5;
+    o.minimumAspectRatio = 0.3f;
+    o.minimumSize = 0.25f;
+    o.quadratureTolerance = 30;
+    return o;
+}
+
+// A flat dark desk with light paper quads at the given corners.
+cv::Mat desk(cv::Size size, const std::vector<scenes::Corners>& pages, double paper = 235, double surface = 60) {
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(surface));
+    for (const auto& c : pages) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : c) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(img, poly, cv::Scalar::all(paper), cv::LINE_AA);
+    }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return img;
+}
+
+// The best observation matches the true page on photos of every kind of
+// background; seeds here are not the ones the detector was tuned on.
+TEST(RectangleDetection, FindsPagesOnEveryBackground) {
+    for (int background = 0; background < scenes::kBackgroundCount; ++background) {
+        double sum = 0;
+        const int count = 3;
+        for (int i = 0; i < count; ++i) {
+            auto scene = scenes::makeScene(background, 77000u + unsigned(i), {960, 720});
+            auto found = pf::detectRectangles(scene.image, anyPage());
+            double j = 0;
+            for (const auto& o : found) j = std::max(j, scenes::jaccard(scene.corners, toPixels(o, scene.image.size())));
+            sum += found.empty() ? 0 : scenes::jaccard(scene.corners, toPixels(found.front(), scene.image.size()));
+            EXPECT_GT(j, 0.9) << scenes::backgroundName(background) << " seed " << 77000 + i;
+        }
+        EXPECT_GT(sum / count, 0.85) << scenes::backgroundName(background);
+    }
+}
+
+// Corners are precise to about a pixel, labelled in the image's own
+// orientation (top left nearest the upper left), origin bottom left.
+TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(200, 100), cv::Point2f(620, 130), cv::Point2f(590, 520), cv::Point2f(180, 480)};
+    auto found = pf::detectRectangles(desk(size, {page}), anyPage());
+    ASSERT_FALSE(found.empty());
+    const auto& o = found.front();
+    EXPECT_GT(o.topLeft.y, o.bottomLeft.y);  // y up
+    auto px = toPixels(o, size);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(px[i] - page[i]), 1.5) << "corner " << i;
+    EXPECT_NEAR(o.boundingBox.origin.x, 180.0 / 800, 0.01);
+    EXPECT_NEAR(o.boundingBox.origin.y, 1 - 520.0 / 600, 0.01);
+    EXPECT_GT(o.confidence, 0.8f);
+}
+
+// The request's limits: size, proportions, corner angles and the number of
+// observations.
+TEST(RectangleDetection, HonoursRequestLimits) {
+    const cv::Size size(800, 600);
+    // A 60/120-degree parallelogram and a long strip.
+    scenes::Corners skewed{cv::Point2f(250, 150), cv::Point2f(650, 150), cv::Point2f(520, 450), cv::Point2f(120, 450)};
+    scenes::Corners strip{cv::Point2f(100, 250), cv::Point2f(700, 250), cv::Point2f(700, 350), cv::Point2f(100, 350)};
+    scenes::Corners small{cv::Point2f(350, 250), cv::Point2f(450, 250), cv::Point2f(450, 370), cv::Point2f(350, 370)};
+    struct Case {
+        const char* name;
+        scenes::Corners page;
+        RectangleDetectionOptions options;
+        bool found;
+    };
+    auto with = [](auto change) {
+        RectangleDetectionOptions o = anyPage();
+        change(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"skewed, tolerance 20", skewed, with([](auto& o) { o.quadratureTolerance = 20; }), false},
+        {"skewed, tolerance 35", skewed, with([](auto& o) { o.quadratureTolerance = 35; }), true},
+        {"strip, aspect from 0.3", strip, with([](auto&) {}), false},
+        {"strip, aspect from 0.1", strip, with([](auto& o) { o.minimumAspectRatio = 0.1f; }), true},
+        {"small, size from 0.25", small, with([](auto&) {}), false},
+        {"small, size from 0.1", small, with([](auto& o) { o.minimumSize = 0.1f; }), true},
+        {"page, confidence up to 1", strip, with([](auto& o) { o.minimumAspectRatio = 0.1f; o.minimumConfidence = 1.01f; }), false},
+    };
+    for (const auto& c : cases) {
+        auto found = pf::detectRectangles(desk(size, {c.page}), c.options);
+        EXPECT_EQ(!found.empty(), c.found) << c.name;
+    }
+
+    // Three separate sheets: all three are reported, but no more than asked.
+    const cv::Size wide(1200, 500);
+    std::vector<scenes::Corners> three;
+    for (int k = 0; k < 3; ++k) {
+        const float x = 60 + 390.f * k, y = 40 + 35.f * k, tilt = 12.f * (k - 1);
+        three.push_back({cv::Point2f(x, y + tilt), cv::Point2f(x + 280, y - tilt), cv::Point2f(x + 280 + tilt, y + 360),
+                         cv::Point2f(x + tilt, y + 360)});
+    }
+    auto options = anyPage();
+    options.minimumSize = 0.2f;
+    EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 3u);
+    options.maximumObservations = 2;
+    EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 2u);
+}
+
+TEST(RectangleDetection, UnusableImagesGiveNothing) {
+    const cv::Mat cases[] = {cv::Mat(), cv::Mat(600, 800, CV_16UC3, cv::Scalar::all(100)),
+                             cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(100)), cv::Mat(300, 400, CV_8UC2, cv::Scalar::all(9)),
+                             cv::Mat(600, 800, CV_8UC3, cv::Scalar::all(128))};
+    for (const auto& m : cases) EXPECT_TRUE(pf::detectRectangles(m, anyPage()).empty()) << m.size << " " << m.type();
+}
+
+// A page moved a little between frames is followed; a frame without it is
+// a loss.
+TEST(RectangleTracker, FollowsAMovingPageAndLosesItWhenGone) {
+    const cv::Size size(720, 1280);
+    auto pageAt = [](float dx, float dy) {
+        return scenes::Corners{cv::Point2f(150 + dx, 300 + dy), cv::Point2f(560 + dx, 320 + dy),
+                               cv::Point2f(580 + dx, 900 + dy), cv::Point2f(130 + dx, 880 + dy)};
+    };
+    auto first = pf::detectRectangles(desk(size, {pageAt(0, 0)}), anyPage());
+    ASSERT_FALSE(first.empty());
+    pf::RectangleTracker tracker(first.front());
+    for (int step = 1; step <= 6; ++step) {
+        auto page = pageAt(6.f * step, -9.f * step);
+        auto tracked = tracker.track(desk(size, {page}));
+        ASSERT_TRUE(tracked) << "step " << step;
+        EXPECT_GT(scenes::jaccard(page, toPixels(*tracked, size)), 0.97) << "step " << step;
+    }
+    EXPECT_FALSE(tracker.track(cv::Mat(size, CV_8UC3, cv::Scalar::all(60))));
+    EXPECT_FALSE(tracker.track(cv::Mat()));
+    EXPECT_FALSE(tracker.isLastFrame());
+    tracker.setLastFrame(true);
+    EXPECT_TRUE(tracker.isLastFrame());
+}
+
+// The image-filter detector reports pixels of the extent, y up.
+TEST(CIDetector, FeaturesAreInPixelsYUp) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(200, 100), cv::Point2f(620, 100), cv::Point2f(620, 520), cv::Point2f(200, 520)};
+    auto detector = pf::CIDetector::rectangleDetector({true, 0.35});
+    auto features = detector->featuresInImage(pf::CIImage::withMat(desk(size, {page})));
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_NEAR(features[0].topLeft.x, 200, 1.5);
+    EXPECT_NEAR(features[0].topLeft.y, 600 - 100, 1.5);
+    EXPECT_NEAR(features[0].bottomRight.y, 600 - 520, 1.5);
+    EXPECT_TRUE(detector->featuresInImage(nullptr).empty());
+}
+
+}  // namespace
