@@ -413,3 +413,32 @@ TEST_F(CameraScreenTest, WithAutoCaptureOffAPhotosQuadIsTheCurrentOutlineScaledT
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraScreenTest, EachLoadedScreenKeepsItsStampAndDetectionResumesOnlyWhileShownAndActive) {
+    showEasyCamera();
+    auto second = std::make_shared<DXScanEasyCameraViewController>();
+    second->loadViewIfNeeded();
+    auto stamps = DXScanBasicCameraViewController::liveScanningStamps();
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), screen->scanningStamp()), 1);
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), second->scanningStamp()), 1);
+    std::int64_t gone = second->scanningStamp();
+    second.reset();
+    driver.run(0.1);
+    stamps = DXScanBasicCameraViewController::liveScanningStamps();
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), gone), 0);
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), screen->scanningStamp()), 1);
+
+    EXPECT_TRUE(screen->isDetecting());
+    pf::NotificationCenter::defaultCenter().post(pf::kApplicationDidEnterBackgroundNotification, nullptr);
+    screen->pauseDetect();
+    screen->resumeDetect();
+    EXPECT_FALSE(screen->isDetecting()) << "no resume while the app is in the background";
+    pf::NotificationCenter::defaultCenter().post(pf::kApplicationWillEnterForegroundNotification, nullptr);
+    screen->resumeDetect();
+    EXPECT_TRUE(screen->isDetecting());
+    EXPECT_TRUE(pf::Application::shared().isIdleTimerDisabled());
+}
+
+}  // namespace
