@@ -442,3 +442,29 @@ TEST_F(CameraScreenTest, EachLoadedScreenKeepsItsStampAndDetectionResumesOnlyWhi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraScreenTest, WhileTheCameraFocusesAnAutomaticShotIsRefusedAndAManualOneGoesAhead) {
+    showEasyCamera();
+    ASSERT_TRUE(screen->camera()->captureSession()->deliverNextFrame());  // a photo is cut from the last frame
+    screen->camera()->focusAtPoint({100, 100});
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return screen->camera()->isAdjustingFocus(); }, 5));
+    int processed = 0;
+    auto step = [&processed](const pf::ImagePtr&, const QuadrilateralPtr&, std::function<void(bool)> cont) {
+        ++processed;
+        cont(true);
+    };
+    std::optional<bool> automatic, manual;
+    screen->captureFromCameraWithIsAuto(true, step, [&](bool ok) { automatic = ok; });
+    EXPECT_EQ(automatic, false);
+    EXPECT_FALSE(screen->isCapturing());
+    screen->captureFromCameraWithIsAuto(false, step, [&](bool ok) { manual = ok; });
+    EXPECT_TRUE(screen->isCapturing());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return manual.has_value(); }, 20));
+    EXPECT_TRUE(*manual);
+    EXPECT_EQ(processed, 1);
+    EXPECT_FALSE(screen->isCapturing());
+}
+
+}  // namespace
