@@ -83,8 +83,9 @@ constexpr const char* kFilterDigests[kPhotos][9] = {
     {"fe6255abd4534a5e", "490e2fa87e547d3a", "d56cbbd408ea7bc6", "b232444cf501c483", "05ebabd73a4a637d",
      "1c8987ea0c9e3a02", "4f249d41fe04f021", "2f620b53d510fa09", "6604f2b1fbf2a357"},
 };
-// Of the full page render of photos 0 and 3.
-constexpr const char* kFullPageDigests[2] = {"fb46acf96cadca6f", "089d8d1705cdddc5"};
+// Of the full page render of photos 0 and 3 (the watermark in its default
+// colour "fill_absolute_black_3" from the colour table).
+constexpr const char* kFullPageDigests[2] = {"e020c8e3ce2291ea", "e9c86c06e13abe30"};
 
 class FilterOutputTest : public ::testing::Test {
 protected:
