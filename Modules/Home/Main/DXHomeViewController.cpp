@@ -193,6 +193,8 @@ void DXHomeViewController::setupNavigationBar() {
     logo->setTextAlignment(pf::TextAlignment::Center);
     logo->setTextColor(asset("font_primary", pf::Color::blue()));
     navigationItem().titleView = logo;
+    // The bar shows its title where no logo artwork is drawn.
+    navigationItem().title = "Foliowright";
     leftBarButton = std::make_shared<pf::Button>(pf::ButtonType::Custom, pf::Rect{0, 0, 44, 40});
     leftBarButton->setImage(pf::Image::named("home_navi_menu"));
     if (!leftBarButton->imageForState(pf::ControlStateNormal)) leftBarButton->setTitle("\u2261");

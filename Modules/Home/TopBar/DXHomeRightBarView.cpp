@@ -16,7 +16,7 @@ void DXHomeRightBarView::setupUI() {
     // Without the artwork the select button reads "Select".
     if (!selectButton->imageForState(pf::ControlStateNormal)) selectButton->setTitle(DXLanguageTool::localeWithKey("Select"));
     selectButton->setTitleColor(pf::Color::namedOr("font_secondary", pf::Color::namedOr("fill_primary", pf::Color::blue())));
-    selectButton->titleLabel()->setFont(pf::Font::systemFont(15, pf::FontWeight::Semibold));
+    selectButton->titleLabel()->setFont(pf::Font::systemFont(13, pf::FontWeight::Semibold));
     selectButton->setAccessibilityIdentifier("home.select");
     selectButton->addTarget([this](pf::Control&, pf::ControlEvents) { onSelectedClicked(); }, pf::ControlEventTouchUpInside);
     unSelectButton->titleLabel()->setFont(pf::Font::boldSystemFont(16));
