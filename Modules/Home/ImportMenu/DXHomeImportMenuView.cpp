@@ -1,6 +1,7 @@
 #include "Modules/Home/ImportMenu/DXHomeImportMenuView.h"
 
 #include "Cellarbase/Sources/DevKit/Language/DXLanguageTool.h"
+#include "Modules/Home/TopBar/DXAddButtonView.h"
 #include "Platform/Graphics/Image.h"
 
 namespace {
@@ -36,15 +37,7 @@ DXHomeImportMenuView::DXHomeImportMenuView() {
     photosButton = choice("Photos", "home_import_photos", "import.photos");
     filesButton = choice("Files", "home_import_files", "import.files");
     cameraButton = choice("Camera", "home_import_camera", "import.camera");
-    addButton = std::make_shared<pf::Button>(pf::ButtonType::Custom);
-    addButton->setImage(pf::Image::named("home_add_button"));
-    if (!addButton->imageForState(pf::ControlStateNormal)) {
-        addButton->setTitle("+");
-        addButton->titleLabel()->setFont(pf::Font::systemFont(40, pf::FontWeight::Light));
-        addButton->setTitleColor(pf::Color::white());
-        addButton->setBackgroundColor(pf::Color::namedOr("fill_primary", pf::Color::blue()));
-        addButton->setCornerRadius(kAddButtonSize / 2);
-    }
+    addButton = DXMakeAddButton("home_add_button", kAddButtonSize);
     addButton->setAccessibilityIdentifier("import.close");
     for (const auto& b : {photosButton, filesButton, cameraButton, addButton}) addSubview(b);
     for (const auto& b : {photosButton, filesButton, cameraButton}) {

@@ -31,6 +31,22 @@ void addTitleTap(const std::shared_ptr<pf::Label>& label, std::function<void()> 
 
 }  // namespace
 
+std::shared_ptr<pf::Button> DXMakeSelectionMark(double size) {
+    auto mark = std::make_shared<pf::Button>(pf::ButtonType::Custom);
+    mark->setImage(pf::Image::named("home_unselect"));
+    mark->setImage(pf::Image::named("home_selected"), pf::ControlStateSelected);
+    mark->setUserInteractionEnabled(false);
+    mark->setCornerRadius(size / 2);
+    mark->setBorderWidth(1.5);
+    mark->setBorderColor(named("fill_primary", pf::Color::blue()));
+    return mark;
+}
+
+void DXSetSelectionMark(pf::Button& mark, bool selected) {
+    mark.setSelected(selected);
+    mark.setBackgroundColor(selected ? std::optional<pf::Color>(named("fill_primary", pf::Color::blue())) : std::nullopt);
+}
+
 pf::Size DXHomeGridItemSize(double width) {
     int columns = width >= kColumnsBreakpoint ? 4 : 2;
     double w = (width - kExtraMargin - kGap * (columns + 1)) / columns;
@@ -80,13 +96,7 @@ DXHomeFolderCollectionViewCell::DXHomeFolderCollectionViewCell() {
     pageCountLabel = std::make_shared<pf::Label>();
     pageCountLabel->setFont(pf::Font::systemFont(12, pf::FontWeight::Medium));
     pageCountLabel->setTextAlignment(pf::TextAlignment::Right);
-    selectStatusView = std::make_shared<pf::Button>(pf::ButtonType::Custom);
-    selectStatusView->setImage(pf::Image::named("home_unselect"));
-    selectStatusView->setImage(pf::Image::named("home_selected"), pf::ControlStateSelected);
-    selectStatusView->setUserInteractionEnabled(false);
-    selectStatusView->setCornerRadius(11);
-    selectStatusView->setBorderWidth(1.5);
-    selectStatusView->setBorderColor(named("fill_primary", pf::Color::blue()));
+    selectStatusView = DXMakeSelectionMark(22);
     draftFlagView = std::make_shared<pf::View>();
     draftFlagView->setBackgroundColor(pf::Color(1.0, 0.49, 0.28));
     draftFlagView->setCornerRadius(3);
@@ -161,10 +171,7 @@ void DXHomeFolderCollectionViewCell::configure(const DXImageFolderAggPtr& folder
     pageCountImageView->setHidden(look != SelectStatus::none);
     pageCountLabel->setHidden(look != SelectStatus::none);
     selectStatusView->setHidden(look == SelectStatus::none);
-    selectStatusView->setSelected(look == SelectStatus::selected);
-    selectStatusView->setBackgroundColor(look == SelectStatus::selected
-                                             ? std::optional<pf::Color>(named("fill_primary", pf::Color::blue()))
-                                             : std::nullopt);
+    DXSetSelectionMark(*selectStatusView, look == SelectStatus::selected);
     selectState = look;
     setNeedsLayout();
 }
@@ -201,13 +208,7 @@ DXHomeFolderCell::DXHomeFolderCell() {
     subTitleLabel->setFont(pf::Font::systemFont(12));
     subTitleLabel->setTextColor(named("font_neutrals_6", pf::Color::gray()));
     subTitleLabel->setTextAlignment(pf::TextAlignment::Center);
-    stateButton = std::make_shared<pf::Button>(pf::ButtonType::Custom);
-    stateButton->setImage(pf::Image::named("home_unselect"));
-    stateButton->setImage(pf::Image::named("home_selected"), pf::ControlStateSelected);
-    stateButton->setUserInteractionEnabled(false);
-    stateButton->setCornerRadius(11);
-    stateButton->setBorderWidth(1.5);
-    stateButton->setBorderColor(named("fill_primary", pf::Color::blue()));
+    stateButton = DXMakeSelectionMark(22);
     for (const pf::ViewPtr& v :
          std::initializer_list<pf::ViewPtr>{contentBgImageView, imageView, titleLabel, subTitleLabel, stateButton})
         contentView()->addSubview(v);
@@ -239,10 +240,7 @@ void DXHomeFolderCell::configure(const DXImageFolderVirtualPtr& model, SelectSta
     subTitleLabel->setUserInteractionEnabled(look == SelectStatus::none);
     updateBackground(look == SelectStatus::selected);
     stateButton->setHidden(look == SelectStatus::none);
-    stateButton->setSelected(look == SelectStatus::selected);
-    stateButton->setBackgroundColor(look == SelectStatus::selected
-                                        ? std::optional<pf::Color>(named("fill_primary", pf::Color::blue()))
-                                        : std::nullopt);
+    DXSetSelectionMark(*stateButton, look == SelectStatus::selected);
     selectState = look;
     setNeedsLayout();
 }

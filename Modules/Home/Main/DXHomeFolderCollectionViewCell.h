@@ -22,6 +22,11 @@ pf::Size DXHomeGridItemSize(double width);
 // The flow layout every document grid uses.
 std::shared_ptr<pf::CollectionViewFlowLayout> DXHomeGridLayout(double width);
 
+// The round selection mark of grid cells and move-sheet rows: the named
+// artwork, else a ring that fills when selected (DXSetSelectionMark).
+std::shared_ptr<pf::Button> DXMakeSelectionMark(double size);
+void DXSetSelectionMark(pf::Button& mark, bool selected);
+
 // "yyyy-MM-dd HH:mm" shown as a medium date ("Dec 15, 2026"); empty when the
 // text does not parse.
 std::string displayDate(const std::string& createTime);

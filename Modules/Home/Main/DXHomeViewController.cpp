@@ -1,5 +1,7 @@
 #include "Modules/Home/Main/DXHomeViewController.h"
 
+#include "Modules/Home/Main/DXHomeViewControllerSupport.h"
+
 #include "AppFrame/Delegate/AppMainServices.h"
 #include "AppFrame/Statistic/DXStatisticTool.h"
 #include "AppFrame/Toolbox/DXBaseNavigationController.h"
@@ -36,16 +38,9 @@ constexpr double kHeaderHeight = 52;
 constexpr double kAddButtonSize = 64;
 constexpr double kSelectionBarCornerRadius = 16;
 
-std::string localized(const std::string& key) { return DXLanguageTool::localeWithKey(key); }
-
-// printf-style formats with one argument, as the string tables hold them.
-std::string formatted(const std::string& key, const std::string& value) {
-    std::string format = localized(key);
-    for (const char* spec : {"%@", "%d", "%ld", "%s"}) {
-        if (auto at = format.find(spec); at != std::string::npos) return format.replace(at, std::strlen(spec), value);
-    }
-    return format;
-}
+using homesupport::formatted;
+using homesupport::localized;
+using homesupport::locked;
 
 std::string selectedTitle(std::size_t count) { return formatted("%d Selected", std::to_string(count)); }
 
@@ -59,11 +54,6 @@ std::shared_ptr<pf::Button> headerButton(const std::string& title, const char* i
     b->titleLabel()->setFont(pf::Font::systemFont(15, pf::FontWeight::Medium));
     b->setAccessibilityIdentifier(identifier);
     return b;
-}
-
-template <class T>
-std::shared_ptr<T> locked(const std::weak_ptr<pf::ViewController>& weak) {
-    return std::static_pointer_cast<T>(weak.lock());
 }
 
 }  // namespace
@@ -144,15 +134,7 @@ void DXHomeViewController::viewDidLoad() {
     root->addSubview(emptyBGView);
     emptyBGView->setEmptyMode(true);
 
-    addButton = std::make_shared<pf::Button>(pf::ButtonType::Custom);
-    addButton->setImage(pf::Image::named("home_add_button"));
-    if (!addButton->imageForState(pf::ControlStateNormal)) {
-        addButton->setTitle("+");
-        addButton->titleLabel()->setFont(pf::Font::systemFont(40, pf::FontWeight::Light));
-        addButton->setTitleColor(pf::Color::white());
-        addButton->setBackgroundColor(asset("fill_primary", pf::Color::blue()));
-        addButton->setCornerRadius(kAddButtonSize / 2);
-    }
+    addButton = DXMakeAddButton("home_add_button", kAddButtonSize);
     addButton->setAccessibilityIdentifier("home.add");
     addButton->addTarget([weak](pf::Control&, pf::ControlEvents) {
         if (auto s = locked<DXHomeViewController>(weak)) s->clickAddButton(false);

@@ -4,6 +4,8 @@
 
 #include "Modules/Home/Main/DXHomeViewController.h"
 
+#include "Modules/Home/Main/DXHomeViewControllerSupport.h"
+
 #include "AppFrame/Delegate/AppMainServices.h"
 #include "AppFrame/Statistic/DXStatisticTool.h"
 #include "AppFrame/Toolbox/DXBaseNavigationController.h"
@@ -28,19 +30,9 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return DXLanguageTool::localeWithKey(key); }
-
-std::string formatted(const std::string& key, const std::string& value) {
-    std::string format = localized(key);
-    for (const char* spec : {"%@", "%d", "%ld", "%s"})
-        if (auto at = format.find(spec); at != std::string::npos) return format.replace(at, std::strlen(spec), value);
-    return format;
-}
-
-template <class T>
-std::shared_ptr<T> locked(const std::weak_ptr<pf::ViewController>& weak) {
-    return std::static_pointer_cast<T>(weak.lock());
-}
+using homesupport::formatted;
+using homesupport::localized;
+using homesupport::locked;
 
 const std::vector<std::string>& pickerTypes() {
     static const std::vector<std::string> types{"com.adobe.pdf", "public.png", "public.jpeg", "org.webmproject.webp",

@@ -4,6 +4,7 @@
 #include "Cellarbase/Sources/DevKit/Language/DXLanguageTool.h"
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Model/DXImageFolderArrayAgg.h"
+#include "Modules/Home/Main/DXHomeFolderCollectionViewCell.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Graphics/Image.h"
 
@@ -28,13 +29,7 @@ DXHomeFolderMoveViewCell::DXHomeFolderMoveViewCell() {
     folderNameLabel->setFont(pf::Font::systemFont(16));
     separatorLine = std::make_shared<pf::View>();
     separatorLine->setBackgroundColor(pf::Color::namedOr("fill_neutrals_0_10", pf::Color::white(0.9)));
-    selectStateButton = std::make_shared<pf::Button>(pf::ButtonType::Custom);
-    selectStateButton->setImage(pf::Image::named("home_unselect"));
-    selectStateButton->setImage(pf::Image::named("home_selected"), pf::ControlStateSelected);
-    selectStateButton->setUserInteractionEnabled(false);
-    selectStateButton->setCornerRadius(10);
-    selectStateButton->setBorderWidth(1.5);
-    selectStateButton->setBorderColor(pf::Color::namedOr("fill_primary", pf::Color::blue()));
+    selectStateButton = DXMakeSelectionMark(20);
     for (const pf::ViewPtr& v : std::initializer_list<pf::ViewPtr>{icon, folderNameLabel, separatorLine, selectStateButton})
         contentView()->addSubview(v);
 }
@@ -51,9 +46,7 @@ void DXHomeFolderMoveViewCell::layoutSubviews() {
 
 void DXHomeFolderMoveViewCell::setSelected(bool s) {
     TableViewCell::setSelected(s);
-    selectStateButton->setSelected(s);
-    selectStateButton->setBackgroundColor(s ? std::optional<pf::Color>(pf::Color::namedOr("fill_primary", pf::Color::blue()))
-                                            : std::nullopt);
+    DXSetSelectionMark(*selectStateButton, s);
 }
 
 void DXHomeFolderMoveViewCell::configure(const DXImageFolderVirtualPtr& folder) {

@@ -14,6 +14,19 @@ constexpr std::array<double, 5> kPulseValues{1, 1.1, 1, 1.2, 1};
 constexpr std::array<double, 5> kPulseTimes{0, 0.15, 0.3, 0.7, 1};
 }  // namespace
 
+std::shared_ptr<pf::Button> DXMakeAddButton(const char* imageName, double size) {
+    auto button = std::make_shared<pf::Button>(pf::ButtonType::Custom);
+    button->setImage(pf::Image::named(imageName));
+    if (!button->imageForState(pf::ControlStateNormal)) {
+        button->setTitle("+");
+        button->titleLabel()->setFont(pf::Font::systemFont(size * 0.6, pf::FontWeight::Light));
+        button->setTitleColor(pf::Color::white());
+        button->setBackgroundColor(pf::Color::namedOr("fill_primary", pf::Color::blue()));
+        button->setCornerRadius(size / 2);
+    }
+    return button;
+}
+
 DXAddButtonView::DXAddButtonView(std::function<void()> block) : clickBlock(std::move(block)) {
     bgImageView = std::make_shared<pf::ImageView>(pf::Image::named("img_guide_home"));
     tapLabel = std::make_shared<pf::Label>();
@@ -30,16 +43,7 @@ DXAddButtonView::DXAddButtonView(std::function<void()> block) : clickBlock(std::
     buttonAnimationBGView->setBackgroundColor(pf::Color::white());
     buttonAnimationBGView->setCornerRadius(37);
     buttonAnimationBGView->setClipsToBounds(true);
-    addButton = std::make_shared<pf::Button>(pf::ButtonType::Custom);
-    addButton->setImage(pf::Image::named("btn_add"));
-    if (!addButton->imageForState(pf::ControlStateNormal)) {
-        // The add artwork: a blue disc with a plus.
-        addButton->setTitle("+");
-        addButton->titleLabel()->setFont(pf::Font::systemFont(44, pf::FontWeight::Light));
-        addButton->setTitleColor(pf::Color::white());
-        addButton->setBackgroundColor(pf::Color::namedOr("fill_primary", pf::Color::blue()));
-        addButton->setCornerRadius(kButtonSize / 2);
-    }
+    addButton = DXMakeAddButton("btn_add", kButtonSize);
     addButton->setAccessibilityIdentifier("home.emptyAdd");
     addButton->addTarget([this](pf::Control&, pf::ControlEvents) { addButtonClicked(); }, pf::ControlEventTouchUpInside);
     for (const pf::ViewPtr& v :

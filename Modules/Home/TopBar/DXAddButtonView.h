@@ -12,6 +12,10 @@
 #include <functional>
 #include <memory>
 
+// A round add button: the named artwork, else a disc in the primary colour
+// with a plus, `size` points across.
+std::shared_ptr<pf::Button> DXMakeAddButton(const char* imageName, double size);
+
 class DXAddButtonView : public pf::View {
 public:
     static constexpr double kPulseDuration = 2.0;
