@@ -57,6 +57,11 @@ TEST_F(SearchTest, OnlyTheAnswerToTheLatestTextIsShown) {
     auto px = shot->mat().at<cv::Vec4b>(int((cover.minY() + 40) * 3), int((cover.minX() + 5) * 3));
     EXPECT_FALSE(px[0] == px[1] && px[1] == px[2]) << "the thumbnail is drawn, not the grey placeholder";
     EXPECT_EQ(count(DXHomeSearchViewController::kEnterEvent), 1);
+    // An answer for a text that is no longer the latest is dropped.
+    search->search("Scan 1003");
+    search->searchText = "something newer";
+    settle();
+    EXPECT_EQ(results(), (std::vector<std::string>{"Scan 1011"}));
     search->clearAction();
     settle();
     EXPECT_TRUE(results().empty());
