@@ -2,6 +2,7 @@
 
 #include "AppFrame/Delegate/AppMainDelegate.h"
 #include "Cellarbase/Sources/DevKit/AppDeployer/AppDeployer.h"
+#include "Platform/Vision/PersonSegmentation.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Label.h"
@@ -109,7 +110,7 @@ AppMainServices AppMainServices::defaults() {
         return std::make_shared<StandInViewController>("DXScanMainCameraViewController",
                                                        importOnce ? "Scan (album import)" : "Scan");
     };
-    s.preloadSegmentationModel = [] {};
+    s.preloadSegmentationModel = [] { pf::PersonSegmentation::sharedModel(); };
     s.showFailureToast = [](const std::string& text) { pf::consoleLine(text); };
     return s;
 }
