@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 // How the page outline is found:
 //  1. The image is reduced to a working size; a colour gradient (per pixel
@@ -38,9 +36,10 @@ constexpr int kTrackingSide = 400;
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 struct Budget {
     std::size_t lines, pixelScored, refined;
+    bool contours;  // also try the outlines of edge regions
     static Budget forSide(int side) {
-        if (side <= 400) return {32, 48, 6};
-        return {70, 150, 12};
+        if (side <= 400) return {32, 48, 6, false};
+        return {70, 150, 12, true};
     }
 };
 constexpr double kPi = 3.14159265358979323846;
@@ -622,6 +621,36 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4) * std::pow(0.92, outside);
 }
 
+// Four-cornered outlines of the regions closed by edges (Canny on the grey
+// image at two sensitivities), in working pixels.
+std::vector<Quad> contourQuads(const Work& w) {
+    std::vector<Quad> quads;
+    cv::Mat blurred;
+    cv::GaussianBlur(w.grey, blurred, cv::Size(5, 5), 0);
+    const double minArea = 0.05 * w.size.area();
+    for (auto [lo, hi] : {std::pair{30.0, 90.0}, std::pair{75.0, 200.0}}) {
+        cv::Mat edges;
+        cv::Canny(blurred, edges, lo, hi);
+        cv::dilate(edges, edges, cv::Mat());
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        for (const auto& c : contours) {
+            if (std::abs(cv::contourArea(c)) < minArea) continue;
+            std::vector<cv::Point> hull, poly;
+            cv::convexHull(c, hull);
+            for (double eps : {0.02, 0.04}) {
+                cv::approxPolyDP(hull, poly, eps * cv::arcLength(hull, true), true);
+                if (poly.size() != 4) continue;
+                Quad q;
+                for (int i = 0; i < 4; ++i) q[i] = cv::Point2d(poly[i].x, poly[i].y);
+                if (isConvex(q) && cornerDeviation(q) <= 45) quads.push_back(q);
+                break;
+            }
+        }
+    }
+    return quads;
+}
+
 // Candidate quads from pairs of roughly opposite lines, best first.
 std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::vector<Scored> out;
@@ -676,6 +705,13 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
     if (out.size() > w.budget.pixelScored) out.resize(w.budget.pixelScored);
     for (auto& c : out) c.score = scoreQuad(w, c.quad);
+    // Outlines of edge regions as well: they catch a page whose side the line
+    // search missed among stripes or clutter.
+    if (w.budget.contours)
+        for (const auto& q : contourQuads(w)) {
+            double sc = scoreQuad(w, q);
+            if (sc > 0.25) out.push_back({q, sc});
+        }
     std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
     return out;
 }
@@ -693,41 +729,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
     Work w(bgrFull, side);
-    auto lines = findLines(w);
-    auto found = candidates(w, lines);
-    if (std::getenv("FW_RECT_DEBUG")) {
-        std::fprintf(stderr, "lines %zu candidates %zu\n", lines.size(), found.size());
-        for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 6); ++i) {
-            auto& q = found[i].quad;
-            double parts[5];
-            scoreQuad(w, q, parts);
-            std::fprintf(stderr, "  %.3f  (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", found[i].score, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, parts[0], parts[1], parts[2], parts[3], parts[4]);
-        }
-        if (const char* t = std::getenv("FW_RECT_TRUTH")) {
-            Quad q;
-            std::sscanf(t, "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0].x, &q[0].y, &q[1].x, &q[1].y, &q[2].x, &q[2].y, &q[3].x, &q[3].y);
-            for (auto& p : q) p *= w.scale;
-            for (int k = 0; k < 4; ++k) {
-                cv::Point2d a = q[k], b = q[(k + 1) % 4];
-                int best = -1;
-                double bestD = 1e9;
-                for (int li = 0; li < int(lines.size()); ++li) {
-                    double d = lines[li].distance(a) + lines[li].distance(b);
-                    if (d < bestD) bestD = d, best = li;
-                }
-                std::fprintf(stderr, "  side %d: nearest line %d at %.1f, evidence %.2f\n", k, best, bestD,
-                             best >= 0 ? lines[best].evidence(lines[best].position(a), lines[best].position(b)) : 0.0);
-            }
-            for (std::size_t i = 0; i < found.size(); ++i)
-                if (overlap(orderCorners(found[i].quad), orderCorners(q)) > 0.9) {
-                    std::fprintf(stderr, "  truth-like candidate at rank %zu score %.3f\n", i, found[i].score);
-                    break;
-                }
-            double parts[5];
-            double sc = scoreQuad(w, q, parts);
-            std::fprintf(stderr, "  truth %.3f mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", sc, parts[0], parts[1], parts[2], parts[3], parts[4]);
-        }
-    }
+    auto found = candidates(w, findLines(w));
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
     // side well backed, the outer one is the page.
@@ -738,7 +740,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         double pickArea = area(inner.quad) * 1.25;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Scored& outer = found[i];
-            if (outer.score < 0.9 * inner.score || area(outer.quad) <= pickArea) continue;
+            if (outer.score < 0.8 * inner.score || area(outer.quad) <= pickArea) continue;
             bool contains = true;
             for (const auto& p : inner.quad) {
                 std::vector<cv::Point2f> poly;
@@ -747,7 +749,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             }
             double parts[5];
             scoreQuad(w, outer.quad, parts);
-            if (contains && parts[1] >= 0.9 && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
+            if (contains && parts[1] >= 0.85 && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
         }
         if (pick) {
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
@@ -776,11 +778,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         q = refineQuad(bgrFull, q, radius);
         q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
         q = orderCorners(q);
-        if (std::getenv("FW_RECT_DEBUG"))
-            std::fprintf(stderr, "  refined %.3f (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) pass %d\n", c.score, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, int(passes(q, bgrFull.size(), options)));
         if (!passes(q, bgrFull.size(), options)) continue;
         // Confidence is relative to the most salient outline of the image.
-        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(c.score / bestScore, 4);
+        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, c.score / bestScore), 4);
         if (confidence < options.minimumConfidence) continue;
         reported.push_back(c.quad);
         out.push_back(toObservation(q, bgrFull.size(), confidence));

@@ -29,7 +29,7 @@ struct RectangleDetectionOptions {
 
 // The working side for camera frames, where a frame must be done in a few
 // milliseconds.
-inline constexpr int kLiveWorkingSide = 320;
+inline constexpr int kLiveWorkingSide = 288;
 
 // Finds page-like quadrilaterals in an upright BGR, BGRA or grey 8-bit image,
 // best first (highest confidence). Corners keep the image's own orientation:
