@@ -34,6 +34,8 @@ constexpr int kWorkingSide = 640;
 constexpr int kTrackingSide = 400;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
+constexpr double kConfidenceFloor = 0.15;
+
 struct Budget {
     std::size_t lines, pixelScored, refined;
     bool contours;  // also try the outlines of edge regions
@@ -764,7 +766,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (!duplicate) kept.push_back(c);
         if (kept.size() >= w.budget.refined) break;
     }
-    const double radius = std::max(3.0, 2.5 / w.scale);
+    const double radius = std::max(4.0, 4.0 / w.scale);
     const double bestScore = kept.empty() ? 1 : kept.front().score;
     std::vector<Quad> reported;  // working pixels
     for (const auto& c : kept) {
@@ -781,7 +783,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (!passes(q, bgrFull.size(), options)) continue;
         // Confidence is relative to the most salient outline of the image.
         double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, c.score / bestScore), 4);
-        if (confidence < options.minimumConfidence) continue;
+        // Outlines far weaker than the best are noise whatever the request
+        // allows.
+        if (confidence < std::max(double(options.minimumConfidence), kConfidenceFloor)) continue;
         reported.push_back(c.quad);
         out.push_back(toObservation(q, bgrFull.size(), confidence));
         if (options.maximumObservations > 0 && int(out.size()) >= options.maximumObservations) break;

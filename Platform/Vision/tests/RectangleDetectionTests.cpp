@@ -66,7 +66,7 @@ TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
     const auto& o = found.front();
     EXPECT_GT(o.topLeft.y, o.bottomLeft.y);  // y up
     auto px = toPixels(o, size);
-    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(px[i] - page[i]), 1.5) << "corner " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(px[i] - page[i]), 1.5) << "corner " << i << " at " << px[i] << " not " << page[i];
     EXPECT_NEAR(o.boundingBox.origin.x, 180.0 / 800, 0.01);
     EXPECT_NEAR(o.boundingBox.origin.y, 1 - 520.0 / 600, 0.01);
     EXPECT_GT(o.confidence, 0.8f);
@@ -115,7 +115,9 @@ TEST(RectangleDetection, HonoursRequestLimits) {
     }
     auto options = anyPage();
     options.minimumSize = 0.2f;
-    EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 3u);
+    auto sheets = pf::detectRectangles(desk(wide, three), options);
+    EXPECT_EQ(sheets.size(), 3u);
+    for (const auto& o : sheets) EXPECT_LT(o.boundingBox.size.width, 0.3);  // one sheet each
     options.maximumObservations = 2;
     EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 2u);
 }
