@@ -196,9 +196,29 @@ std::optional<cv::Point2d> intersect(const Line& a, const Line& b) {
     return a.point + a.dir * t;
 }
 
+// Edge evidence at p across a side with the given unit normal: the
+// strongest gradient within 1.5 working pixels that runs along the side
+// (within 25 degrees), 1 from a gradient of 12 up, split by polarity:
+// best[0] for edges brighter towards the normal, best[1] for darker.
+void edgeSupport(const Work& w, cv::Point2d p, cv::Point2d normal, double best[2]) {
+    static const double cosLimit = std::cos(25 * kPi / 180);
+    constexpr double strong = 12;
+    best[0] = best[1] = 0;
+    for (double t : {-1.5, -0.5, 0.5, 1.5}) {
+        cv::Point2d q = p + normal * t;
+        if (!w.inside(q, 1)) continue;
+        int x = int(q.x + 0.5), y = int(q.y + 0.5);
+        float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
+        if (m < 1e-3) continue;
+        double along = (gx * normal.x + gy * normal.y) / m;
+        if (std::abs(along) < cosLimit) continue;
+        double& b = best[along > 0 ? 0 : 1];
+        b = std::max(b, std::min(1.0, m / strong));
+    }
+}
+
 // Samples the colour gradient along the whole line within the frame.
 void measureLine(const Work& w, Line& l) {
-    const double cosLimit = std::cos(25 * kPi / 180), strong = 12;
     const double far = 2.0 * (w.size.width + w.size.height);
     auto [f0, f1] = clipToFrame(l.point - l.dir * far, l.point + l.dir * far, w.size);
     double t0 = -far + 2 * far * f0, t1 = -far + 2 * far * f1;
@@ -209,19 +229,8 @@ void measureLine(const Work& w, Line& l) {
     const cv::Point2d normal(-l.dir.y, l.dir.x);
     for (int k = 0; k < n; ++k) {
         cv::Point2d p = l.point + l.dir * (t0 + k + 0.5);
-        double best[2] = {0, 0};
-        for (double t : {-1.5, -0.5, 0.5, 1.5}) {
-            cv::Point2d q = p + normal * t;
-            if (!w.inside(q, 1)) continue;
-            int x = int(q.x + 0.5), y = int(q.y + 0.5);
-            float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
-            if (m < 1e-3) continue;
-            double along = (gx * normal.x + gy * normal.y) / m;
-            if (std::abs(along) < cosLimit) continue;
-            double s = std::min(1.0, m / strong);
-            int side = along > 0 ? 0 : 1;
-            best[side] = std::max(best[side], s);
-        }
+        double best[2];
+        edgeSupport(w, p, normal, best);
         l.brighter[k + 1] = l.brighter[k] + float(best[0]);
         l.darker[k + 1] = l.darker[k] + float(best[1]);
     }
@@ -328,7 +337,6 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     double len = cv::norm(b - a);
     if (len < 1) return e;
     int n = std::max(8, int(len / 2));
-    const double cosLimit = std::cos(25 * kPi / 180), strong = 12;
     double pos = 0, neg = 0;
     int visible = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
@@ -336,20 +344,9 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
         cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
         if (!w.inside(p, 2)) continue;
         ++visible;
-        double bestPos = 0, bestNeg = 0;
-        for (double t : {-1.5, -0.5, 0.5, 1.5}) {
-            cv::Point2d q = p + inward * t;
-            if (!w.inside(q, 1)) continue;
-            int x = int(q.x + 0.5), y = int(q.y + 0.5);
-            float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
-            if (m < 1e-3) continue;
-            double along = (gx * inward.x + gy * inward.y) / m;
-            if (std::abs(along) < cosLimit) continue;
-            double s = std::min(1.0, m / strong);
-            if (along > 0) bestPos = std::max(bestPos, s);
-            else bestNeg = std::max(bestNeg, s);
-        }
-        pos += bestPos, neg += bestNeg;
+        double best[2];
+        edgeSupport(w, p, inward, best);
+        pos += best[0], neg += best[1];
         if (colours) {
             cv::Point2d pi = p + inward * 4, po = p - inward * 4;
             if (w.inside(pi) && w.inside(po)) {

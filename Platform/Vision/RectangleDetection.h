@@ -25,6 +25,18 @@ struct RectangleDetectionOptions {
     // refined on the full image): 0 picks the still-photo default, 640;
     // live frames use kLiveWorkingSide.
     int workingSide = 0;
+
+    // A request as the callers configure one, by its five limits.
+    static RectangleDetectionOptions request(float minimumConfidence, int maximumObservations, float minimumAspectRatio,
+                                             float minimumSize, float quadratureTolerance) {
+        RectangleDetectionOptions o;
+        o.minimumConfidence = minimumConfidence;
+        o.maximumObservations = maximumObservations;
+        o.minimumAspectRatio = minimumAspectRatio;
+        o.minimumSize = minimumSize;
+        o.quadratureTolerance = quadratureTolerance;
+        return o;
+    }
 };
 
 // The working side for camera frames, where a frame must be done in a few
