@@ -250,7 +250,8 @@ std::vector<Line> findLines(const Work& w) {
     detectAt(w.grey, 1);
     cv::Mat half;
     cv::resize(w.grey, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
-    detectAt(half, 2);
+    // At the small live size the faint pass below covers the half-size one.
+    if (w.budget.contours) detectAt(half, 2);
     {
         // Faint edges (a white page on a white desk): a lower gradient
         // threshold on the half-size image, where noise is averaged down.
