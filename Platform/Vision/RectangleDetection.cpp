@@ -806,6 +806,13 @@ std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const R
 RectangleTracker::RectangleTracker(RectangleObservation initial) : current_(initial) {}
 
 std::optional<RectangleObservation> RectangleTracker::track(const cv::Mat& frame) {
+    if (lastFrame_) return std::nullopt;
+    auto tracked = follow(frame);
+    if (!tracked) lastFrame_ = true;
+    return tracked;
+}
+
+std::optional<RectangleObservation> RectangleTracker::follow(const cv::Mat& frame) {
     try {
         if (frame.empty() || frame.depth() != CV_8U || frame.cols < 8 || frame.rows < 8) return std::nullopt;
         const cv::Mat& bgr = frame;

@@ -51,7 +51,9 @@ std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const R
 
 // Follows one observation across frames (the vision framework's tracking
 // request). Each frame is searched near the outline last seen; when the page
-// cannot be found there the tracker answers nothing.
+// cannot be found there the tracker answers nothing and marks its last
+// frame: the sequence has ended and every later frame answers nothing until
+// the caller clears the mark (or seeds a new tracker).
 class RectangleTracker {
 public:
     explicit RectangleTracker(RectangleObservation initial);
@@ -62,6 +64,7 @@ public:
     void setLastFrame(bool lastFrame) { lastFrame_ = lastFrame; }
 
 private:
+    std::optional<RectangleObservation> follow(const cv::Mat& frame);
     RectangleObservation current_;
     bool lastFrame_ = false;
 };

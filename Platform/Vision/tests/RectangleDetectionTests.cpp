@@ -146,11 +146,15 @@ TEST(RectangleTracker, FollowsAMovingPageAndLosesItWhenGone) {
         ASSERT_TRUE(tracked) << "step " << step;
         EXPECT_GT(scenes::jaccard(page, toPixels(*tracked, size)), 0.97) << "step " << step;
     }
-    EXPECT_FALSE(tracker.track(cv::Mat(size, CV_8UC3, cv::Scalar::all(60))));
-    EXPECT_FALSE(tracker.track(cv::Mat()));
     EXPECT_FALSE(tracker.isLastFrame());
-    tracker.setLastFrame(true);
+    EXPECT_FALSE(tracker.track(cv::Mat(size, CV_8UC3, cv::Scalar::all(60))));
+    // Lost: the sequence has ended, even for a frame that shows the page.
     EXPECT_TRUE(tracker.isLastFrame());
+    const auto back = pageAt(36, -54);
+    EXPECT_FALSE(tracker.track(desk(size, {back})));
+    tracker.setLastFrame(false);
+    EXPECT_TRUE(tracker.track(desk(size, {back})));
+    EXPECT_FALSE(tracker.track(cv::Mat()));
 }
 
 // The image-filter detector reports pixels of the extent, y up.
