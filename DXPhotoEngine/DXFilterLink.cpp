@@ -5,6 +5,7 @@
 
 #include "DXPhotoEngine/DXFilterSupport.h"
 #include "DXPhotoEngine/DXImageExtOpenCV.h"
+#include "Platform/Vision/PersonSegmentation.h"
 #include "Platform/ImageFilter/ImageMat.h"
 #include "Platform/Vision/TextRectangleDetector.h"
 
@@ -96,11 +97,11 @@ std::vector<pf::Rect> DXFilter::findTextRects(const pf::ImagePtr& image) {
 
 std::vector<std::vector<cv::Point>> DXFilter::findFaceContours(const pf::ImagePtr&) { return {}; }
 
-pf::ImagePtr DXFilter::imageMaskByHumanArea(const pf::ImagePtr& image, bool) {
-    // The person-segmentation model is not among this build's resources, so
-    // there is no person mask and the link filters use the colour mask alone.
-    (void)image;
-    return nullptr;
+pf::ImagePtr DXFilter::imageMaskByHumanArea(const pf::ImagePtr& image, bool atImageSize) {
+    // Without a person-segmentation model there is no mask, and the link
+    // filters use the colour mask alone.
+    if (!image) return nullptr;
+    return pf::findHumanImage(*image, atImageSize);
 }
 
 pf::ImagePtr DXFilter::imageMaskByColorfulAlpha(const pf::ImagePtr& image, std::uint8_t cap) {

@@ -39,12 +39,7 @@ std::optional<std::array<pf::Point, 4>> liveDetect(const cv::Mat& bgr) {
     double k = 640.0 / std::max(bgra.cols, bgra.rows);
     cv::resize(bgra, small, cv::Size(), k, k, cv::INTER_LINEAR);
     auto sharpened = pf::CIImage::withMat(small)->applyingFilter("CIUnsharpMask");
-    pf::RectangleDetectionOptions o;
-    o.minimumConfidence = 0.8f;
-    o.maximumObservations = 5;
-    o.minimumAspectRatio = 0.3f;
-    o.minimumSize = 0.25f;
-    o.quadratureTolerance = 20.0f;
+    auto o = pf::RectangleDetectionOptions::request(0.8f, 5, 0.3f, 0.25f, 20.0f);
     o.workingSide = pf::kLiveWorkingSide;
     const pf::RectangleObservation* best = nullptr;
     auto found = pf::detectRectangles(sharpened->pixels(), o);

@@ -10,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace {
 
 const scenes::Scene& photo() {
@@ -37,12 +35,7 @@ void BM_StillPathMix4032x3024(benchmark::State& state) {
 BENCHMARK(BM_StillPathMix4032x3024)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 pf::RectangleDetectionOptions liveOptions() {
-    pf::RectangleDetectionOptions o;
-    o.minimumConfidence = 0.8f;
-    o.maximumObservations = 5;
-    o.minimumAspectRatio = 0.3f;
-    o.minimumSize = 0.25f;
-    o.quadratureTolerance = 20.0f;
+    auto o = pf::RectangleDetectionOptions::request(0.8f, 5, 0.3f, 0.25f, 20.0f);
     o.workingSide = pf::kLiveWorkingSide;
     return o;
 }
@@ -106,44 +99,10 @@ void BM_StillSharpen2800x2100(benchmark::State& state) {
 BENCHMARK(BM_StillSharpen2800x2100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_StillRequest2800x2100(benchmark::State& state) {
-    pf::RectangleDetectionOptions o;
-    o.minimumConfidence = 0.8f;
-    o.maximumObservations = 15;
-    o.minimumAspectRatio = 0.3f;
-    o.minimumSize = 0.25f;
-    o.quadratureTolerance = 20.0f;
+    auto o = pf::RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
     for (auto _ : state) benchmark::DoNotOptimize(pf::detectRectangles(reducedPhoto(), o));
 }
 BENCHMARK(BM_StillRequest2800x2100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 
-namespace {
-void BM_StillPathSteps(benchmark::State& state) {
-    auto image = pf::Image::fromMat(photo().image);
-    double t[6] = {0};
-    auto now = [] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-    for (auto _ : state) {
-        double a = now();
-        cv::Mat up = image->uprightBGRA();
-        double b = now();
-        cv::Mat small;
-        cv::resize(up, small, cv::Size(2800, 2100), 0, 0, cv::INTER_AREA);
-        double c = now();
-        auto photo2 = pf::Image::fromMat(small);
-        cv::Mat up2 = photo2->uprightBGRA();
-        auto ci = pf::CIImage::withMat(up2);
-        double d = now();
-        auto f = ci->applyingFilter("CIUnsharpMask");
-        double e = now();
-        pf::RectangleDetectionOptions o;
-        o.minimumConfidence = 0.8f;
-        benchmark::DoNotOptimize(pf::detectRectangles(f->pixels(), o));
-        double g = now();
-        t[0] += b - a, t[1] += c - b, t[2] += d - c, t[3] += e - d, t[4] += g - e;
-    }
-    const char* names[] = {"upright", "reduce", "copies", "sharpen", "request"};
-    for (int i = 0; i < 5; ++i) state.counters[names[i]] = t[i] / double(state.iterations());
-}
-BENCHMARK(BM_StillPathSteps)->Unit(benchmark::kMillisecond);
-}  // namespace

@@ -10,6 +10,7 @@
 #include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Vision/PersonSegmentation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,7 +98,7 @@ AppMainServices AppMainServices::defaults() {
         return std::make_shared<AppStandInViewController>("DXScanMainCameraViewController",
                                                        importOnce ? "Scan (album import)" : "Scan");
     };
-    s.preloadSegmentationModel = [] {};
+    s.preloadSegmentationModel = [] { pf::PersonSegmentation::sharedModel(); };
     s.showFailureToast = [](const std::string& text) {
         Log::warning("%@", text);
         DXToast2::failure(text);

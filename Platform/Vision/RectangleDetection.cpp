@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 // How the page outline is found:
 //  1. The image is reduced to a working size; a colour gradient (per pixel
@@ -36,11 +34,14 @@ constexpr int kWorkingSide = 640;
 constexpr int kTrackingSide = 400;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
+constexpr double kConfidenceFloor = 0.15;
+
 struct Budget {
     std::size_t lines, pixelScored, refined;
+    bool contours;  // also try the outlines of edge regions
     static Budget forSide(int side) {
-        if (side <= 400) return {32, 48, 6};
-        return {70, 150, 12};
+        if (side <= 400) return {32, 48, 6, false};
+        return {70, 150, 12, true};
     }
 };
 constexpr double kPi = 3.14159265358979323846;
@@ -195,9 +196,29 @@ std::optional<cv::Point2d> intersect(const Line& a, const Line& b) {
     return a.point + a.dir * t;
 }
 
+// Edge evidence at p across a side with the given unit normal: the
+// strongest gradient within 1.5 working pixels that runs along the side
+// (within 25 degrees), 1 from a gradient of 12 up, split by polarity:
+// best[0] for edges brighter towards the normal, best[1] for darker.
+void edgeSupport(const Work& w, cv::Point2d p, cv::Point2d normal, double best[2]) {
+    static const double cosLimit = std::cos(25 * kPi / 180);
+    constexpr double strong = 12;
+    best[0] = best[1] = 0;
+    for (double t : {-1.5, -0.5, 0.5, 1.5}) {
+        cv::Point2d q = p + normal * t;
+        if (!w.inside(q, 1)) continue;
+        int x = int(q.x + 0.5), y = int(q.y + 0.5);
+        float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
+        if (m < 1e-3) continue;
+        double along = (gx * normal.x + gy * normal.y) / m;
+        if (std::abs(along) < cosLimit) continue;
+        double& b = best[along > 0 ? 0 : 1];
+        b = std::max(b, std::min(1.0, m / strong));
+    }
+}
+
 // Samples the colour gradient along the whole line within the frame.
 void measureLine(const Work& w, Line& l) {
-    const double cosLimit = std::cos(25 * kPi / 180), strong = 12;
     const double far = 2.0 * (w.size.width + w.size.height);
     auto [f0, f1] = clipToFrame(l.point - l.dir * far, l.point + l.dir * far, w.size);
     double t0 = -far + 2 * far * f0, t1 = -far + 2 * far * f1;
@@ -208,19 +229,8 @@ void measureLine(const Work& w, Line& l) {
     const cv::Point2d normal(-l.dir.y, l.dir.x);
     for (int k = 0; k < n; ++k) {
         cv::Point2d p = l.point + l.dir * (t0 + k + 0.5);
-        double best[2] = {0, 0};
-        for (double t : {-1.5, -0.5, 0.5, 1.5}) {
-            cv::Point2d q = p + normal * t;
-            if (!w.inside(q, 1)) continue;
-            int x = int(q.x + 0.5), y = int(q.y + 0.5);
-            float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
-            if (m < 1e-3) continue;
-            double along = (gx * normal.x + gy * normal.y) / m;
-            if (std::abs(along) < cosLimit) continue;
-            double s = std::min(1.0, m / strong);
-            int side = along > 0 ? 0 : 1;
-            best[side] = std::max(best[side], s);
-        }
+        double best[2];
+        edgeSupport(w, p, normal, best);
         l.brighter[k + 1] = l.brighter[k] + float(best[0]);
         l.darker[k + 1] = l.darker[k] + float(best[1]);
     }
@@ -240,7 +250,8 @@ std::vector<Line> findLines(const Work& w) {
     detectAt(w.grey, 1);
     cv::Mat half;
     cv::resize(w.grey, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
-    detectAt(half, 2);
+    // At the small live size the faint pass below covers the half-size one.
+    if (w.budget.contours) detectAt(half, 2);
     {
         // Faint edges (a white page on a white desk): a lower gradient
         // threshold on the half-size image, where noise is averaged down.
@@ -327,7 +338,6 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     double len = cv::norm(b - a);
     if (len < 1) return e;
     int n = std::max(8, int(len / 2));
-    const double cosLimit = std::cos(25 * kPi / 180), strong = 12;
     double pos = 0, neg = 0;
     int visible = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
@@ -335,20 +345,9 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
         cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
         if (!w.inside(p, 2)) continue;
         ++visible;
-        double bestPos = 0, bestNeg = 0;
-        for (double t : {-1.5, -0.5, 0.5, 1.5}) {
-            cv::Point2d q = p + inward * t;
-            if (!w.inside(q, 1)) continue;
-            int x = int(q.x + 0.5), y = int(q.y + 0.5);
-            float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
-            if (m < 1e-3) continue;
-            double along = (gx * inward.x + gy * inward.y) / m;
-            if (std::abs(along) < cosLimit) continue;
-            double s = std::min(1.0, m / strong);
-            if (along > 0) bestPos = std::max(bestPos, s);
-            else bestNeg = std::max(bestNeg, s);
-        }
-        pos += bestPos, neg += bestNeg;
+        double best[2];
+        edgeSupport(w, p, inward, best);
+        pos += best[0], neg += best[1];
         if (colours) {
             cv::Point2d pi = p + inward * 4, po = p - inward * 4;
             if (w.inside(pi) && w.inside(po)) {
@@ -622,6 +621,36 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4) * std::pow(0.92, outside);
 }
 
+// Four-cornered outlines of the regions closed by edges (Canny on the grey
+// image at two sensitivities), in working pixels.
+std::vector<Quad> contourQuads(const Work& w) {
+    std::vector<Quad> quads;
+    cv::Mat blurred;
+    cv::GaussianBlur(w.grey, blurred, cv::Size(5, 5), 0);
+    const double minArea = 0.05 * w.size.area();
+    for (auto [lo, hi] : {std::pair{30.0, 90.0}, std::pair{75.0, 200.0}}) {
+        cv::Mat edges;
+        cv::Canny(blurred, edges, lo, hi);
+        cv::dilate(edges, edges, cv::Mat());
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        for (const auto& c : contours) {
+            if (std::abs(cv::contourArea(c)) < minArea) continue;
+            std::vector<cv::Point> hull, poly;
+            cv::convexHull(c, hull);
+            for (double eps : {0.02, 0.04}) {
+                cv::approxPolyDP(hull, poly, eps * cv::arcLength(hull, true), true);
+                if (poly.size() != 4) continue;
+                Quad q;
+                for (int i = 0; i < 4; ++i) q[i] = cv::Point2d(poly[i].x, poly[i].y);
+                if (isConvex(q) && cornerDeviation(q) <= 45) quads.push_back(q);
+                break;
+            }
+        }
+    }
+    return quads;
+}
+
 // Candidate quads from pairs of roughly opposite lines, best first.
 std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::vector<Scored> out;
@@ -676,6 +705,13 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
     if (out.size() > w.budget.pixelScored) out.resize(w.budget.pixelScored);
     for (auto& c : out) c.score = scoreQuad(w, c.quad);
+    // Outlines of edge regions as well: they catch a page whose side the line
+    // search missed among stripes or clutter.
+    if (w.budget.contours)
+        for (const auto& q : contourQuads(w)) {
+            double sc = scoreQuad(w, q);
+            if (sc > 0.25) out.push_back({q, sc});
+        }
     std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
     return out;
 }
@@ -693,41 +729,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
     Work w(bgrFull, side);
-    auto lines = findLines(w);
-    auto found = candidates(w, lines);
-    if (std::getenv("FW_RECT_DEBUG")) {
-        std::fprintf(stderr, "lines %zu candidates %zu\n", lines.size(), found.size());
-        for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 6); ++i) {
-            auto& q = found[i].quad;
-            double parts[5];
-            scoreQuad(w, q, parts);
-            std::fprintf(stderr, "  %.3f  (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", found[i].score, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, parts[0], parts[1], parts[2], parts[3], parts[4]);
-        }
-        if (const char* t = std::getenv("FW_RECT_TRUTH")) {
-            Quad q;
-            std::sscanf(t, "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0].x, &q[0].y, &q[1].x, &q[1].y, &q[2].x, &q[2].y, &q[3].x, &q[3].y);
-            for (auto& p : q) p *= w.scale;
-            for (int k = 0; k < 4; ++k) {
-                cv::Point2d a = q[k], b = q[(k + 1) % 4];
-                int best = -1;
-                double bestD = 1e9;
-                for (int li = 0; li < int(lines.size()); ++li) {
-                    double d = lines[li].distance(a) + lines[li].distance(b);
-                    if (d < bestD) bestD = d, best = li;
-                }
-                std::fprintf(stderr, "  side %d: nearest line %d at %.1f, evidence %.2f\n", k, best, bestD,
-                             best >= 0 ? lines[best].evidence(lines[best].position(a), lines[best].position(b)) : 0.0);
-            }
-            for (std::size_t i = 0; i < found.size(); ++i)
-                if (overlap(orderCorners(found[i].quad), orderCorners(q)) > 0.9) {
-                    std::fprintf(stderr, "  truth-like candidate at rank %zu score %.3f\n", i, found[i].score);
-                    break;
-                }
-            double parts[5];
-            double sc = scoreQuad(w, q, parts);
-            std::fprintf(stderr, "  truth %.3f mean %.2f min %.2f contrast %.0f size %.2f ext %.2f\n", sc, parts[0], parts[1], parts[2], parts[3], parts[4]);
-        }
-    }
+    auto found = candidates(w, findLines(w));
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
     // side well backed, the outer one is the page.
@@ -738,7 +740,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         double pickArea = area(inner.quad) * 1.25;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Scored& outer = found[i];
-            if (outer.score < 0.9 * inner.score || area(outer.quad) <= pickArea) continue;
+            if (outer.score < 0.8 * inner.score || area(outer.quad) <= pickArea) continue;
             bool contains = true;
             for (const auto& p : inner.quad) {
                 std::vector<cv::Point2f> poly;
@@ -747,7 +749,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             }
             double parts[5];
             scoreQuad(w, outer.quad, parts);
-            if (contains && parts[1] >= 0.9 && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
+            if (contains && parts[1] >= 0.85 && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
         }
         if (pick) {
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
@@ -762,7 +764,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (!duplicate) kept.push_back(c);
         if (kept.size() >= w.budget.refined) break;
     }
-    const double radius = std::max(3.0, 2.5 / w.scale);
+    const double radius = std::max(4.0, 4.0 / w.scale);
     const double bestScore = kept.empty() ? 1 : kept.front().score;
     std::vector<Quad> reported;  // working pixels
     for (const auto& c : kept) {
@@ -776,12 +778,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         q = refineQuad(bgrFull, q, radius);
         q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
         q = orderCorners(q);
-        if (std::getenv("FW_RECT_DEBUG"))
-            std::fprintf(stderr, "  refined %.3f (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) pass %d\n", c.score, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, int(passes(q, bgrFull.size(), options)));
         if (!passes(q, bgrFull.size(), options)) continue;
         // Confidence is relative to the most salient outline of the image.
-        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(c.score / bestScore, 4);
-        if (confidence < options.minimumConfidence) continue;
+        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, c.score / bestScore), 4);
+        // Outlines far weaker than the best are noise whatever the request
+        // allows.
+        if (confidence < std::max(double(options.minimumConfidence), kConfidenceFloor)) continue;
         reported.push_back(c.quad);
         out.push_back(toObservation(q, bgrFull.size(), confidence));
         if (options.maximumObservations > 0 && int(out.size()) >= options.maximumObservations) break;
@@ -804,6 +806,13 @@ std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const R
 RectangleTracker::RectangleTracker(RectangleObservation initial) : current_(initial) {}
 
 std::optional<RectangleObservation> RectangleTracker::track(const cv::Mat& frame) {
+    if (lastFrame_) return std::nullopt;
+    auto tracked = follow(frame);
+    if (!tracked) lastFrame_ = true;
+    return tracked;
+}
+
+std::optional<RectangleObservation> RectangleTracker::follow(const cv::Mat& frame) {
     try {
         if (frame.empty() || frame.depth() != CV_8U || frame.cols < 8 || frame.rows < 8) return std::nullopt;
         const cv::Mat& bgr = frame;

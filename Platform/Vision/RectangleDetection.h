@@ -25,11 +25,23 @@ struct RectangleDetectionOptions {
     // refined on the full image): 0 picks the still-photo default, 640;
     // live frames use kLiveWorkingSide.
     int workingSide = 0;
+
+    // A request as the callers configure one, by its five limits.
+    static RectangleDetectionOptions request(float minimumConfidence, int maximumObservations, float minimumAspectRatio,
+                                             float minimumSize, float quadratureTolerance) {
+        RectangleDetectionOptions o;
+        o.minimumConfidence = minimumConfidence;
+        o.maximumObservations = maximumObservations;
+        o.minimumAspectRatio = minimumAspectRatio;
+        o.minimumSize = minimumSize;
+        o.quadratureTolerance = quadratureTolerance;
+        return o;
+    }
 };
 
 // The working side for camera frames, where a frame must be done in a few
 // milliseconds.
-inline constexpr int kLiveWorkingSide = 320;
+inline constexpr int kLiveWorkingSide = 288;
 
 // Finds page-like quadrilaterals in an upright BGR, BGRA or grey 8-bit image,
 // best first (highest confidence). Corners keep the image's own orientation:
@@ -39,7 +51,9 @@ std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const R
 
 // Follows one observation across frames (the vision framework's tracking
 // request). Each frame is searched near the outline last seen; when the page
-// cannot be found there the tracker answers nothing.
+// cannot be found there the tracker answers nothing and marks its last
+// frame: the sequence has ended and every later frame answers nothing until
+// the caller clears the mark (or seeds a new tracker).
 class RectangleTracker {
 public:
     explicit RectangleTracker(RectangleObservation initial);
@@ -50,6 +64,7 @@ public:
     void setLastFrame(bool lastFrame) { lastFrame_ = lastFrame; }
 
 private:
+    std::optional<RectangleObservation> follow(const cv::Mat& frame);
     RectangleObservation current_;
     bool lastFrame_ = false;
 };

@@ -11,24 +11,11 @@
 namespace {
 
 // The frame request: confidence 0.3, minimum size 0.33, five observations,
-// corners within 30 degrees of a right angle.
-pf::RectangleDetectionOptions frameOptions() {
-    pf::RectangleDetectionOptions o;
-    o.minimumConfidence = 0.3f;
-    o.minimumSize = 0.33f;
-    o.maximumObservations = 5;
-    o.quadratureTolerance = 30.0f;
-    return o;
-}
-
-pf::RectangleDetectionOptions onceOptions() {
-    pf::RectangleDetectionOptions o;
-    o.minimumConfidence = 0.3f;
-    o.minimumSize = 0.25f;
-    o.maximumObservations = 5;
-    o.quadratureTolerance = 35.0f;
-    return o;
-}
+// corners within 30 degrees of a right angle, the platform's default
+// minimum aspect ratio; the one-shot request: size 0.25, 35 degrees.
+constexpr float kDefaultAspect = pf::RectangleDetectionOptions{}.minimumAspectRatio;
+const auto kFrameOptions = pf::RectangleDetectionOptions::request(0.3f, 5, kDefaultAspect, 0.33f, 30.0f);
+const auto kOnceOptions = pf::RectangleDetectionOptions::request(0.3f, 5, kDefaultAspect, 0.25f, 35.0f);
 
 pf::Point flipped(pf::Point p) { return {p.x, 1 - p.y}; }
 
@@ -85,7 +72,7 @@ bool DXRectangleDetector::startDetectWithImage(const cv::Mat& sampleBuffer) {
         if (held) {
             if (auto tracked = tracker->track(upright)) results.push_back(*tracked);
         } else {
-            results = pf::detectRectangles(upright, frameOptions());
+            results = pf::detectRectangles(upright, kFrameOptions);
         }
         handleResult(results, false, {});
     } catch (const std::exception& e) {
@@ -165,7 +152,7 @@ void DXRectangleDetector::detectOnceRectangleWithImage(const pf::ImagePtr& image
     if (!image || image->mat().empty()) return completion(nullptr);
     std::vector<pf::RectangleObservation> results;
     try {
-        results = pf::detectRectangles(image->uprightBGRA(), onceOptions());
+        results = pf::detectRectangles(image->uprightBGRA(), kOnceOptions);
     } catch (const std::exception&) {
         return completion(nullptr);
     }

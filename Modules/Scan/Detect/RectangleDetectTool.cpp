@@ -31,16 +31,11 @@ const std::shared_ptr<pf::CIDetector>& sharedRectangleDetector() {
     return detector;
 }
 
-// The request the mixed detection runs on the sharpened image.
-pf::RectangleDetectionOptions mixRequestOptions() {
-    pf::RectangleDetectionOptions o;
-    o.minimumConfidence = 0.8f;
-    o.maximumObservations = 15;
-    o.minimumAspectRatio = 0.3f;
-    o.minimumSize = 0.25f;
-    o.quadratureTolerance = 20.0f;
-    return o;
-}
+// The request the mixed detection runs on the sharpened image, and the one
+// of the vision detection of an image (aspect ratio left at the default).
+const auto kMixRequest = pf::RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
+const auto kVisionRequest = pf::RectangleDetectionOptions::request(
+    0.5f, 5, pf::RectangleDetectionOptions{}.minimumAspectRatio, 0.25f, 30.0f);
 
 // The bitmap turned upright: detection always runs on the image as seen,
 // whatever its size or orientation flag.
@@ -96,12 +91,7 @@ std::optional<pf::RectangleObservation> RectangleDetectTool::bestObservation(
 void RectangleDetectTool::detectRectangleByVisionWithImage(const pf::ImagePtr& image, const QuadCompletion& completion) {
     cv::Mat pixels = uprightPixels(image);
     if (pixels.empty()) return completion(nullptr);
-    pf::RectangleDetectionOptions o;
-    o.minimumConfidence = 0.5f;
-    o.minimumSize = 0.25f;
-    o.maximumObservations = 5;
-    o.quadratureTolerance = 30.0f;
-    auto choice = bestObservation(pf::detectRectangles(pixels, o));
+    auto choice = bestObservation(pf::detectRectangles(pixels, kVisionRequest));
     if (!choice) return completion(nullptr);
     const pf::Size size = image->size();
     auto quad = Quadrilateral(*choice).applying(pf::AffineTransform::scale(1, -1)
@@ -171,7 +161,7 @@ RectangleRequestResult Mix2RectangleDetector::performRectangleDetectRequest(cons
         r.failed = true;
         return r;
     }
-    r.observations = pf::detectRectangles(image->pixels(), mixRequestOptions());
+    r.observations = pf::detectRectangles(image->pixels(), kMixRequest);
     return r;
 }
 

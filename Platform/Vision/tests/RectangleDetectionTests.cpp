@@ -66,7 +66,7 @@ TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
     const auto& o = found.front();
     EXPECT_GT(o.topLeft.y, o.bottomLeft.y);  // y up
     auto px = toPixels(o, size);
-    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(px[i] - page[i]), 1.5) << "corner " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(px[i] - page[i]), 1.5) << "corner " << i << " at " << px[i] << " not " << page[i];
     EXPECT_NEAR(o.boundingBox.origin.x, 180.0 / 800, 0.01);
     EXPECT_NEAR(o.boundingBox.origin.y, 1 - 520.0 / 600, 0.01);
     EXPECT_GT(o.confidence, 0.8f);
@@ -115,7 +115,9 @@ TEST(RectangleDetection, HonoursRequestLimits) {
     }
     auto options = anyPage();
     options.minimumSize = 0.2f;
-    EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 3u);
+    auto sheets = pf::detectRectangles(desk(wide, three), options);
+    EXPECT_EQ(sheets.size(), 3u);
+    for (const auto& o : sheets) EXPECT_LT(o.boundingBox.size.width, 0.3);  // one sheet each
     options.maximumObservations = 2;
     EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 2u);
 }
@@ -144,11 +146,15 @@ TEST(RectangleTracker, FollowsAMovingPageAndLosesItWhenGone) {
         ASSERT_TRUE(tracked) << "step " << step;
         EXPECT_GT(scenes::jaccard(page, toPixels(*tracked, size)), 0.97) << "step " << step;
     }
-    EXPECT_FALSE(tracker.track(cv::Mat(size, CV_8UC3, cv::Scalar::all(60))));
-    EXPECT_FALSE(tracker.track(cv::Mat()));
     EXPECT_FALSE(tracker.isLastFrame());
-    tracker.setLastFrame(true);
+    EXPECT_FALSE(tracker.track(cv::Mat(size, CV_8UC3, cv::Scalar::all(60))));
+    // Lost: the sequence has ended, even for a frame that shows the page.
     EXPECT_TRUE(tracker.isLastFrame());
+    const auto back = pageAt(36, -54);
+    EXPECT_FALSE(tracker.track(desk(size, {back})));
+    tracker.setLastFrame(false);
+    EXPECT_TRUE(tracker.track(desk(size, {back})));
+    EXPECT_FALSE(tracker.track(cv::Mat()));
 }
 
 // The image-filter detector reports pixels of the extent, y up.

@@ -143,7 +143,11 @@ TEST_F(FoliowrightLaunchTest, HostShowsTheRefusedFileAlertInItsViewTree) {
               AppHostCommandLine::kExitOK)
         << err.str();
     EXPECT_NE(out.str().find(std::string("\"") + kRefusedText + "\""), std::string::npos) << out.str();
-    EXPECT_EQ(AppModules::installed(), (std::vector<std::string>{"library"}));
+    // The host installed every module of its list, in order.
+    std::vector<std::string> names;
+    for (const auto& module : foliowrightModules()) names.push_back(module.name);
+    EXPECT_EQ(AppModules::installed(), names);
+    EXPECT_GE(names.size(), 2u);
 }
 
 }  // namespace
