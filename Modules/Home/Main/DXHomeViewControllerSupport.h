@@ -1,0 +1,29 @@
+#pragma once
+// Small helpers shared by the home screen's source files.
+
+#include "Cellarbase/Sources/DevKit/Language/DXLanguageTool.h"
+#include "Platform/UI/ViewController.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace homesupport {
+
+inline std::string localized(const std::string& key) { return DXLanguageTool::localeWithKey(key); }
+
+// A localised format with one argument ("%@", "%d", "%ld" or "%s").
+inline std::string formatted(const std::string& key, const std::string& value) {
+    std::string format = localized(key);
+    for (const char* spec : {"%@", "%d", "%ld", "%s"})
+        if (auto at = format.find(spec); at != std::string::npos) return format.replace(at, std::strlen(spec), value);
+    return format;
+}
+
+// The screen behind a weak reference, as its own type.
+template <class T>
+std::shared_ptr<T> locked(const std::weak_ptr<pf::ViewController>& weak) {
+    return std::static_pointer_cast<T>(weak.lock());
+}
+
+}  // namespace homesupport

@@ -1,0 +1,135 @@
+#pragma once
+// The first forms of the screens and services the home screen hands work to
+// and whose own modules have not landed yet: the settings menu, the
+// challenge screen, the folder screen, the export preview, the share sheet,
+// the activity pop-up, the file import and conversion, the export formats,
+// the challenge count and the rating operation name. Each keeps the name and
+// call shape the home screen uses, so the full module replaces it in place.
+
+#include "Model/DXImageFolderAgg.h"
+#include "Model/DXImageFolderVirtual.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A titled screen with a Close (presented) or back (pushed) way out.
+class DXPlainNeighbourScreen : public pf::ViewController {
+public:
+    DXPlainNeighbourScreen(std::string className, std::string title, std::string detail = {});
+    std::string className() const override { return className_; }
+    void viewDidLoad() override;
+
+private:
+    std::string className_, detail_;
+};
+
+class DXMenuViewController : public DXPlainNeighbourScreen {
+public:
+    DXMenuViewController() : DXPlainNeighbourScreen("DXMenuViewController", "Settings") {}
+};
+
+class DXChallengeViewController : public DXPlainNeighbourScreen {
+public:
+    DXChallengeViewController() : DXPlainNeighbourScreen("DXChallengeViewController", "Challenge") {}
+};
+
+// One virtual folder's documents, listed by name.
+class DXHomeFolderViewController : public DXPlainNeighbourScreen {
+public:
+    explicit DXHomeFolderViewController(DXImageFolderVirtualPtr folder);
+    DXImageFolderVirtualPtr virtualModel;
+};
+
+class DXShareDocumentViewDelegate {
+public:
+    virtual ~DXShareDocumentViewDelegate() = default;
+    virtual void onShareViewClick() = 0;
+    virtual void onShareOperationFinishedWithResult(bool result) = 0;
+};
+
+// The export preview of one document.
+class DXExportPreviewViewController : public DXPlainNeighbourScreen {
+public:
+    DXExportPreviewViewController() : DXPlainNeighbourScreen("DXExportPreviewViewController", "Export") {}
+    DXImageFolderAggPtr model;
+    std::string stateType;
+    std::weak_ptr<DXShareDocumentViewDelegate> shareDelegate;
+};
+
+// The share sheet of several documents: hands their page images to the
+// system's activity sheet and reports back to its delegate.
+class DXShareDocumentViewController {
+public:
+    void showSheet(const pf::ViewControllerPtr& from, const std::vector<DXImageFolderAggPtr>& documents,
+                   const std::string& shareType, const std::string& formatName, const std::string& stateType,
+                   const std::weak_ptr<DXShareDocumentViewDelegate>& delegate);
+    std::string shareType, shareFormat;
+    static int sheetsShown();
+};
+
+struct DXExportFormatSetting {
+    enum class Type { pdf, jpg };
+    Type type = Type::pdf;
+    std::string name;
+};
+
+class DXExportFormatSettingsVal {
+public:
+    static std::vector<DXExportFormatSetting> formatSettings();
+    static DXExportFormatSetting selectedFormatSetting(bool includeOriginal);
+};
+
+class DXShareDocumentManager {
+public:
+    static void applyFormatSetting(const DXExportFormatSetting& format);
+    static std::optional<DXExportFormatSetting> appliedFormat();
+};
+
+// The pop-up an activity link asks for: a banner, a title, a subtitle and a
+// button; it removes itself when either button is tapped.
+class DXActivityEasyImageAlertView : public pf::View {
+public:
+    DXActivityEasyImageAlertView();
+    std::string className() const override { return "DXActivityEasyImageAlertView"; }
+    void show(const pf::ViewPtr& host, const std::optional<pf::URL>& imageUrl, const std::string& title,
+              const std::string& subtitle, const std::string& buttonTitle);
+    std::function<void()> createButtonEvent;
+    std::shared_ptr<pf::Label> titleLabel, subtitleLabel;
+    std::shared_ptr<pf::Button> createButton, closeButton;
+    std::optional<pf::URL> imageUrl;
+};
+
+class DXChallengeHelper {
+public:
+    // Only with a saved challenge account, which this build never has.
+    static void updateChallengeFiles(bool recount, std::optional<long> files, std::function<void(bool)> completion);
+};
+
+class DXRateModuleApi {
+public:
+    static DXRateModuleApi& shared();
+    std::string operationType;
+};
+
+class DXShareExtensionManager {
+public:
+    enum class PageType { jpg, pdf };
+    // Imports the files as a new document: the document at once, the pages
+    // in the background; the completion runs on the main queue. Images are
+    // imported; other files fail.
+    static DXImageFolderAggPtr importFiles(const std::vector<pf::URL>& urls, PageType type,
+                                           std::function<void(bool success)> completion);
+};
+
+class DXFileConverter {
+public:
+    // Office files need a converter this build lacks: the completion gets none.
+    static void convertToPDF(const pf::URL& file, std::function<void(std::optional<std::string>)> completion);
+};
