@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -122,10 +123,28 @@ void printTree(std::ostream& out, const pf::View& view, int depth) {
     for (const auto& sub : view.subviews()) printTree(out, *sub, depth + 1);
 }
 
+// Runs the app for `seconds` of its clock. In virtual time the clock moves
+// to the next timer only once work of the background queues is done, as it
+// would be on a phone for that stretch of time (an import's page writes,
+// say); a background task that never ends holds it at most
+// kBackgroundWaitSeconds of real time.
+constexpr double kBackgroundWaitSeconds = 60.0;
+void runApp(pf::UITestDriver& driver, double seconds) {
+    auto& loop = pf::RunLoop::main();
+    if (!loop.isVirtualTime()) {
+        driver.run(seconds);
+        return;
+    }
+    auto reached = std::make_shared<bool>(false);
+    loop.asyncAfter(seconds, [reached] { *reached = true; });
+    loop.runUntil([reached] { return *reached; }, kBackgroundWaitSeconds + seconds);
+    driver.settle();
+}
+
 bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ostream& err) {
     for (const auto& step : steps) {
         if (step.verb == "wait") {
-            driver.run(*parseSeconds(step.argument));
+            runApp(driver, *parseSeconds(step.argument));
         } else if (step.verb == "tap") {
             if (!driver.tap(driver.findByLabel(step.argument))) {
                 err << "script line " << step.line << ": nothing to tap labelled \"" << step.argument << "\"\n";
@@ -204,7 +223,7 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
             app->continueUserActivity({AppMainDelegate::kScanShortcutActivityType, std::nullopt, {}}, nullptr);
 
         pf::UITestDriver driver(app->window());
-        driver.run(options.runSeconds);
+        runApp(driver, options.runSeconds);
         int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
         driver.settle();
         if (options.tree && app->window()) printTree(out, *app->window(), 0);

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr const char* kShareGroup = "group.quillstack.app.zaza";
+constexpr const char* kShareGroup = "group.quillstack.app.zaza.shareextension";
+constexpr const char* kShareInboxFolder = "images";
 constexpr const char* kShareExtensionScheme = "foliowright.zaza-ext";
 constexpr const char* kLeadScheme = "foliowright-plus";
 constexpr const char* kLeadHost = "lead";
@@ -57,7 +58,7 @@ bool inboxHasFiles() {
 }  // namespace
 
 std::filesystem::path DXShareExtensionInboxPath() {
-    return pf::Sandbox::shared().appGroupContainer(kShareGroup) / "ShareExtension" / "Inbox";
+    return pf::Sandbox::shared().appGroupContainer(kShareGroup) / kShareInboxFolder;
 }
 
 AppMainServices AppMainServices::defaults() {
