@@ -3,6 +3,7 @@
 #include "AppFrame/Delegate/AppMain.h"
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Photos/PHAssetCollection.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/UITestDriver.h"
 
@@ -20,7 +21,7 @@ constexpr double kDefaultRunSeconds = 1.0;  // the launch page hands over after 
 constexpr const char* kCameraSourceVariable = "FOLIOWRIGHT_CAMERA_SOURCE";
 
 struct Options {
-    std::optional<std::string> openFile, url, shortcut, camera, script, screenshot;
+    std::optional<std::string> openFile, url, shortcut, camera, photos, script, screenshot;
     bool scanShortcut = false, tree = false, realTime = false, help = false;
     double runSeconds = kDefaultRunSeconds;
 };
@@ -53,6 +54,7 @@ Options parse(const std::vector<std::string>& args) {
         else if (a == "--shortcut") o.shortcut = value();
         else if (a == "--scan-shortcut") o.scanShortcut = true;
         else if (a == "--camera") o.camera = value();
+        else if (a == "--photos") o.photos = value();
         else if (a == "--script") o.script = value();
         else if (a == "--screenshot") o.screenshot = value();
         else if (a == "--tree") o.tree = true;
@@ -71,6 +73,8 @@ Options parse(const std::vector<std::string>& args) {
         throw UsageError{"--shortcut takes album_import or photo_capture"};
     if (o.openFile && !pf::file::readBytes(*o.openFile)) throw UsageError{"cannot read the file \"" + *o.openFile + "\""};
     if (o.url && !pf::URL::parse(*o.url)) throw UsageError{"\"" + *o.url + "\" is not a URL"};
+    if (o.photos && !std::filesystem::is_directory(*o.photos))
+        throw UsageError{"no photo folder \"" + *o.photos + "\""};
     if (o.camera && !std::filesystem::exists(*o.camera))
         throw UsageError{"cannot find the camera source \"" + *o.camera + "\""};
     if (o.script && !pf::file::readText(*o.script)) throw UsageError{"cannot read the script \"" + *o.script + "\""};
@@ -181,6 +185,8 @@ std::string AppHostCommandLine::usage() {
            "  --shortcut TYPE        trigger the home-screen quick action album_import or photo_capture\n"
            "  --scan-shortcut        continue the voice-assistant scan shortcut\n"
            "  --camera SOURCE        the camera's frames: an image, a folder of images or a video\n"
+           "  --photos FOLDER        the photo library's folder (default <data root>/Media/DCIM):\n"
+           "                         its images, and one album per sub-folder\n"
            "  --script FILE          run UI steps, one a line: tap LABEL, type TEXT, wait SECONDS,\n"
            "                         screenshot OUT.png (# starts a comment)\n"
            "  --run SECONDS          run the app this long before the script (default 1)\n"
@@ -213,6 +219,8 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
         auto& loop = pf::RunLoop::main();
         loop.setVirtualTime(!options.realTime);
         AppModules::install(modules);
+        pf::PHPhotoLibrary::shared().loadFolder(options.photos ? std::filesystem::absolute(*options.photos)
+                                                               : pf::PHPhotoLibrary::defaultFolder());
         auto app = AppMain::launch();
         // Requests arrive while the launch page still covers the window, as
         // they do at a cold launch.
