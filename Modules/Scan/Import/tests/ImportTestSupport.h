@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,23 @@ protected:
         DXImageFolderArrayAgg::shared().loadConfig();
     }
     void TearDown() override {
+        // The preview opens a second after an import and loads its page in
+        // the background: let that happen and end before the window goes.
+        pf::RunLoop::main().runFor(2);
+        settleBackgroundWork();
         UITest::TearDown();
+        settleBackgroundWork();
         DXImageFolderArrayAgg::shared().list.clear();
         DXToast2::resetForTesting();
+    }
+
+    // Page writes and the record clean-up of a deleted document go on on
+    // background queues after an import has ended; a timer fires only once
+    // they are done, so none is left running into the next test or the exit.
+    static void settleBackgroundWork() {
+        auto fired = std::make_shared<bool>(false);
+        pf::RunLoop::main().asyncAfter(0.001, [fired] { *fired = true; });
+        pf::RunLoop::main().runUntil([fired] { return *fired; }, 30);
     }
 
     // Runs until the import now running has ended.
