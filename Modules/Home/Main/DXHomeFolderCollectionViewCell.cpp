@@ -127,7 +127,11 @@ void DXHomeFolderCollectionViewCell::configure(const DXImageFolderAggPtr& folder
     coverTransitionIdentifier = "cover." + (folder ? folder->nameWithIndex(0).value_or("") : std::string());
     setTag(tag() + 1);
     const int token = tag();
-    coverImageView->setImage(nullptr);
+    // Configuring the same document again (a selection change) keeps its
+    // cover until the fresh one lands, so the grid does not flicker.
+    const DXImageFolderAgg* previous = shownDocument_.lock().get();
+    if (previous != folder.get()) coverImageView->setImage(nullptr);
+    shownDocument_ = folder;
     if (folder && folder->isLocked()) {
         auto locked = pf::Image::named(kLockedCoverImageName);
         coverImageView->setImage(locked);

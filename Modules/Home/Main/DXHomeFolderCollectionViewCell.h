@@ -55,6 +55,9 @@ public:
     std::string coverTransitionIdentifier;
     // Cover loads started (tests count them).
     static int coverLoadCount();
+
+private:
+    std::weak_ptr<DXImageFolderAgg> shownDocument_;
 };
 
 class DXHomeFolderCell : public pf::CollectionViewCell {

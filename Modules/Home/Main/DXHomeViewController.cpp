@@ -25,7 +25,9 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/AlertController.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Render.h"
 #include "Platform/UI/SystemSheets.h"
 #include "Platform/UI/Window.h"
 
@@ -244,16 +246,7 @@ void DXHomeViewController::viewWillAppear(bool) {
     viewDidLayoutSubviews();
 }
 
-double DXHomeViewController::topInset() const {
-    // Under a see-through navigation bar the content starts below the bar.
-    auto root = viewIfLoaded();
-    auto* nav = navigationController();
-    if (!root || !nav || !nav->navigationBar() || nav->navigationBar()->isHidden()) return 0;
-    const auto& bar = nav->navigationBar();
-    double barBottom = bar->superview() ? bar->superview()->convertPointTo({0, bar->frame().maxY()}, nullptr).y : 0;
-    double viewTop = root->superview() ? root->superview()->convertPointTo(root->frame().origin, nullptr).y : 0;
-    return std::max(0.0, barBottom - viewTop);
-}
+double DXHomeViewController::topInset() const { return homesupport::contentTopInset(*this); }
 
 void DXHomeViewController::viewDidLayoutSubviews() {
     auto root = viewIfLoaded();
@@ -615,4 +608,47 @@ void DXHomeViewController::openExportPreview(const DXImageFolderAggPtr& document
     preview->stateType = "";
     preview->shareDelegate = std::static_pointer_cast<DXHomeViewController>(shared_from_this());
     nav->pushViewController(preview, true);
+}
+
+// ---- Zoom transition ----------------------------------------------------------------
+
+pf::Rect DXHomeViewController::coverFrame(pf::IndexPath path) {
+    auto frame = collectionView->frameForItem(path).value_or(pf::Rect{});
+    pf::Rect cover{frame.minX() + 20, frame.minY() + 11, frame.width() - 40, frame.height() - 66};
+    pf::Rect inHome = collectionView->convertRectTo(cover, view().get());
+    auto* nav = navigationController();
+    return nav ? view()->convertRectTo(inHome, nav->view().get()) : inHome;
+}
+
+pf::ViewPtr DXHomeViewController::coverImageCopy(pf::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<DXHomeFolderCollectionViewCell>(collectionView->cellForItem(path));
+    auto copy = std::make_shared<pf::ImageView>(cell ? cell->coverImageView->image() : nullptr);
+    copy->setClipsToBounds(true);
+    if (cell) {
+        copy->setFrame(cell->coverImageView->frame());
+        copy->setContentMode(cell->coverImageView->contentMode());
+    }
+    return copy;
+}
+
+DXScaleAnimatorInfo DXHomeViewController::zoomInfo() {
+    auto target = targetDocumentInfo.lock();
+    auto root = view();
+    if (target && collectionView) {
+        for (const auto& path : collectionView->indexPathsForVisibleItems()) {
+            if (path.section != 0 || path.item >= long(cellModels.size())) continue;
+            if (cellModels[path.item]->folderModel != std::static_pointer_cast<DXImageFolderProtocol>(target)) continue;
+            pf::ViewPtr screen;
+            if (auto* nav = navigationController(); nav && nav->viewIfLoaded()) {
+                // The screen behind the flying cover, without the cell itself.
+                auto cell = collectionView->cellForItem(path);
+                if (cell) cell->setHidden(true);
+                screen = std::make_shared<pf::ImageView>(pf::snapshotView(*nav->viewIfLoaded()));
+                if (cell) cell->setHidden(false);
+            }
+            return DXScaleAnimatorInfo(screen, coverImageCopy(path), coverFrame(path));
+        }
+    }
+    pf::Rect b = root->bounds();
+    return DXScaleAnimatorInfo(nullptr, nullptr, {b.midX(), b.midY(), 0, 0});
 }

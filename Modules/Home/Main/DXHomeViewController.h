@@ -14,6 +14,7 @@
 #include "Modules/Home/TopBar/DXAddButtonView.h"
 #include "Modules/Home/TopBar/DXHomeRightBarView.h"
 #include "Modules/Preview/Password/DXPreviewPasswordView.h"
+#include "Modules/Preview/PreviewMain/DXScaleAnimatorInfo.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/DragDrop.h"
@@ -32,7 +33,8 @@ class DXHomeViewController : public pf::ViewController,
                              public pf::CollectionViewDragDelegate,
                              public pf::CollectionViewDropDelegate,
                              public DXHomeFolderMoveViewControllerDelegate,
-                             public DXShareDocumentViewDelegate {
+                             public DXShareDocumentViewDelegate,
+                             public DXScaleAnimatorProtocol {
 public:
     static constexpr const char* kHomeShowEvent = "dx_1_1_home_show";
     static constexpr const char* kAppDidFinishLoadingNotification = "AppDeployerDidFinishLoadingNotification";
@@ -115,6 +117,14 @@ public:
     void onHomeFolderDidMove() override { reloadList(); }
     void onShareViewClick() override;
     void onShareOperationFinishedWithResult(bool result) override;
+
+    // ---- Zoom transition to a document's page ------------------------------------
+    DXScaleAnimatorInfo animatorOriginalInfo() override { return zoomInfo(); }
+    DXScaleAnimatorInfo animatorTargetInfo() override { return zoomInfo(); }
+    DXScaleAnimatorInfo zoomInfo();
+    // The cover's area of the cell at the path, in the navigation controller's view.
+    pf::Rect coverFrame(pf::IndexPath path);
+    pf::ViewPtr coverImageCopy(pf::IndexPath path);
 
     // ---- Drag and drop ----------------------------------------------------------
     std::vector<pf::DragItemPtr> itemsForBeginningDragSession(pf::CollectionView& cv, pf::IndexPath path) override;

@@ -2,8 +2,10 @@
 // Small helpers shared by the home screen's source files.
 
 #include "Cellarbase/Sources/DevKit/Language/DXLanguageTool.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +26,18 @@ inline std::string formatted(const std::string& key, const std::string& value) {
 template <class T>
 std::shared_ptr<T> locked(const std::weak_ptr<pf::ViewController>& weak) {
     return std::static_pointer_cast<T>(weak.lock());
+}
+
+// How far a screen's content starts below a see-through navigation bar that
+// covers the top of its view (0 without one).
+inline double contentTopInset(const pf::ViewController& vc) {
+    auto root = vc.viewIfLoaded();
+    auto* nav = vc.navigationController();
+    if (!root || !nav || !nav->navigationBar() || nav->navigationBar()->isHidden()) return 0;
+    const auto& bar = nav->navigationBar();
+    double barBottom = bar->superview() ? bar->superview()->convertPointTo({0, bar->frame().maxY()}, nullptr).y : 0;
+    double viewTop = root->superview() ? root->superview()->convertPointTo(root->frame().origin, nullptr).y : 0;
+    return std::max(0.0, barBottom - viewTop);
 }
 
 }  // namespace homesupport

@@ -7,6 +7,7 @@
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Model/DXImageFolderArrayAgg.h"
 #include "Modules/Home/Main/DXHomeFolderCollectionViewCell.h"
+#include "Modules/Home/Main/DXHomeViewControllerSupport.h"
 #include "Modules/Preview/PreviewMain/DXPreviewController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/AttributedString.h"
@@ -78,7 +79,6 @@ void DXHomeSearchViewController::viewDidLoad() {
     collectionView->setAccessibilityIdentifier("search.grid");
     collectionView->registerClass<DXHomeFolderCollectionViewCell>(DXHomeFolderCollectionViewCell::kReuseIdentifier);
     root->addSubview(collectionView);
-    collectionView->pinEdges(root);
     collectionView->setDataSource(std::static_pointer_cast<pf::CollectionViewDataSource>(me));
     collectionView->setCollectionDelegate(std::static_pointer_cast<pf::CollectionViewDelegate>(me));
 
@@ -107,6 +107,16 @@ void DXHomeSearchViewController::viewDidLoad() {
     for (const char* name : {kKeyboardDidChangeFrameNotification, pf::kKeyboardDidShowNotification,
                              pf::kKeyboardDidHideNotification})
         observers_.push_back(center.addObserver(name, nullptr, onKeyboard));
+}
+
+void DXHomeSearchViewController::viewDidLayoutSubviews() {
+    auto root = viewIfLoaded();
+    if (!root || !collectionView) return;
+    // Results start below a see-through navigation bar.
+    double top = homesupport::contentTopInset(*this);
+    pf::Rect b = root->bounds();
+    pf::Rect grid{0, top, b.width(), std::max(0.0, b.height() - top)};
+    if (!(collectionView->frame() == grid)) collectionView->setFrame(grid);
 }
 
 void DXHomeSearchViewController::viewDidAppear(bool) {

@@ -30,6 +30,7 @@ public:
     std::string className() const override { return "DXHomeSearchViewController"; }
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void viewWillTransitionToSize(pf::Size size) { updateLayout(size.width); }
 
     void cancelAction();

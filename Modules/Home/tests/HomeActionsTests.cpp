@@ -279,3 +279,20 @@ TEST_F(HomeTest, PickedFilesAreCheckedByTheirLowerCasedSuffix) {
     home->handlePickedFiles(std::nullopt);
     EXPECT_EQ(events().back(), "dx_1_2_import_file_cancel");
 }
+
+TEST_F(HomeTest, APickedImageBecomesANewDocumentAtTheTopOfTheGrid) {
+    showHome(withFolders(1));
+    auto picture = sandbox->root() / "receipt.PNG";
+    cv::imwrite(picture.string(), samplelib::thumbnail(7, 0, 300, 400));
+    ASSERT_TRUE(std::filesystem::exists(picture));
+    home->handlePickedFiles(std::vector<pf::URL>{pf::URL::fileURL(picture)});
+    ASSERT_TRUE(waitFor([&] { return count("dx_1_2_import_file_improt") == 1; }));
+    settle();
+    ASSERT_EQ(home->cellModels.size(), 2u);
+    auto added = std::dynamic_pointer_cast<DXImageFolderAgg>(home->cellModels.front()->folderModel);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->pageCount(), 1u);
+    EXPECT_FALSE(added->isDraft());
+    EXPECT_EQ(DXAnalyticsService::shared().events().back().parameters.at("total").asString(), "1");
+    EXPECT_EQ(storedTopLevel().front(), added->name());
+}

@@ -164,3 +164,30 @@ TEST_F(HomeTest, SelectionTogglesChoicesAndTheBarButtons) {
     EXPECT_FALSE(home->isSelecting);
     EXPECT_EQ(count("dx_3_1_doc_main_show"), 2);
 }
+
+TEST_F(HomeTest, ZoomTransitionStartsFromTheTappedCoverOrTheCentre) {
+    samplelib::Options o;
+    o.documents = 40;
+    o.pagesPerDocument = 1;
+    showHome(o);
+    tapItem(1);
+    driver.run(1);
+    auto info = home->animatorTargetInfo();
+    auto cellFrame = home->collectionView->convertRectTo(*home->collectionView->frameForItem({0, 1}),
+                                                         navigation->view().get());
+    EXPECT_DOUBLE_EQ(info.viewFrame.minX(), cellFrame.minX() + 20);
+    EXPECT_DOUBLE_EQ(info.viewFrame.minY(), cellFrame.minY() + 11);
+    EXPECT_DOUBLE_EQ(info.viewFrame.width(), cellFrame.width() - 40);
+    EXPECT_DOUBLE_EQ(info.viewFrame.height(), cellFrame.height() - 66);
+    EXPECT_TRUE(info.viewSnapshotView);
+    EXPECT_TRUE(info.vcSnapshotView);
+    EXPECT_FALSE(home->collectionView->cellForItem({0, 1})->isHidden()) << "the cell is shown again after the snapshot";
+    // Scrolled out of view: the zoom starts from the middle of the screen.
+    navigation->dismissViewController(false);
+    home->collectionView->scrollToItem({0, 39}, pf::ScrollPosition::Bottom);
+    driver.run(0.5);
+    auto far = home->animatorOriginalInfo();
+    EXPECT_FALSE(far.viewSnapshotView);
+    EXPECT_DOUBLE_EQ(far.viewFrame.width(), 0);
+    EXPECT_DOUBLE_EQ(far.viewFrame.minX(), home->view()->bounds().midX());
+}

@@ -47,7 +47,21 @@ TEST_F(SearchTest, OnlyTheAnswerToTheLatestTextIsShown) {
     settle();
     EXPECT_EQ(search->searchText, "scan 1011");
     EXPECT_EQ(results(), (std::vector<std::string>{"Scan 1011"}));
+    auto cell = std::dynamic_pointer_cast<DXHomeFolderCollectionViewCell>(search->collectionView->cellForItem({0, 0}));
+    ASSERT_TRUE(cell);
+    // Covers are read off the main thread once the cell is laid out.
+    EXPECT_TRUE(waitFor([&] { return cell->coverImageView->image() != nullptr; })) << "results show their thumbnails";
+    driver.settle();
+    auto shot = driver.screenshot();
+    pf::Rect cover = cell->coverImageView->convertRectTo(cell->coverImageView->bounds(), nullptr);
+    auto px = shot->mat().at<cv::Vec4b>(int((cover.minY() + 40) * 3), int((cover.minX() + 5) * 3));
+    EXPECT_FALSE(px[0] == px[1] && px[1] == px[2]) << "the thumbnail is drawn, not the grey placeholder";
     EXPECT_EQ(count(DXHomeSearchViewController::kEnterEvent), 1);
+    // An answer for a text that is no longer the latest is dropped.
+    search->search("Scan 1003");
+    search->searchText = "something newer";
+    settle();
+    EXPECT_EQ(results(), (std::vector<std::string>{"Scan 1011"}));
     search->clearAction();
     settle();
     EXPECT_TRUE(results().empty());
