@@ -47,16 +47,6 @@ void DXPlainNeighbourScreen::viewDidLoad() {
     close->constrain(pf::LayoutAttribute::Height, 40);
 }
 
-DXHomeFolderViewController::DXHomeFolderViewController(DXImageFolderVirtualPtr folder)
-    : DXPlainNeighbourScreen("DXHomeFolderViewController", folder ? folder->name() : std::string(),
-                             [&] {
-                                 std::string text = folder ? folder->name() + "\n" : std::string();
-                                 if (folder)
-                                     for (const auto& d : folder->folders) text += "\n" + d->name();
-                                 return text;
-                             }()),
-      virtualModel(std::move(folder)) {}
-
 void DXShareDocumentViewController::showSheet(const pf::ViewControllerPtr& from,
                                               const std::vector<DXImageFolderAggPtr>& documents,
                                               const std::string& type, const std::string& formatName,

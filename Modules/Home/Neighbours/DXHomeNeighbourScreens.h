@@ -41,13 +41,6 @@ public:
     DXChallengeViewController() : DXPlainNeighbourScreen("DXChallengeViewController", "Challenge") {}
 };
 
-// One virtual folder's documents, listed by name.
-class DXHomeFolderViewController : public DXPlainNeighbourScreen {
-public:
-    explicit DXHomeFolderViewController(DXImageFolderVirtualPtr folder);
-    DXImageFolderVirtualPtr virtualModel;
-};
-
 class DXShareDocumentViewDelegate {
 public:
     virtual ~DXShareDocumentViewDelegate() = default;
