@@ -51,4 +51,4 @@ add_library(fw_deps_engine INTERFACE)
 target_link_libraries(fw_deps_engine INTERFACE NLopt::nlopt)
 
 add_library(fw_deps_scan INTERFACE)
-target_link_libraries(fw_deps_scan INTERFACE ZXing::ZXing)
+target_link_libraries(fw_deps_scan INTERFACE ZXing::ZXing PkgConfig::POPPLER)  # poppler: pages of imported PDFs

@@ -3,12 +3,14 @@
 #include "AppFrame/Delegate/AppMain.h"
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Photos/PHAssetCollection.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/UITestDriver.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -20,7 +22,7 @@ constexpr const char* kCameraSourceVariable = "FOLIOWRIGHT_CAMERA_SOURCE";
 constexpr const char* kCameraPermissionVariable = "FOLIOWRIGHT_CAMERA_PERMISSION";
 
 struct Options {
-    std::optional<std::string> openFile, url, shortcut, camera, cameraPermission, script, screenshot;
+    std::optional<std::string> openFile, url, shortcut, camera, cameraPermission, photos, script, screenshot;
     bool scanShortcut = false, tree = false, realTime = false, help = false;
     double runSeconds = kDefaultRunSeconds;
 };
@@ -54,6 +56,7 @@ Options parse(const std::vector<std::string>& args) {
         else if (a == "--scan-shortcut") o.scanShortcut = true;
         else if (a == "--camera") o.camera = value();
         else if (a == "--camera-permission") o.cameraPermission = value();
+        else if (a == "--photos") o.photos = value();
         else if (a == "--script") o.script = value();
         else if (a == "--screenshot") o.screenshot = value();
         else if (a == "--tree") o.tree = true;
@@ -72,6 +75,8 @@ Options parse(const std::vector<std::string>& args) {
         throw UsageError{"--shortcut takes album_import or photo_capture"};
     if (o.openFile && !pf::file::readBytes(*o.openFile)) throw UsageError{"cannot read the file \"" + *o.openFile + "\""};
     if (o.url && !pf::URL::parse(*o.url)) throw UsageError{"\"" + *o.url + "\" is not a URL"};
+    if (o.photos && !std::filesystem::is_directory(*o.photos))
+        throw UsageError{"no photo folder \"" + *o.photos + "\""};
     if (o.camera && !std::filesystem::exists(*o.camera))
         throw UsageError{"cannot find the camera source \"" + *o.camera + "\""};
     if (o.cameraPermission && *o.cameraPermission != "granted" && *o.cameraPermission != "denied" &&
@@ -127,10 +132,28 @@ void printTree(std::ostream& out, const pf::View& view, int depth) {
     for (const auto& sub : view.subviews()) printTree(out, *sub, depth + 1);
 }
 
+// Runs the app for `seconds` of its clock. In virtual time the clock moves
+// to the next timer only once work of the background queues is done, as it
+// would be on a phone for that stretch of time (an import's page writes,
+// say); a background task that never ends holds it at most
+// kBackgroundWaitSeconds of real time.
+constexpr double kBackgroundWaitSeconds = 60.0;
+void runApp(pf::UITestDriver& driver, double seconds) {
+    auto& loop = pf::RunLoop::main();
+    if (!loop.isVirtualTime()) {
+        driver.run(seconds);
+        return;
+    }
+    auto reached = std::make_shared<bool>(false);
+    loop.asyncAfter(seconds, [reached] { *reached = true; });
+    loop.runUntil([reached] { return *reached; }, kBackgroundWaitSeconds + seconds);
+    driver.settle();
+}
+
 bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ostream& err) {
     for (const auto& step : steps) {
         if (step.verb == "wait") {
-            driver.run(*parseSeconds(step.argument));
+            runApp(driver, *parseSeconds(step.argument));
         } else if (step.verb == "tap") {
             if (!driver.tap(driver.findByLabel(step.argument))) {
                 err << "script line " << step.line << ": nothing to tap labelled \"" << step.argument << "\"\n";
@@ -168,6 +191,8 @@ std::string AppHostCommandLine::usage() {
            "  --scan-shortcut        continue the voice-assistant scan shortcut\n"
            "  --camera SOURCE        the camera's frames: an image, a folder of images, a video or /dev/videoN\n"
            "  --camera-permission P  the camera permission: granted, denied or notDetermined (not yet asked)\n"
+           "  --photos FOLDER        the photo library's folder (default <data root>/Media/DCIM):\n"
+           "                         its images, and one album per sub-folder\n"
            "  --script FILE          run UI steps, one a line: tap LABEL, type TEXT, wait SECONDS,\n"
            "                         screenshot OUT.png (# starts a comment)\n"
            "  --run SECONDS          run the app this long before the script (default 1)\n"
@@ -201,6 +226,8 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
         auto& loop = pf::RunLoop::main();
         loop.setVirtualTime(!options.realTime);
         AppModules::install(modules);
+        pf::PHPhotoLibrary::shared().loadFolder(options.photos ? std::filesystem::absolute(*options.photos)
+                                                               : pf::PHPhotoLibrary::defaultFolder());
         auto app = AppMain::launch();
         // Requests arrive while the launch page still covers the window, as
         // they do at a cold launch.
@@ -211,7 +238,7 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
             app->continueUserActivity({AppMainDelegate::kScanShortcutActivityType, std::nullopt, {}}, nullptr);
 
         pf::UITestDriver driver(app->window());
-        driver.run(options.runSeconds);
+        runApp(driver, options.runSeconds);
         int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
         driver.settle();
         if (options.tree && app->window()) printTree(out, *app->window(), 0);
