@@ -26,7 +26,9 @@ Dictionary inCloudInfo() { return {{"PHImageResultIsInCloudKey", Value(true)}}; 
 // scaled to fit (or fill) it.
 ImagePtr scaledImage(const Image& source, Size target, PHImageContentMode mode, bool exact) {
     cv::Mat src = source.uprightBGRA();
-    if (src.empty() || target.width <= 0 || target.height <= 0) return nullptr;
+    if (src.empty()) return nullptr;
+    // A target without a size asks for the image as it is (the maximum size).
+    if (target.width <= 0 || target.height <= 0) return Image::fromMat(src);
     double sx = target.width / src.cols, sy = target.height / src.rows;
     double s = mode == PHImageContentMode::AspectFill ? std::max(sx, sy) : std::min(sx, sy);
     int w = std::max(1, static_cast<int>(std::lround(src.cols * s)));

@@ -192,6 +192,11 @@ void CollectionView::updateVisibleCells() {
     }
 }
 
+Point CollectionView::targetContentOffsetForEndOfDrag(Point proposed, Point velocity) {
+    if (!layout_) return proposed;
+    return layout_->targetContentOffsetForProposedContentOffset(proposed, velocity * 0.001);
+}
+
 void CollectionView::layoutSubviews() {
     ScrollView::layoutSubviews();
     computeLayout();

@@ -83,6 +83,9 @@ public:
     ScrollDirection scrollDirection = ScrollDirection::Vertical;
     // Whether the layout mirrors in right-to-left layout (the base: no).
     virtual bool flipsHorizontallyInOppositeLayoutDirection() const { return false; }
+    // Where a drag comes to rest; velocity in points per millisecond, as the
+    // platform gives it to layouts. The base keeps the proposal.
+    virtual Point targetContentOffsetForProposedContentOffset(Point proposed, Point velocity) { return proposed; }
     CollectionView* collectionView() const { return collectionView_; }
 
 private:
@@ -136,6 +139,9 @@ public:
 
     void layoutSubviews() override;
     void touchesEnded(const std::vector<Touch>& touches) override;
+
+protected:
+    Point targetContentOffsetForEndOfDrag(Point proposed, Point velocity) override;
 
 private:
     void computeLayout();

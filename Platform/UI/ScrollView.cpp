@@ -83,6 +83,13 @@ void ScrollView::handlePan(PanGestureRecognizer& g) {
                 double page = std::round(contentOffset().x / bounds().width());
                 setContentOffset({std::clamp(page * bounds().width(), minimumContentOffset().x, maximumContentOffset().x), contentOffset().y});
             }
+            {
+                Point target = targetContentOffsetForEndOfDrag(contentOffset(), g.velocityInView(this));
+                if (!(target == contentOffset())) {
+                    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+                    setContentOffset({std::clamp(target.x, lo.x, hi.x), std::clamp(target.y, lo.y, hi.y)});
+                }
+            }
             if (d) {
                 d->scrollViewDidEndDragging(*this, false);
             }
