@@ -73,7 +73,7 @@ public:
 };
 
 class DXScanBasicCameraViewController : public pf::ViewController,
-                                        public DXScanCameraBasicViewDelegate,
+                                        public virtual DXScanCameraBasicViewDelegate,
                                         public DXScanDetectViewControllerDelegate,
                                         public DXScanToolViewDelegate,
                                         public DXNavigationControllerShouldReturnProtocol {
