@@ -1,11 +1,15 @@
 #include "AppFrame/Delegate/AppHostCommandLine.h"
 
 #include "AppFrame/Delegate/AppMain.h"
+#include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/UITestDriver.h"
 
+#include "Platform/Capture/CaptureSession.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -127,10 +131,23 @@ void printTree(std::ostream& out, const pf::View& view, int depth) {
     for (const auto& sub : view.subviews()) printTree(out, *sub, depth + 1);
 }
 
+// Lets `seconds` of the app's time pass. On the virtual clock the clock only
+// moves on once the background work in flight is done (camera frames, photo
+// processing, page rendering), so a script sees what a user waiting that long
+// would see; the real-time bound keeps a stuck job from hanging the host.
+void waitFor(pf::UITestDriver& driver, double seconds) {
+    auto& loop = pf::RunLoop::main();
+    if (loop.isVirtualTime()) {
+        double target = loop.now() + seconds;
+        loop.runUntil([&loop, target] { return loop.now() >= target; }, std::max(60.0, seconds * 20));
+    }
+    driver.run(loop.isVirtualTime() ? 0 : seconds);
+}
+
 bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ostream& err) {
     for (const auto& step : steps) {
         if (step.verb == "wait") {
-            driver.run(*parseSeconds(step.argument));
+            waitFor(driver, *parseSeconds(step.argument));
         } else if (step.verb == "tap") {
             if (!driver.tap(driver.findByLabel(step.argument))) {
                 err << "script line " << step.line << ": nothing to tap labelled \"" << step.argument << "\"\n";
@@ -211,8 +228,13 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
             app->continueUserActivity({AppMainDelegate::kScanShortcutActivityType, std::nullopt, {}}, nullptr);
 
         pf::UITestDriver driver(app->window());
-        driver.run(options.runSeconds);
+        waitFor(driver, options.runSeconds);
         int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
+        // The camera stops filming and the work in flight (photo processing,
+        // page writes) finishes before the host reports and exits, so no
+        // background job outlives the objects it uses.
+        pf::CaptureSession::setAutomaticFrameDelivery(false);
+        loop.runUntil([&loop] { return loop.backgroundWorkInFlight() == 0; }, 60);
         driver.settle();
         if (options.tree && app->window()) printTree(out, *app->window(), 0);
         if (options.screenshot && !driver.saveScreenshot(*options.screenshot)) {

@@ -390,6 +390,8 @@ void DXScanMainCameraViewController::onScanFlowFinished() {
         document->setIsDraft(false);
         document->saveModifiedInfo();
         DXImageFolderArrayAgg::shared().saveTempFolderWithModel(document);
+        pf::consoleLine("scan: saved the document \"" + document->name() + "\" with " +
+                        std::to_string(document->pageCount()) + " page(s) in " + document->folderPath());
     }
     {
         std::lock_guard<std::mutex> guard(modelMutex_);
