@@ -138,8 +138,10 @@ void printTree(std::ostream& out, const pf::View& view, int depth) {
 void waitFor(pf::UITestDriver& driver, double seconds) {
     auto& loop = pf::RunLoop::main();
     if (loop.isVirtualTime()) {
-        double target = loop.now() + seconds;
-        loop.runUntil([&loop, target] { return loop.now() >= target; }, std::max(60.0, seconds * 20));
+        // A timer at the end of the wait, so the clock has somewhere to go.
+        auto passed = std::make_shared<bool>(false);
+        loop.asyncAfter(seconds, [passed] { *passed = true; });
+        loop.runUntil([passed] { return *passed; }, std::max(60.0, seconds * 20));
     }
     driver.run(loop.isVirtualTime() ? 0 : seconds);
 }

@@ -143,7 +143,7 @@ TEST_F(FoliowrightLaunchTest, HostShowsTheRefusedFileAlertInItsViewTree) {
               AppHostCommandLine::kExitOK)
         << err.str();
     EXPECT_NE(out.str().find(std::string("\"") + kRefusedText + "\""), std::string::npos) << out.str();
-    EXPECT_EQ(AppModules::installed(), (std::vector<std::string>{"library"}));
+    EXPECT_EQ(AppModules::installed(), (std::vector<std::string>{"library", "scan"}));
 }
 
 }  // namespace
