@@ -4,6 +4,7 @@
 #include "Cellarbase/Sources/DevKit/NibLocalization/UIViewLocalize.h"
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Scan/ScanMode/BatchMode/DXScanBatchModeController.h"
+#include "Modules/Scan/ScanMode/QRCodeMode/DXScanQRCodeModeController.h"
 #include "Modules/Scan/ScanMode/SingleMode/DXScanSingleModeViewController.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/UI/Button.h"
@@ -102,6 +103,7 @@ std::vector<DXScanModeArrayFactory::ModeInfo> DXScanModeArrayFactory::modeInfoLi
     return {
         {L("Single"), long(DXScanMode::single), [] { return std::make_shared<DXScanSingleModeViewController>(); }},
         {L("Batch"), long(DXScanMode::batch), [] { return std::make_shared<DXScanBatchModeController>(); }},
+        {L("QR Code"), long(DXScanMode::qrCode), [] { return std::make_shared<DXScanQRCodeModeController>(); }},
     };
 }
 

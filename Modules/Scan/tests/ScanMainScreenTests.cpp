@@ -72,9 +72,10 @@ protected:
 
 TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsPages) {
     auto modes = DXScanModeArrayFactory::modeDisplayInfoDictList();
-    ASSERT_EQ(modes.size(), 2u);
+    ASSERT_EQ(modes.size(), 3u);
     EXPECT_EQ(modes[0].at("mode").asInt(), 1);
     EXPECT_EQ(modes[1].at("mode").asInt(), 2);
+    EXPECT_EQ(modes[2].at("mode").asInt(), 5);
 
     show();
     auto bar = screen->operateToolView();
@@ -103,8 +104,14 @@ TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsP
     EXPECT_EQ(screen->currentMode(), 2);
     driver.drag({300, 400}, {100, 400});
     driver.run(0.5);
-    EXPECT_EQ(screen->currentMode(), 2);
-    EXPECT_EQ(pf::ImpactFeedbackGenerator::impactCount(pf::ImpactFeedbackStyle::Medium), taps + 2);
+    EXPECT_EQ(screen->currentMode(), 5);
+    driver.drag({300, 400}, {100, 400});
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 5);
+    EXPECT_EQ(pf::ImpactFeedbackGenerator::impactCount(pf::ImpactFeedbackStyle::Medium), taps + 3);
+    driver.drag({100, 400}, {300, 400});  // back to the batch
+    driver.run(0.5);
+    ASSERT_EQ(screen->currentMode(), 2);
 
     // A stored batch page locks the bar: only "Batch" shows, taps and swipes
     // do nothing.
