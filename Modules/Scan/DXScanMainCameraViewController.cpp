@@ -63,11 +63,7 @@ void DXScanMainCameraViewController::setModel(DXImageFolderAggPtr model) {
 // ---- Layout ----------------------------------------------------------------------------
 
 DXScanLayoutInfo DXScanMainCameraViewController::calculateLayoutInfo() {
-    pf::Size s = DXUIDesign::size();
-    double longSide = std::max(s.width, s.height), shortSide = std::min(s.width, s.height);
-    pf::EdgeInsets insets = DXUIDesign::safeAeraInsets();
-    double available = longSide - shortSide * 4 / 3 - std::max(insets.top + insets.bottom, 20.0) -
-                       DXUIDesign::navigationBarHeight();
+    double available = availableBottomRoom();
     if (available < 99) return {pf::Device::current().isPad, 64, available};
     if (available < 119) return {false, 64, available};
     return {false, available - 44, available};

@@ -72,10 +72,12 @@ pf::ViewPtr DXScanBasicModeViewController::addBottomBar() {
     return bar;
 }
 
-std::shared_ptr<DXCaptureView> DXScanBasicModeViewController::makeCaptureView() {
+std::shared_ptr<DXCaptureView> DXScanBasicModeViewController::makeCaptureView(std::function<void(bool)> capture) {
     auto c = pf::makeView<DXCaptureView>(pf::Rect{0, 0, kCaptureSide, kCaptureSide});
     c->setAccessibilityIdentifier("scan.shutter");
     c->setAccessibilityLabel("Shutter");
+    c->tapBlock = [capture] { capture(false); };
+    c->endBlock = [capture] { capture(true); };
     return c;
 }
 

@@ -78,8 +78,9 @@ protected:
     // A plain bar that takes no touches, pinned to the bottom of the safe
     // area with the delegate's bottomHeight; the mode's controls centre on it.
     pf::ViewPtr addBottomBar();
-    // The shutter, with a label the host's scripts can tap.
-    std::shared_ptr<DXCaptureView> makeCaptureView();
+    // The shutter, with a label the host's scripts can tap: a tap captures
+    // with isAuto false, the end of the auto-capture countdown with true.
+    std::shared_ptr<DXCaptureView> makeCaptureView(std::function<void(bool isAuto)> capture);
     std::shared_ptr<pf::Button> makeImageButton(const std::string& image, const std::string& identifier,
                                                 const std::string& label, std::function<void()> action);
     static void trackEvent(const std::string& name, const pf::Dictionary& properties = {});

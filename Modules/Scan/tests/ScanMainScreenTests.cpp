@@ -78,6 +78,11 @@ TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsP
     EXPECT_EQ(modes[2].at("mode").asInt(), 5);
 
     show();
+    // A 390 × 844 phone: 199 points under the preview hold a 44-point mode
+    // bar above a 155-point control area.
+    EXPECT_DOUBLE_EQ(screen->bottomHeight(), 155);
+    EXPECT_DOUBLE_EQ(screen->modeScrollViewHeight(), 44);
+    EXPECT_DOUBLE_EQ(screen->modeToolInsets().bottom, 199);
     auto bar = screen->operateToolView();
     EXPECT_EQ(screen->currentMode(), 2);
     auto first = batch();

@@ -47,14 +47,10 @@ std::weak_ptr<DXScanBatchModeController> DXScanBatchModeController::weakSelf() {
 
 const std::shared_ptr<DXCaptureView>& DXScanBatchModeController::captureView() {
     if (!captureView_) {
-        captureView_ = makeCaptureView();
         auto weak = weakSelf();
-        captureView_->tapBlock = [weak] {
-            if (auto me = weak.lock()) me->onCaptureViewDownWithIsAuto(false);
-        };
-        captureView_->endBlock = [weak] {
-            if (auto me = weak.lock()) me->onCaptureViewDownWithIsAuto(true);
-        };
+        captureView_ = makeCaptureView([weak](bool isAuto) {
+            if (auto me = weak.lock()) me->onCaptureViewDownWithIsAuto(isAuto);
+        });
     }
     return captureView_;
 }

@@ -6,14 +6,10 @@ std::weak_ptr<DXScanSingleModeViewController> DXScanSingleModeViewController::we
 
 const std::shared_ptr<DXCaptureView>& DXScanSingleModeViewController::captureView() {
     if (!captureView_) {
-        captureView_ = makeCaptureView();
         auto weak = weakSelf();
-        captureView_->tapBlock = [weak] {
-            if (auto me = weak.lock()) me->capture(false);
-        };
-        captureView_->endBlock = [weak] {
-            if (auto me = weak.lock()) me->capture(true);
-        };
+        captureView_ = makeCaptureView([weak](bool isAuto) {
+            if (auto me = weak.lock()) me->capture(isAuto);
+        });
     }
     return captureView_;
 }
