@@ -72,10 +72,11 @@ protected:
 
 TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsPages) {
     auto modes = DXScanModeArrayFactory::modeDisplayInfoDictList();
-    ASSERT_EQ(modes.size(), 3u);
-    EXPECT_EQ(modes[0].at("mode").asInt(), 1);
-    EXPECT_EQ(modes[1].at("mode").asInt(), 2);
-    EXPECT_EQ(modes[2].at("mode").asInt(), 5);
+    ASSERT_EQ(modes.size(), 4u);
+    EXPECT_EQ(modes[0].at("mode").asInt(), 3);
+    EXPECT_EQ(modes[1].at("mode").asInt(), 1);
+    EXPECT_EQ(modes[2].at("mode").asInt(), 2);
+    EXPECT_EQ(modes[3].at("mode").asInt(), 5);
 
     show();
     // A 390 × 844 phone: 199 points under the preview hold a 44-point mode
