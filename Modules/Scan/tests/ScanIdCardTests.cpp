@@ -2,14 +2,9 @@
 // taken front then back and composed onto one page by the crop screen, and
 // a page the document refuses.
 
-#include "AppFrame/KVPool/DXKVPool.h"
-#include "AppFrame/Statistic/DXAnalyticsService.h"
 #include "AppFrame/Statistic/DXRemoteConfig.h"
-#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
-#include "Modules/Scan/Camera/tests/CameraTestSupport.h"
-#include "Modules/Scan/Crop/tests/CropTestSupport.h"
-#include "Modules/Scan/DXScanMainCameraViewController.h"
 #include "Modules/Scan/ScanMode/IDCardMode/DXScanIdCardModeController.h"
+#include "Modules/Scan/tests/ScanScreenTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,36 +19,18 @@ const char* kStyles = R"({
              "cardInfo": {"de": {"cardRadius": 9}}}
 })";
 
-class ScanIdCardTest : public fwtest::CameraTest {
+class ScanIdCardTest : public scantest::ScanScreenTest {
 protected:
     void SetUp() override {
-        CameraTest::SetUp();
-        DXKVPool::install();
-        DXAnalyticsService::shared().reset();
-        DXToast2::resetForTesting();
+        ScanScreenTest::SetUp();
         DXRemoteConfig::shared().setDefaults({{DXScanIdCardStyleModel::kConfigKey, kStyles}});
         film(croptest::pagePhoto(720, 960, {{{150, 300}, {570, 300}, {150, 580}, {570, 580}}})->uprightBGRA());
     }
     void TearDown() override {
-        DXImageFolderAgg::setFreeSpaceOverride(std::nullopt);
-        bool passed = false;
-        pf::DispatchQueue::main()->asyncAfter(0.5, [&passed] { passed = true; });
-        pf::RunLoop::main().runUntil([&passed] { return passed; });
-        modeltest::settle();
-        screen.reset();
-        nav.reset();
+        ScanScreenTest::TearDown();
         DXRemoteConfig::shared().reset();
-        CameraTest::TearDown();
     }
-    std::shared_ptr<DXScanIdCardModeController> showIdCardMode() {
-        screen = std::make_shared<DXScanMainCameraViewController>();
-        nav = std::make_shared<DXBaseNavigationController>(screen);
-        root->presentViewController(nav, false);
-        driver.run(1);
-        EXPECT_TRUE(driver.tap(driver.findByText("ID Card")));
-        driver.run(0.5);
-        return std::dynamic_pointer_cast<DXScanIdCardModeController>(screen->currentModeController());
-    }
+    std::shared_ptr<DXScanIdCardModeController> showIdCardMode() { return showMode<DXScanIdCardModeController>("ID Card"); }
     // One frame and a tap on the shutter; waits until the capture ends.
     void shoot() {
         screen->camera()->captureSession()->deliverNextFrame();
@@ -63,9 +40,6 @@ protected:
         modeltest::settle();
         driver.run(0.5);
     }
-
-    std::shared_ptr<DXScanMainCameraViewController> screen;
-    std::shared_ptr<DXBaseNavigationController> nav;
 };
 
 TEST_F(ScanIdCardTest, StylesFollowTheRemoteListWithItsBoundsAndFallbacks) {

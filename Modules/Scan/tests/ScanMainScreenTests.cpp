@@ -3,15 +3,10 @@
 // bookkeeping (discarding only this scan's pages, a refused page) and the
 // capture event's properties.
 
-#include "AppFrame/KVPool/DXKVPool.h"
-#include "AppFrame/Statistic/DXAnalyticsService.h"
-#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
 #include "Model/DXImageFolderArrayAgg.h"
-#include "Modules/Scan/Camera/tests/CameraTestSupport.h"
-#include "Modules/Scan/Crop/tests/CropTestSupport.h"
-#include "Modules/Scan/DXScanMainCameraViewController.h"
 #include "Modules/Scan/ScanMode/BatchMode/DXScanBatchModeController.h"
 #include "Modules/Scan/ScanMode/SingleMode/DXScanSingleModeViewController.h"
+#include "Modules/Scan/tests/ScanScreenTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,31 +14,11 @@ namespace {
 
 const croptest::Corners kPage{{{120, 150}, {600, 170}, {140, 800}, {580, 790}}};
 
-class ScanMainScreenTest : public fwtest::CameraTest {
+class ScanMainScreenTest : public scantest::ScanScreenTest {
 protected:
     void SetUp() override {
-        CameraTest::SetUp();
-        DXKVPool::install();
-        DXAnalyticsService::shared().reset();
-        DXToast2::resetForTesting();
+        ScanScreenTest::SetUp();
         film(croptest::pagePhoto(720, 960, kPage)->uprightBGRA());
-    }
-    void TearDown() override {
-        DXImageFolderAgg::setFreeSpaceOverride(std::nullopt);
-        bool passed = false;
-        pf::DispatchQueue::main()->asyncAfter(0.5, [&passed] { passed = true; });
-        pf::RunLoop::main().runUntil([&passed] { return passed; });
-        modeltest::settle();
-        screen.reset();
-        nav.reset();
-        CameraTest::TearDown();
-    }
-    void show(DXImageFolderAggPtr model = nullptr) {
-        screen = std::make_shared<DXScanMainCameraViewController>();
-        if (model) screen->setModel(model);
-        nav = std::make_shared<DXBaseNavigationController>(screen);
-        root->presentViewController(nav, false);
-        driver.run(1);
     }
     std::shared_ptr<DXScanBatchModeController> batch() {
         return std::dynamic_pointer_cast<DXScanBatchModeController>(screen->currentModeController());
@@ -65,9 +40,6 @@ protected:
                                           croptest::recordWithCorners({{{20, 20}, {280, 20}, {20, 380}, {280, 380}}})));
         return doc;
     }
-
-    std::shared_ptr<DXScanMainCameraViewController> screen;
-    std::shared_ptr<DXBaseNavigationController> nav;
 };
 
 TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsPages) {

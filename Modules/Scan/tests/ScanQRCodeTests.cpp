@@ -1,17 +1,12 @@
 // QR-code mode on the scan screen: a filmed code opens its result by itself,
 // album photos with several codes or none, and the result screen's links.
 
-#include "AppFrame/KVPool/DXKVPool.h"
-#include "AppFrame/Statistic/DXAnalyticsService.h"
-#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
-#include "Modules/Scan/Camera/tests/CameraTestSupport.h"
-#include "Modules/Scan/Crop/tests/CropTestSupport.h"
-#include "Modules/Scan/DXScanMainCameraViewController.h"
 #include "Modules/Scan/ScanMode/QRCodeMode/DXScanQRCodeModeController.h"
 #include "Modules/Scan/ScanMode/QRCodeMode/DXScanQRCodeReader.h"
 #include "Modules/Scan/ScanMode/QRCodeMode/DXScanQRCodeResultViewController.h"
 #include "Platform/Photos/PHAsset.h"
 #include "Platform/UI/SystemSheets.h"
+#include "Modules/Scan/tests/ScanScreenTestSupport.h"
 #include "Utils/KPImagePicker/DXScanImportModuleApi.h"
 
 #include <gtest/gtest.h>
@@ -34,31 +29,9 @@ cv::Mat codesPicture(const std::vector<std::string>& texts, int side = 220) {
     return m;
 }
 
-class ScanQRCodeTest : public fwtest::CameraTest {
+class ScanQRCodeTest : public scantest::ScanScreenTest {
 protected:
-    void SetUp() override {
-        CameraTest::SetUp();
-        DXKVPool::install();
-        DXAnalyticsService::shared().reset();
-        DXToast2::resetForTesting();
-    }
-    void TearDown() override {
-        bool passed = false;
-        pf::DispatchQueue::main()->asyncAfter(0.5, [&passed] { passed = true; });
-        pf::RunLoop::main().runUntil([&passed] { return passed; });
-        screen.reset();
-        nav.reset();
-        CameraTest::TearDown();
-    }
-    std::shared_ptr<DXScanQRCodeModeController> showQRMode() {
-        screen = std::make_shared<DXScanMainCameraViewController>();
-        nav = std::make_shared<DXBaseNavigationController>(screen);
-        root->presentViewController(nav, false);
-        driver.run(1);
-        EXPECT_TRUE(driver.tap(driver.findByText("QR Code")));
-        driver.run(0.5);
-        return std::dynamic_pointer_cast<DXScanQRCodeModeController>(screen->currentModeController());
-    }
+    std::shared_ptr<DXScanQRCodeModeController> showQRMode() { return showMode<DXScanQRCodeModeController>("QR Code"); }
     const DXAnalyticsEvent* lastEvent(const std::string& name) {
         keep = DXAnalyticsService::shared().events();
         for (auto it = keep.rbegin(); it != keep.rend(); ++it)
@@ -76,8 +49,6 @@ protected:
     }
 
     std::vector<DXAnalyticsEvent> keep;
-    std::shared_ptr<DXScanMainCameraViewController> screen;
-    std::shared_ptr<DXBaseNavigationController> nav;
 };
 
 TEST_F(ScanQRCodeTest, AFilmedCodeIsFrozenWithOneButtonAndOpensItsResultAfterHalfASecond) {
