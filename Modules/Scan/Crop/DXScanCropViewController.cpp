@@ -549,7 +549,8 @@ void DXScanCropViewController::saveEditedImage() {
     long currentDocumentIndex = currentIndex_ >= 0 && currentIndex_ < long(modelItems_.size())
                                     ? modelItems_[std::size_t(currentIndex_)]->index
                                     : -1;
-    // The records are copied here, on the main thread, for the job to read.
+    // The records are copied here, on the main thread, so the job reads
+    // records that no touch on the editor changes under it.
     struct PageJob {
         long index;
         std::optional<std::string> name;
@@ -557,7 +558,7 @@ void DXScanCropViewController::saveEditedImage() {
     };
     std::vector<PageJob> jobs;
     for (const auto& e : pages)
-        if (!e->isExtraInfo()) jobs.push_back({e->index, e->name, e->info});
+        if (!e->isExtraInfo()) jobs.push_back({e->index, e->name, e->info->copy()});
 
     DXImageFolderGlobalQueue::run([weakSelf, model, jobs, total, filter, idCard, currentDocumentIndex, wasIdleDisabled] {
         auto semaphore = std::make_shared<pf::Semaphore>(1);

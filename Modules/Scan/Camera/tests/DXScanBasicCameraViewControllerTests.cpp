@@ -413,3 +413,58 @@ TEST_F(CameraScreenTest, WithAutoCaptureOffAPhotosQuadIsTheCurrentOutlineScaledT
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraScreenTest, EachLoadedScreenKeepsItsStampAndDetectionResumesOnlyWhileShownAndActive) {
+    showEasyCamera();
+    auto second = std::make_shared<DXScanEasyCameraViewController>();
+    second->loadViewIfNeeded();
+    auto stamps = DXScanBasicCameraViewController::liveScanningStamps();
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), screen->scanningStamp()), 1);
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), second->scanningStamp()), 1);
+    std::int64_t gone = second->scanningStamp();
+    second.reset();
+    driver.run(0.1);
+    stamps = DXScanBasicCameraViewController::liveScanningStamps();
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), gone), 0);
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), screen->scanningStamp()), 1);
+
+    EXPECT_TRUE(screen->isDetecting());
+    pf::NotificationCenter::defaultCenter().post(pf::kApplicationDidEnterBackgroundNotification, nullptr);
+    screen->pauseDetect();
+    screen->resumeDetect();
+    EXPECT_FALSE(screen->isDetecting()) << "no resume while the app is in the background";
+    pf::NotificationCenter::defaultCenter().post(pf::kApplicationWillEnterForegroundNotification, nullptr);
+    screen->resumeDetect();
+    EXPECT_TRUE(screen->isDetecting());
+    EXPECT_TRUE(pf::Application::shared().isIdleTimerDisabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraScreenTest, WhileTheCameraFocusesAnAutomaticShotIsRefusedAndAManualOneGoesAhead) {
+    showEasyCamera();
+    ASSERT_TRUE(screen->camera()->captureSession()->deliverNextFrame());  // a photo is cut from the last frame
+    screen->camera()->focusAtPoint({100, 100});
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return screen->camera()->isAdjustingFocus(); }, 5));
+    int processed = 0;
+    auto step = [&processed](const pf::ImagePtr&, const QuadrilateralPtr&, std::function<void(bool)> cont) {
+        ++processed;
+        cont(true);
+    };
+    std::optional<bool> automatic, manual;
+    screen->captureFromCameraWithIsAuto(true, step, [&](bool ok) { automatic = ok; });
+    EXPECT_EQ(automatic, false);
+    EXPECT_FALSE(screen->isCapturing());
+    screen->captureFromCameraWithIsAuto(false, step, [&](bool ok) { manual = ok; });
+    EXPECT_TRUE(screen->isCapturing());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return manual.has_value(); }, 20));
+    EXPECT_TRUE(*manual);
+    EXPECT_EQ(processed, 1);
+    EXPECT_FALSE(screen->isCapturing());
+}
+
+}  // namespace

@@ -108,6 +108,7 @@ TEST_F(CropScreenTest, AnUnusableOutlineBlocksSwipingAndDoneUntilAUsableOneEndsA
     // Top left pulled right past the top right: the outline folds.
     driver.drag(toWindow(tl), toWindow({tr.x - 5, tl.y + 40}));
     EXPECT_FALSE(editor->canEdit());
+    EXPECT_EQ(crop->collectionView()->contentOffset().x, 0) << "a handle drag never scrolls the pager";
     EXPECT_FALSE(crop->saveButton()->isEnabled());
     EXPECT_FALSE(crop->collectionView()->isScrollEnabled());
     EXPECT_EQ(crop->modelItems()[0]->info->topLeft(), kCorners[0]);  // the record keeps its corners
