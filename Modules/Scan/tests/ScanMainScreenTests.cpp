@@ -7,6 +7,8 @@
 #include "Modules/Scan/ScanMode/BatchMode/DXScanBatchModeController.h"
 #include "Modules/Scan/ScanMode/SingleMode/DXScanSingleModeViewController.h"
 #include "Modules/Scan/tests/ScanScreenTestSupport.h"
+#include "Platform/Photos/PHAsset.h"
+#include "Utils/KPImagePicker/DXScanImportModuleApi.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,30 @@ TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsP
             EXPECT_TRUE(e.parameters.count("is_recog"));
         }
     EXPECT_TRUE(seen);
+}
+
+TEST_F(ScanMainScreenTest, AnAlbumImportOpenerImportsOnceAfterAppearingAndGoesStraightToTheCropScreen) {
+    screen = std::make_shared<DXScanMainCameraViewController>();
+    screen->importOnceAfterAppeared = true;
+    nav = std::make_shared<DXBaseNavigationController>(screen);
+    root->presentViewController(nav, false);
+    driver.run(1);
+    auto picker = DXScanImportModuleApi::shared().currentPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(screen->importOnceAfterAppeared);
+    picker->importSelection({pf::PHAsset::makeImage("page", croptest::pagePhoto(720, 960, kPage))});
+    ASSERT_TRUE(modeltest::runUntil([&] {
+        return std::dynamic_pointer_cast<DXScanCropViewController>(nav->topViewController()) != nullptr;
+    }, 30));
+    auto crop = std::dynamic_pointer_cast<DXScanCropViewController>(nav->topViewController());
+    EXPECT_TRUE(crop->isImport());
+    EXPECT_EQ(crop->scanMode(), 2);
+    ASSERT_TRUE(screen->model());
+    EXPECT_EQ(screen->model()->pageCount(), 1u);
+    // Shown again, the screen does not import again.
+    nav->popViewControllerAnimated(false);
+    driver.run(1);
+    EXPECT_FALSE(DXScanImportModuleApi::shared().currentPicker());
 }
 
 TEST_F(ScanMainScreenTest, DiscardRemovesOnlyThePagesAddedSinceTheScreenOpened) {
