@@ -1,12 +1,16 @@
 #include "AppFrame/Delegate/AppHostCommandLine.h"
 
 #include "AppFrame/Delegate/AppMain.h"
+#include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Photos/PHAssetCollection.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/UITestDriver.h"
 
+#include "Platform/Capture/CaptureSession.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -132,28 +136,25 @@ void printTree(std::ostream& out, const pf::View& view, int depth) {
     for (const auto& sub : view.subviews()) printTree(out, *sub, depth + 1);
 }
 
-// Runs the app for `seconds` of its clock. In virtual time the clock moves
-// to the next timer only once work of the background queues is done, as it
-// would be on a phone for that stretch of time (an import's page writes,
-// say); a background task that never ends holds it at most
-// kBackgroundWaitSeconds of real time.
-constexpr double kBackgroundWaitSeconds = 60.0;
-void runApp(pf::UITestDriver& driver, double seconds) {
+// Lets `seconds` of the app's time pass. On the virtual clock the clock only
+// moves on once the background work in flight is done (camera frames, photo
+// processing, page rendering), so a script sees what a user waiting that long
+// would see; the real-time bound keeps a stuck job from hanging the host.
+void waitFor(pf::UITestDriver& driver, double seconds) {
     auto& loop = pf::RunLoop::main();
-    if (!loop.isVirtualTime()) {
-        driver.run(seconds);
-        return;
+    if (loop.isVirtualTime()) {
+        // A timer at the end of the wait, so the clock has somewhere to go.
+        auto passed = std::make_shared<bool>(false);
+        loop.asyncAfter(seconds, [passed] { *passed = true; });
+        loop.runUntil([passed] { return *passed; }, std::max(60.0, seconds * 20));
     }
-    auto reached = std::make_shared<bool>(false);
-    loop.asyncAfter(seconds, [reached] { *reached = true; });
-    loop.runUntil([reached] { return *reached; }, kBackgroundWaitSeconds + seconds);
-    driver.settle();
+    driver.run(loop.isVirtualTime() ? 0 : seconds);
 }
 
 bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ostream& err) {
     for (const auto& step : steps) {
         if (step.verb == "wait") {
-            runApp(driver, *parseSeconds(step.argument));
+            waitFor(driver, *parseSeconds(step.argument));
         } else if (step.verb == "tap") {
             if (!driver.tap(driver.findByLabel(step.argument))) {
                 err << "script line " << step.line << ": nothing to tap labelled \"" << step.argument << "\"\n";
@@ -238,8 +239,13 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
             app->continueUserActivity({AppMainDelegate::kScanShortcutActivityType, std::nullopt, {}}, nullptr);
 
         pf::UITestDriver driver(app->window());
-        runApp(driver, options.runSeconds);
+        waitFor(driver, options.runSeconds);
         int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
+        // The camera stops filming and the work in flight (photo processing,
+        // page writes) finishes before the host reports and exits, so no
+        // background job outlives the objects it uses.
+        pf::CaptureSession::setAutomaticFrameDelivery(false);
+        loop.runUntil([&loop] { return loop.backgroundWorkInFlight() == 0; }, 60);
         driver.settle();
         if (options.tree && app->window()) printTree(out, *app->window(), 0);
         if (options.screenshot && !driver.saveScreenshot(*options.screenshot)) {

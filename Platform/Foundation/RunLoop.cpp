@@ -168,6 +168,11 @@ bool RunLoop::advanceToNextTimer(std::unique_lock<std::mutex>& lock, double limi
     return true;
 }
 
+int RunLoop::backgroundWorkInFlight() const {
+    std::lock_guard lock(mutex_);
+    return backgroundWork_;
+}
+
 std::size_t RunLoop::runUntilIdle() {
     std::unique_lock lock(mutex_);
     std::size_t count = 0;

@@ -51,6 +51,8 @@ public:
     // where it stands). Off returns to real time.
     void setVirtualTime(bool on);
     bool isVirtualTime() const;
+    // Jobs of global, serial and operation queues taken on and not finished.
+    int backgroundWorkInFlight() const;
 
     // Run everything that is ready now, including work that ready work posts,
     // without advancing the clock. Returns the number of tasks run.

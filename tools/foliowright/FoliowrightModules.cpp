@@ -2,11 +2,13 @@
 
 #include "Model/DXLibraryAppModule.h"
 #include "Modules/Home/DXHomeModule.h"
+#include "Modules/Scan/DXScanAppModule.h"
 #include "Modules/Scan/Import/DXImportModule.h"
 
 std::vector<AppModule> foliowrightModules() {
     return {
         {"library", DXLibraryAppModule::install},
+        {"scan", DXScanAppModule::install},
         {"import", DXImportModule::install},
         {"home", DXHomeModule::install},
     };

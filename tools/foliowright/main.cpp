@@ -3,6 +3,7 @@
 #include "AppFrame/Delegate/AppHostCommandLine.h"
 #include "Model/DXImageFolderGlobalQueue.h"
 #include "Model/DXImageFolderSearchMetaObj.h"
+#include "Model/DXPageTextIndexer.h"
 #include "tools/foliowright/FoliowrightModules.h"
 
 #include <iostream>
@@ -11,9 +12,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = AppHostCommandLine::run(args, std::cout, std::cerr, foliowrightModules());
     // The virtual clock does not wait for background threads: let document
-    // writes and index reads still in flight finish before the process's
-    // shared objects go away.
+    // writes, the recognition of their text and the search rows still in
+    // flight finish, in that order, before the process takes its shared
+    // objects and libraries down.
     DXImageFolderGlobalQueue::waitUntilAllOperationsAreFinished();
+    DXPageTextIndexer::shared().waitUntilIdle();
     DXImageFolderSearchMetaObj::shared().waitForPendingAccesses();
     return status;
 }

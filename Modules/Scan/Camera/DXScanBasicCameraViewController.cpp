@@ -98,12 +98,15 @@ void DXScanBasicCameraViewController::configCameraBeforeLoadViewWithZoom(double 
     cameraZoom_ = zoom;
 }
 
-DXScanLayoutInfo DXScanBasicCameraViewController::calculateLayoutInfo() {
+double DXScanBasicCameraViewController::availableBottomRoom() {
     pf::Size s = DXUIDesign::size();
     double longSide = std::max(s.width, s.height), shortSide = std::min(s.width, s.height);
     pf::EdgeInsets insets = DXUIDesign::safeAeraInsets();
-    double bottom = longSide - shortSide * 4 / 3 - std::max(insets.top + insets.bottom, 20.0) -
-                    DXUIDesign::navigationBarHeight();
+    return longSide - shortSide * 4 / 3 - std::max(insets.top + insets.bottom, 20.0) - DXUIDesign::navigationBarHeight();
+}
+
+DXScanLayoutInfo DXScanBasicCameraViewController::calculateLayoutInfo() {
+    double bottom = availableBottomRoom();
     bool full = false;
     if (bottom < minBottomHeight) {
         full = pf::Device::current().isPad;

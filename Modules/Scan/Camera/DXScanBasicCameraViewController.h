@@ -73,7 +73,7 @@ public:
 };
 
 class DXScanBasicCameraViewController : public pf::ViewController,
-                                        public DXScanCameraBasicViewDelegate,
+                                        public virtual DXScanCameraBasicViewDelegate,
                                         public DXScanDetectViewControllerDelegate,
                                         public DXScanToolViewDelegate,
                                         public DXNavigationControllerShouldReturnProtocol {
@@ -104,6 +104,8 @@ public:
     void configCameraBeforeLoadViewWithZoom(double zoom);
     pf::Size calculatePreviewSizeWithSize(pf::Size size);
     virtual DXScanLayoutInfo calculateLayoutInfo();
+    // The room under a 3:4 preview on the main screen, in points.
+    static double availableBottomRoom();
     const DXScanLayoutInfo& layoutInfo();
     pf::Size previewSize();
     QuadrilateralPtr defaultNormQuad();

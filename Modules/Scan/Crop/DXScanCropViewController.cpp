@@ -163,6 +163,7 @@ void DXScanCropViewController::setupBottomView() {
     bool reduced = scanMode_ == long(DXScanMode::single) || scanMode_ == long(DXScanMode::idCard);
     const char* images[4] = {"crop_close", "crop_retake", "crop_delete", "scan_camera_btn_next"};
     const char* ids[4] = {"crop.close", "crop.retake", "crop.delete", "crop.done"};
+    const char* labels[4] = {"Close", "Retake", "Delete", "Done"};  // what scripts and screen readers name
     std::weak_ptr<DXScanCropViewController> weakSelf = self();
     std::shared_ptr<pf::Button> previous;
     for (int tag = 0; tag < 4; ++tag) {
@@ -172,6 +173,7 @@ void DXScanCropViewController::setupBottomView() {
         if (!empty) {
             b->setImage(pf::Image::named(images[tag]));
             b->setAccessibilityIdentifier(ids[tag]);
+            b->setAccessibilityLabel(labels[tag]);
             b->setTitleColor(named("font_absolute_white", pf::Color::white()));
             b->titleLabel()->setFont(pf::Font::systemFont(14));
             b->titleLabel()->setAdjustsFontSizeToFitWidth(true);

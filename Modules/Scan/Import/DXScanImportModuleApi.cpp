@@ -31,6 +31,7 @@ void DXScanImportModuleApi::showAlbumImportPageFrom(pf::ViewController& from, lo
     picker->delegate = api;
     picker->limitCount = limitCount;
     api->completion = std::move(completion);
+    api->picker = picker;
     navigation->pushViewController(picker, true);
 }
 

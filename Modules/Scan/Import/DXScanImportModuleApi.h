@@ -21,6 +21,11 @@ public:
 
     static const std::shared_ptr<DXScanImportModuleApi>& shared();
     bool hasOpenRequest() const { return static_cast<bool>(completion); }
+    // The picker of the open request, if it is still shown (the host's
+    // scripts and tests pick through it).
+    std::shared_ptr<KPAlbumImagesController> currentPicker() const {
+        return completion ? picker.lock() : nullptr;
+    }
 
     void kp_onImportFinishWithImages(const std::vector<pf::PHAssetPtr>& images, KPAlbumImagesController&) override;
     void kp_onCloseWithController(KPAlbumImagesController&) override;
@@ -33,4 +38,5 @@ public:
 private:
     void finish(std::vector<pf::PHAssetPtr> assets);
     Completion completion;
+    std::weak_ptr<KPAlbumImagesController> picker;
 };

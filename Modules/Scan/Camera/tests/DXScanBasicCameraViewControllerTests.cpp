@@ -257,9 +257,9 @@ protected:
         auto picker = shownPicker();
         EXPECT_TRUE(picker);
         if (!picker) return texts;
-        // The picker hands its selection to the import entry, as its import
-        // button does.
-        DXScanImportModuleApi::shared()->kp_onImportFinishWithImages(assets, *picker);
+        // The photos picked, then the picker's import button.
+        picker->selectedAssetArray = std::move(assets);
+        picker->saveImportPhotos();
         auto loading = dxt_loadingView(*screen->view());
         EXPECT_TRUE(pf::RunLoop::main().runUntil([&] {
             const std::string& t = loading->textLabel()->text();

@@ -1,0 +1,199 @@
+// The main scan screen on the capture stand-in: the mode list and switching
+// by tap and swipe, the bar lock while a batch holds pages, the page
+// bookkeeping (discarding only this scan's pages, a refused page) and the
+// capture event's properties.
+
+#include "Model/DXImageFolderArrayAgg.h"
+#include "Modules/Scan/ScanMode/BatchMode/DXScanBatchModeController.h"
+#include "Modules/Scan/ScanMode/SingleMode/DXScanSingleModeViewController.h"
+#include "Modules/Scan/tests/ScanScreenTestSupport.h"
+#include "Platform/Photos/PHAsset.h"
+#include "Modules/Scan/Import/DXScanImportModuleApi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const croptest::Corners kPage{{{120, 150}, {600, 170}, {140, 800}, {580, 790}}};
+
+class ScanMainScreenTest : public scantest::ScanScreenTest {
+protected:
+    void SetUp() override {
+        ScanScreenTest::SetUp();
+        film(croptest::pagePhoto(720, 960, kPage)->uprightBGRA());
+    }
+    std::shared_ptr<DXScanBatchModeController> batch() {
+        return std::dynamic_pointer_cast<DXScanBatchModeController>(screen->currentModeController());
+    }
+    // One frame, then a tap on the shutter; true when a page was stored.
+    bool shoot() {
+        std::optional<bool> stored;
+        screen->camera()->captureSession()->deliverNextFrame();
+        driver.run(0.2);
+        screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
+        bool done = modeltest::runUntil([&] { return stored.has_value() && !screen->isCapturing(); });
+        driver.run(0.5);
+        return done && *stored;
+    }
+    static DXImageFolderAggPtr documentWithPages(int pages) {
+        auto doc = DXImageFolderAgg::createWithIsDraft(false, "");
+        for (int i = 0; i < pages; ++i)
+            EXPECT_TRUE(croptest::addPage(doc, croptest::pagePhoto(300, 400, {{{20, 20}, {280, 20}, {20, 380}, {280, 380}}}),
+                                          croptest::recordWithCorners({{{20, 20}, {280, 20}, {20, 380}, {280, 380}}})));
+        return doc;
+    }
+};
+
+TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsPages) {
+    auto modes = DXScanModeArrayFactory::modeDisplayInfoDictList();
+    ASSERT_EQ(modes.size(), 4u);
+    EXPECT_EQ(modes[0].at("mode").asInt(), 3);
+    EXPECT_EQ(modes[1].at("mode").asInt(), 1);
+    EXPECT_EQ(modes[2].at("mode").asInt(), 2);
+    EXPECT_EQ(modes[3].at("mode").asInt(), 5);
+
+    show();
+    // A 390 × 844 phone: 199 points under the preview hold a 44-point mode
+    // bar above a 155-point control area.
+    EXPECT_DOUBLE_EQ(screen->bottomHeight(), 155);
+    EXPECT_DOUBLE_EQ(screen->modeScrollViewHeight(), 44);
+    EXPECT_DOUBLE_EQ(screen->modeToolInsets().bottom, 199);
+    auto bar = screen->operateToolView();
+    EXPECT_EQ(screen->currentMode(), 2);
+    auto first = batch();
+    ASSERT_TRUE(first && first->isAttached);
+    EXPECT_FALSE(screen->model());  // opening makes no document
+
+    // A tap on "Single" attaches the single-page mode; the batch view fades.
+    ASSERT_TRUE(driver.tap(driver.findByText("Single")));
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 1);
+    EXPECT_FALSE(first->isAttached);
+    EXPECT_TRUE(first->view()->isHidden());
+    auto single = std::dynamic_pointer_cast<DXScanSingleModeViewController>(screen->currentModeController());
+    ASSERT_TRUE(single && single->isAttached);
+
+    // A swipe left moves to the next mode, a short one does nothing, and one
+    // past the end stays (the haptic still plays).
+    int taps = pf::ImpactFeedbackGenerator::impactCount(pf::ImpactFeedbackStyle::Medium);
+    driver.drag({300, 400}, {290, 400});
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 1);
+    driver.drag({300, 400}, {100, 400});
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 2);
+    driver.drag({300, 400}, {100, 400});
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 5);
+    driver.drag({300, 400}, {100, 400});
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 5);
+    EXPECT_EQ(pf::ImpactFeedbackGenerator::impactCount(pf::ImpactFeedbackStyle::Medium), taps + 3);
+    driver.drag({100, 400}, {300, 400});  // back to the batch
+    driver.run(0.5);
+    ASSERT_EQ(screen->currentMode(), 2);
+
+    // A stored batch page locks the bar: only "Batch" shows, taps and swipes
+    // do nothing.
+    screen->camera()->captureSession()->deliverNextFrame();
+    driver.run(0.2);
+    ASSERT_TRUE(driver.tap(driver.findByLabel("Shutter")));
+    ASSERT_TRUE(modeltest::runUntil([&] { return batch()->saveButton()->badge() == 1 && !screen->isCapturing(); }));
+    driver.run(0.5);
+    EXPECT_TRUE(batch()->cancelButton()->isSelected());
+    EXPECT_TRUE(screen->currentModeOnly());
+    EXPECT_TRUE(bar->isOnlyMode());
+    driver.drag({100, 400}, {300, 400});
+    driver.run(0.5);
+    bar->changeToModeWithIndex(0);
+    EXPECT_EQ(screen->currentMode(), 2);
+
+    // The capture event carries the four properties.
+    bool seen = false;
+    for (const auto& e : DXAnalyticsService::shared().events())
+        if (e.name == "dx_1_1_scan_succ") {
+            seen = true;
+            EXPECT_EQ(e.parameters.at("is_auto").asString(), "NO");
+            EXPECT_EQ(e.parameters.at("is_capt").asString(), "YES");
+            EXPECT_EQ(e.parameters.at("flash").asString(), "auto");
+            EXPECT_TRUE(e.parameters.count("is_recog"));
+        }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(ScanMainScreenTest, AnAlbumImportOpenerImportsOnceAfterAppearingAndGoesStraightToTheCropScreen) {
+    screen = std::make_shared<DXScanMainCameraViewController>();
+    screen->importOnceAfterAppeared = true;
+    nav = std::make_shared<DXBaseNavigationController>(screen);
+    root->presentViewController(nav, false);
+    driver.run(1);
+    auto picker = DXScanImportModuleApi::shared()->currentPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(screen->importOnceAfterAppeared);
+    picker->selectedAssetArray = {pf::PHAsset::makeImage("page", croptest::pagePhoto(720, 960, kPage))};
+    picker->saveImportPhotos();
+    ASSERT_TRUE(modeltest::runUntil([&] {
+        return std::dynamic_pointer_cast<DXScanCropViewController>(nav->topViewController()) != nullptr;
+    }, 30));
+    auto crop = std::dynamic_pointer_cast<DXScanCropViewController>(nav->topViewController());
+    EXPECT_TRUE(crop->isImport());
+    EXPECT_EQ(crop->scanMode(), 2);
+    ASSERT_TRUE(screen->model());
+    EXPECT_EQ(screen->model()->pageCount(), 1u);
+    // Shown again, the screen does not import again.
+    nav->popViewControllerAnimated(false);
+    driver.run(1);
+    EXPECT_FALSE(DXScanImportModuleApi::shared()->currentPicker());
+}
+
+TEST_F(ScanMainScreenTest, DiscardRemovesOnlyThePagesAddedSinceTheScreenOpened) {
+    // A document with 5 pages before the scan, 8 after three shots.
+    auto doc = documentWithPages(5);
+    show(doc);
+    EXPECT_EQ(screen->pageStartIndex(), 5);
+    std::vector<std::string> kept;
+    for (long i = 0; i < 5; ++i) kept.push_back(*doc->nameWithIndex(i));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(shoot()) << "shot " << i;
+    ASSERT_EQ(doc->pageCount(), 8u);
+    EXPECT_EQ(batch()->saveButton()->badge(), 3);
+
+    bool cleared = false;
+    screen->clearModeWithCompletion([&] { cleared = true; });
+    modeltest::settle();
+    EXPECT_TRUE(cleared);
+    ASSERT_EQ(doc->pageCount(), 5u);
+    for (long i = 0; i < 5; ++i) EXPECT_EQ(*doc->nameWithIndex(i), kept[std::size_t(i)]);
+    EXPECT_EQ(screen->model(), doc);
+}
+
+TEST_F(ScanMainScreenTest, AnEmptyDocumentFromAnOpenerIsKeptWhenTheScanIsDiscarded) {
+    auto doc = documentWithPages(0);
+    auto folder = doc->folderPath();
+    show(doc);
+    ASSERT_TRUE(shoot());
+    ASSERT_EQ(doc->pageCount(), 1u);
+    screen->clearModeWithCompletion(nullptr);
+    modeltest::settle();
+    EXPECT_EQ(doc->pageCount(), 0u);
+    EXPECT_EQ(screen->model(), doc);
+    EXPECT_TRUE(std::filesystem::exists(folder));
+}
+
+TEST_F(ScanMainScreenTest, ARefusedPageShowsTheCapacityToastAndCountsNothing) {
+    show();
+    DXImageFolderAgg::setFreeSpaceOverride(1024);
+    std::optional<bool> stored;
+    screen->camera()->captureSession()->deliverNextFrame();
+    driver.run(0.2);
+    screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
+    ASSERT_TRUE(modeltest::runUntil([&] { return stored.has_value(); }));
+    EXPECT_FALSE(*stored);
+    EXPECT_TRUE(driver.findByText(DXScanMainCameraViewController::kInsufficientCapacity));
+    driver.run(0.5);
+    EXPECT_EQ(batch()->saveButton()->badge(), 0);
+    EXPECT_FALSE(screen->currentModeOnly());
+    auto doc = screen->model();
+    EXPECT_TRUE(!doc || doc->pageCount() == 0);
+}
+
+}  // namespace
