@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <fstream>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -42,6 +44,16 @@ std::string fileURL(const fs::path& path) {
 }
 
 std::atomic<unsigned> runCounter{0};
+
+// ": <last non-empty line>" of a small log file, or nothing.
+std::string lastLine(const fs::path& log) {
+    std::ifstream in(log);
+    std::string line, last;
+    for (int n = 0; n < 10000 && std::getline(in, line); ++n)
+        if (!line.empty()) last = line;
+    if (last.size() > 300) last.resize(300);
+    return last.empty() ? std::string() : ": " + last;
+}
 
 }  // namespace
 
@@ -110,8 +122,17 @@ std::optional<std::string> DXFileConverter::convertNow(const fs::path& url, std:
     // helpers it starts, and nothing else.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
+    // The suite's chatter stays out of our output; its error stream is kept
+    // so a failure can say what went wrong.
+    const fs::path errLog = work / "stderr.txt";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0].c_str(), nullptr, &attr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0].c_str(), &files, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     if (spawned != 0) return fail("cannot start " + args[0] + ": " + std::strerror(spawned));
 
@@ -133,9 +154,10 @@ std::optional<std::string> DXFileConverter::convertNow(const fs::path& url, std:
     // Helpers of the suite may outlive it in its group; end them too.
     ::kill(-pid, SIGKILL);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return fail("the converter failed on " + input.filename().string());
+        return fail("the converter failed on " + input.filename().string() + lastLine(errLog));
     const fs::path produced = outDir / (base + ".pdf");
-    if (!fs::is_regular_file(produced, ec)) return fail("the converter wrote no PDF for " + input.filename().string());
+    if (!fs::is_regular_file(produced, ec))
+        return fail("the converter wrote no PDF for " + input.filename().string() + lastLine(errLog));
     fs::rename(produced, target, ec);
     if (ec) {
         fs::copy_file(produced, target, fs::copy_options::overwrite_existing, ec);
@@ -144,12 +166,12 @@ std::optional<std::string> DXFileConverter::convertNow(const fs::path& url, std:
     return target.string();
 }
 
-void DXFileConverter::convertToPDF(const fs::path& url,
+void DXFileConverter::convertToPDF(const pf::URL& url,
                                    std::function<void(std::optional<std::string>)> completion) {
     pf::DispatchQueue::global(pf::DispatchQueue::QoS::Default)->async([url, completion = std::move(completion)] {
         std::optional<std::string> result;
         try {
-            result = convertNow(url);
+            result = convertNow(url.filePath());
         } catch (const std::exception& e) {
             pf::consoleLine(std::string("error = ") + e.what());
         }

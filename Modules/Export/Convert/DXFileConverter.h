@@ -4,6 +4,8 @@
 // formats itself, so the app needs no second layout engine for web pages.
 // The result is <Caches>/iPDF/<name>-Foliowright.pdf.
 
+#include "Platform/Foundation/URL.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,7 +20,7 @@ public:
 
     // Converts on the global queue; the completion runs on the main queue with
     // the output path, or nothing on failure (the reason is logged).
-    static void convertToPDF(const std::filesystem::path& url,
+    static void convertToPDF(const pf::URL& url,
                              std::function<void(std::optional<std::string>)> completion);
     // The same work on the calling thread; `why` receives the failure reason.
     static std::optional<std::string> convertNow(const std::filesystem::path& url,

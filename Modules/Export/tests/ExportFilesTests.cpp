@@ -228,7 +228,7 @@ TEST_F(ExportFiles, HTMLBecomesAnA4PDFInTheCachesFolder) {
     std::ofstream(html) << "<html><body><h1>Quarterly</h1><p>Numbers.</p></body></html>";
     std::optional<std::string> path;
     bool called = false;
-    DXFileConverter::convertToPDF(html, [&](std::optional<std::string> p) { path = p; called = true; });
+    DXFileConverter::convertToPDF(pf::URL::fileURL(html), [&](std::optional<std::string> p) { path = p; called = true; });
     pf::RunLoop::main().runUntil([&] { return called; }, 240);
     ASSERT_TRUE(called);
     ASSERT_TRUE(path) << "conversion failed";

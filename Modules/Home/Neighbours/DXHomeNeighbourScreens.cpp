@@ -188,7 +188,3 @@ DXImageFolderAggPtr DXShareExtensionManager::importFiles(const std::vector<pf::U
     return document;
 }
 
-void DXFileConverter::convertToPDF(const pf::URL& file, std::function<void(std::optional<std::string>)> completion) {
-    Log::error("no converter for office files: %@", file.lastPathComponent());
-    pf::DispatchQueue::main()->async([completion] { if (completion) completion(std::nullopt); });
-}
