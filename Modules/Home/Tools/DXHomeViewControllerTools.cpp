@@ -39,31 +39,11 @@ const std::vector<std::string> kPowerPointTypes = {"com.microsoft.powerpoint.ppt
 const std::vector<std::string> kImageTypes = {"public.jpeg", "public.png", "org.webmproject.webp"};
 const std::vector<std::string> kPDFTypes = {"com.adobe.pdf"};
 
-// The tools' one picker delegate: it keeps only the latest completion, so a
-// new pick replaces an earlier one that never answered.
-class ToolPickerDelegate : public pf::DocumentPickerDelegate {
-public:
-    static std::shared_ptr<ToolPickerDelegate>& shared() {
-        static auto d = std::make_shared<ToolPickerDelegate>();
-        return d;
-    }
-    std::function<void(std::optional<std::vector<pf::URL>>)> block;
-    void documentPickerDidPickDocuments(pf::DocumentPickerViewController&, const std::vector<pf::URL>& urls) override {
-        answer(urls);
-    }
-    void documentPickerWasCancelled(pf::DocumentPickerViewController&) override { answer(std::nullopt); }
-
-private:
-    void answer(std::optional<std::vector<pf::URL>> urls) {
-        auto b = std::move(block);
-        block = nullptr;
-        if (b) b(std::move(urls));
-    }
-};
 
 void presentImportPicker(pf::ViewController& from, const std::vector<std::string>& types,
                          std::function<void(std::optional<std::vector<pf::URL>>)> completion) {
-    auto& delegate = ToolPickerDelegate::shared();
+    auto& delegate = FilePickerDelegate::shared();
+    delegate->from = from.weak_from_this();
     delegate->block = std::move(completion);
     auto picker = std::make_shared<pf::DocumentPickerViewController>(types, pf::DocumentPickerMode::Import);
     picker->delegate = delegate;
