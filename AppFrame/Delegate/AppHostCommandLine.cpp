@@ -5,6 +5,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Photos/PHAssetCollection.h"
 #include "Platform/UI/SystemSheets.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -25,7 +27,7 @@ constexpr const char* kCameraSourceVariable = "FOLIOWRIGHT_CAMERA_SOURCE";
 constexpr const char* kCameraPermissionVariable = "FOLIOWRIGHT_CAMERA_PERMISSION";
 
 struct Options {
-    std::optional<std::string> openFile, url, shortcut, camera, cameraPermission, script, screenshot, tool;
+    std::optional<std::string> openFile, url, shortcut, camera, cameraPermission, photos, script, screenshot, tool;
     bool scanShortcut = false, tree = false, realTime = false, help = false;
     double runSeconds = kDefaultRunSeconds;
 };
@@ -59,6 +61,7 @@ Options parse(const std::vector<std::string>& args) {
         else if (a == "--scan-shortcut") o.scanShortcut = true;
         else if (a == "--camera") o.camera = value();
         else if (a == "--camera-permission") o.cameraPermission = value();
+        else if (a == "--photos") o.photos = value();
         else if (a == "--script") o.script = value();
         else if (a == "--tool") o.tool = value();
         else if (a == "--screenshot") o.screenshot = value();
@@ -78,6 +81,8 @@ Options parse(const std::vector<std::string>& args) {
         throw UsageError{"--shortcut takes album_import or photo_capture"};
     if (o.openFile && !pf::file::readBytes(*o.openFile)) throw UsageError{"cannot read the file \"" + *o.openFile + "\""};
     if (o.url && !pf::URL::parse(*o.url)) throw UsageError{"\"" + *o.url + "\" is not a URL"};
+    if (o.photos && !std::filesystem::is_directory(*o.photos))
+        throw UsageError{"no photo folder \"" + *o.photos + "\""};
     if (o.camera && !std::filesystem::exists(*o.camera))
         throw UsageError{"cannot find the camera source \"" + *o.camera + "\""};
     if (o.cameraPermission && *o.cameraPermission != "granted" && *o.cameraPermission != "denied" &&
@@ -134,10 +139,28 @@ void printTree(std::ostream& out, const pf::View& view, int depth) {
     for (const auto& sub : view.subviews()) printTree(out, *sub, depth + 1);
 }
 
+// Runs the app for `seconds` of its clock. In virtual time the clock moves
+// to the next timer only once work of the background queues is done, as it
+// would be on a phone for that stretch of time (an import's page writes,
+// say); a background task that never ends holds it at most
+// kBackgroundWaitSeconds of real time.
+constexpr double kBackgroundWaitSeconds = 60.0;
+void runApp(pf::UITestDriver& driver, double seconds) {
+    auto& loop = pf::RunLoop::main();
+    if (!loop.isVirtualTime()) {
+        driver.run(seconds);
+        return;
+    }
+    auto reached = std::make_shared<bool>(false);
+    loop.asyncAfter(seconds, [reached] { *reached = true; });
+    loop.runUntil([reached] { return *reached; }, kBackgroundWaitSeconds + seconds);
+    driver.settle();
+}
+
 bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ostream& err) {
     for (const auto& step : steps) {
         if (step.verb == "wait") {
-            driver.run(*parseSeconds(step.argument));
+            runApp(driver, *parseSeconds(step.argument));
         } else if (step.verb == "tap") {
             if (!driver.tap(driver.findByLabel(step.argument))) {
                 err << "script line " << step.line << ": nothing to tap labelled \"" << step.argument << "\"\n";
@@ -206,6 +229,8 @@ std::string AppHostCommandLine::usage() {
            "  --scan-shortcut        continue the voice-assistant scan shortcut\n"
            "  --camera SOURCE        the camera's frames: an image, a folder of images, a video or /dev/videoN\n"
            "  --camera-permission P  the camera permission: granted, denied or notDetermined (not yet asked)\n"
+           "  --photos FOLDER        the photo library's folder (default <data root>/Media/DCIM):\n"
+           "                         its images, and one album per sub-folder\n"
            "  --script FILE          run UI steps, one a line: tap LABEL, type TEXT, pick FILE (answers a\n"
            "                         document picker), wait SECONDS,\n"
            "                         screenshot OUT.png (# starts a comment)\n"
@@ -243,6 +268,8 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
         auto& loop = pf::RunLoop::main();
         loop.setVirtualTime(!options.realTime);
         AppModules::install(modules);
+        pf::PHPhotoLibrary::shared().loadFolder(options.photos ? std::filesystem::absolute(*options.photos)
+                                                               : pf::PHPhotoLibrary::defaultFolder());
         auto app = AppMain::launch();
         // Requests arrive while the launch page still covers the window, as
         // they do at a cold launch.
@@ -253,10 +280,10 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
             app->continueUserActivity({AppMainDelegate::kScanShortcutActivityType, std::nullopt, {}}, nullptr);
 
         pf::UITestDriver driver(app->window());
-        driver.run(options.runSeconds);
-        if (options.tool && !startHomeTool(*app, *options.tool, err)) return kExitFailure;
+        runApp(driver, options.runSeconds);
+        const bool toolStarted = !options.tool || startHomeTool(*app, *options.tool, err);
         driver.settle();
-        int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
+        int status = toolStarted && runSteps(steps, driver, err) ? kExitOK : kExitFailure;
         driver.settle();
         if (options.tree && app->window()) printTree(out, *app->window(), 0);
         if (options.screenshot && !driver.saveScreenshot(*options.screenshot)) {

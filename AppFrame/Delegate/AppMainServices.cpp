@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr const char* kShareGroup = "group.quillstack.app.zaza";
+constexpr const char* kShareGroup = "group.quillstack.app.zaza.shareextension";
+constexpr const char* kShareInboxFolder = "images";
 constexpr const char* kShareExtensionScheme = "foliowright.zaza-ext";
 constexpr const char* kLeadScheme = "foliowright-plus";
 constexpr const char* kLeadHost = "lead";
@@ -58,7 +59,7 @@ bool inboxHasFiles() {
 }  // namespace
 
 std::filesystem::path DXShareExtensionInboxPath() {
-    return pf::Sandbox::shared().appGroupContainer(kShareGroup) / "ShareExtension" / "Inbox";
+    return pf::Sandbox::shared().appGroupContainer(kShareGroup) / kShareInboxFolder;
 }
 
 AppMainServices AppMainServices::defaults() {

@@ -65,5 +65,6 @@ struct AppMainServices {
     static AppMainServices& shared();
 };
 
-// Where opened files wait to be imported: "<app group>/ShareExtension/Inbox".
+// Where opened files and the share extension's files wait to be imported:
+// the folder "images" of the app group "group.quillstack.app.zaza.shareextension".
 std::filesystem::path DXShareExtensionInboxPath();

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <webp/decode.h>
 
 #include <map>
 #include <mutex>
@@ -124,6 +125,20 @@ ImagePtr Image::fromMat(const cv::Mat& pixels, double scale, ImageOrientation or
     return std::make_shared<const Image>(std::move(stored), scale, orientation);
 }
 
+namespace {
+
+// A WebP picture as BGRA; empty when libwebp cannot read it.
+cv::Mat decodeWebP(const std::vector<std::uint8_t>& bytes) {
+    int width = 0, height = 0;
+    if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height) || width <= 0 || height <= 0) return {};
+    cv::Mat out(height, width, CV_8UC4);
+    if (!WebPDecodeBGRAInto(bytes.data(), bytes.size(), out.data, out.total() * out.elemSize(), int(out.step)))
+        return {};
+    return out;
+}
+
+}  // namespace
+
 ImagePtr Image::decode(const std::vector<std::uint8_t>& bytes, double scale) {
     if (bytes.empty()) return nullptr;
     // The size comes from the header before any pixel is allocated: a small
@@ -137,8 +152,9 @@ ImagePtr Image::decode(const std::vector<std::uint8_t>& bytes, double scale) {
         consoleLine("JPEG data ends early; the part that is there is decoded");
     cv::Mat stored;
     try {
-        // Unchanged keeps alpha and grey, and leaves EXIF rotation to us.
-        cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+        // WebP goes to libwebp directly (straight BGRA, alpha kept); the rest
+        // to OpenCV. Unchanged keeps alpha and grey, and leaves EXIF rotation to us.
+        cv::Mat decoded = header->format == "webp" ? decodeWebP(bytes) : cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
         if (decoded.empty()) return nullptr;
         stored = toStoredLayout(decoded);
     } catch (const std::exception& e) {

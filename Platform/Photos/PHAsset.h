@@ -13,6 +13,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <functional>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +23,26 @@
 namespace pf {
 
 enum class PHAssetMediaType { Unknown = 0, Image = 1, Video = 2, Audio = 3 };
+
+// Where an asset comes from (a bit mask in fetch options).
+enum PHAssetSourceType : int { PHAssetSourceTypeUserLibrary = 1, PHAssetSourceTypeCloudShared = 2,
+                               PHAssetSourceTypeiTunesSynced = 4 };
+
+enum class PHAuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3, Limited = 4 };
+
+// What a fetch keeps and how it orders: hidden assets and the non-
+// representative photos of a burst are left out unless asked for; a source
+// mask of 0 keeps every source.
+struct PHFetchOptions {
+    bool includeHiddenAssets = false;
+    bool includeAllBurstAssets = false;
+    int includeAssetSourceTypes = 0;
+    // Sort by creation date: true oldest first, false newest first, none:
+    // the library's own order.
+    std::optional<bool> sortByCreationDateAscending;
+};
+
+class PHAssetCollection;
 
 // Content edit operations an asset may allow (the platform's numbering).
 enum class PHAssetEditOperation { Delete = 1, Content = 2, Properties = 3 };
@@ -55,7 +78,27 @@ public:
     static PHAssetPtr makeVideo(const std::string& localIdentifier, std::vector<std::uint8_t> movie,
                                 bool local = true);
 
+    // A photo read from a file when first asked for (a library folder).
+    static PHAssetPtr makeImageFile(const std::string& localIdentifier, const std::filesystem::path& file,
+                                    double creationDate);
+
+    // Fetches over the shared library.
+    static std::vector<PHAssetPtr> fetchAssetsWithOptions(const PHFetchOptions& options);
+    static std::vector<PHAssetPtr> fetchAssetsWithMediaType(PHAssetMediaType type, const PHFetchOptions& options);
+    static std::vector<PHAssetPtr> fetchAssetsInAssetCollection(const PHAssetCollection& collection,
+                                                               const PHFetchOptions& options);
+
     const std::string& localIdentifier() const { return localIdentifier_; }
+    // Seconds since 1970.
+    double creationDate() const { return creationDate_; }
+    void setCreationDate(double seconds) { creationDate_ = seconds; }
+    PHAssetSourceType sourceType() const { return sourceType_; }
+    void setSourceType(PHAssetSourceType type) { sourceType_ = type; }
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+    // A burst photo that is not its burst's representative.
+    bool isBurstExtra() const { return burstExtra_; }
+    void setBurstExtra(bool extra) { burstExtra_ = extra; }
     PHAssetMediaType mediaType() const { return mediaType_; }
     int pixelWidth() const;
     int pixelHeight() const;
@@ -77,15 +120,30 @@ public:
 private:
     std::string localIdentifier_;
     PHAssetMediaType mediaType_;
+    double creationDate_ = 0;
+    PHAssetSourceType sourceType_ = PHAssetSourceTypeUserLibrary;
+    bool hidden_ = false;
+    bool burstExtra_ = false;
+    std::filesystem::path file_;
     mutable std::mutex mutex_;
     std::vector<PHAssetResource> resources_;
-    ImagePtr image_;
+    mutable ImagePtr image_;  // a file-backed photo is read on first use
     std::vector<std::uint8_t> movie_;
     std::set<PHAssetEditOperation> editOperations_{PHAssetEditOperation::Delete, PHAssetEditOperation::Content,
                                                    PHAssetEditOperation::Properties};
 };
 
-// The library of assets that fetches find by identifier.
+// Told of every change of the library, on the main queue.
+class PHPhotoLibraryChangeObserver {
+public:
+    virtual ~PHPhotoLibraryChangeObserver() = default;
+    virtual void photoLibraryDidChange() = 0;
+};
+
+// The library: its assets in insertion order, its albums, the user's
+// authorisation and the change observers. A folder of images can back it
+// (loadFolder): each image file is a photo of the user library, each
+// sub-folder an album of its images.
 class PHPhotoLibrary {
 public:
     static PHPhotoLibrary& shared();
@@ -96,10 +154,50 @@ public:
     // The assets found for the identifiers, in the order asked, missing ones
     // left out.
     std::vector<PHAssetPtr> fetchAssetsWithLocalIdentifiers(const std::vector<std::string>& identifiers) const;
+    std::vector<PHAssetPtr> allAssets() const;
+
+    void addCollection(const std::shared_ptr<PHAssetCollection>& collection);
+    std::vector<std::shared_ptr<PHAssetCollection>> collections() const;
+
+    // Replaces the content with the folder's images (files the image type
+    // reads, by extension); the smart albums are made from them.
+    void loadFolder(const std::filesystem::path& folder);
+    // "<root>/Media/DCIM" of the sandbox, where a person can drop photos.
+    static std::filesystem::path defaultFolder();
+
+    // Authorisation: the status, and what a request answers while it is not
+    // determined (the user's choice; authorised unless set).
+    static PHAuthorizationStatus authorizationStatus();
+    static void setAuthorizationStatus(PHAuthorizationStatus status);
+    static void setRequestAnswer(PHAuthorizationStatus answer);
+    // The handler runs on a global queue, as the platform answers.
+    static void requestAuthorization(std::function<void(PHAuthorizationStatus)> handler);
+
+    void registerChangeObserver(const std::shared_ptr<PHPhotoLibraryChangeObserver>& observer);
+    void unregisterChangeObserver(const PHPhotoLibraryChangeObserver* observer);
+
+    // Runs `changes` (which adds through creation requests) and then the
+    // completion on a global queue; refused without authorisation. Observers
+    // hear of a change that went through.
+    using ChangeCompletion = std::function<void(bool success, std::optional<std::string> error)>;
+    void performChanges(std::function<void()> changes, ChangeCompletion completion);
+    // Inside performChanges: a new photo of the image, written into the
+    // library folder when there is one.
+    void creationRequestForAssetFromImage(const ImagePtr& image);
+    void creationRequestForAssetFromVideo(const std::filesystem::path& file);
+
+    // Forget everything, authorisation back to authorised (tests).
+    void reset();
 
 private:
+    void notifyObservers();
     mutable std::mutex mutex_;
     std::map<std::string, PHAssetPtr> assets_;
+    std::vector<std::string> order_;
+    std::vector<std::shared_ptr<PHAssetCollection>> collections_;
+    std::vector<std::weak_ptr<PHPhotoLibraryChangeObserver>> observers_;
+    std::filesystem::path folder_;
+    int created_ = 0;
 };
 
 }  // namespace pf

@@ -17,6 +17,7 @@
 #include "Model/DXImageFolderAlert.h"
 #include "Model/DXImageFolderArrayAgg.h"
 #include "Model/DXImageFolderGlobalQueue.h"
+#include "Modules/Home/Folder/DXHomeFolderViewController.h"
 #include "Modules/Home/Main/DXHomeFolderCollectionViewCell.h"
 #include "Modules/Home/Main/DXImageFolderRenameAlert.h"
 #include "Modules/Home/Search/DXHomeSearchViewController.h"

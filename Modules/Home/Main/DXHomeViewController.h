@@ -204,5 +204,4 @@ private:
     std::vector<std::uint64_t> observers_;
     std::uint64_t launchObserver_ = 0;
     int reloadCount_ = 0;
-    std::shared_ptr<std::function<void(std::size_t)>> shareSteps_;
 };

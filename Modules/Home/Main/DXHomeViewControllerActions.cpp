@@ -3,6 +3,7 @@
 // the settings menu and the Documents / Tools parts.
 
 #include "Modules/Home/Main/DXHomeViewController.h"
+#include "Modules/Home/Main/DXHomeShareFlow.h"
 
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
 
@@ -408,56 +409,22 @@ void DXHomeViewController::clickShareButton() {
         }
         return;
     }
-    DXShareDocumentManager::applyFormatSetting(DXExportFormatSettingsVal::selectedFormatSetting(false));
-    auto sheet = pf::AlertController::make(localized("Export as"), std::nullopt, pf::AlertStyle::ActionSheet);
     std::weak_ptr<pf::ViewController> weak = weak_from_this();
-    for (const auto& format : DXExportFormatSettingsVal::formatSettings()) {
-        bool jpg = format.type == DXExportFormatSetting::Type::jpg;
-        sheet->addAction({std::string(jpg ? "JPG" : "PDF") + " " + format.name, pf::AlertActionStyle::Default,
-                          [weak, documents, jpg, name = format.name] {
-                              if (auto s = locked<DXHomeViewController>(weak)) s->shareLockedInTurn(documents, jpg ? "jpg" : "pdf", name);
-                          }});
-    }
-    sheet->addAction({localized("Cancel"), pf::AlertActionStyle::Cancel, nullptr});
-    presentViewController(sheet, true);
-    if (auto tint = pf::Color::named("fill_primary")) sheet->view()->setTintColor(*tint);
+    DXHomeShareFlow::presentFormatSheet(*this, [weak, documents](const std::string& type, const std::string& name) {
+        if (auto s = locked<DXHomeViewController>(weak)) s->shareLockedInTurn(documents, type, name);
+    });
 }
 
 void DXHomeViewController::shareLockedInTurn(std::vector<DXImageFolderAggPtr> documents, const std::string& shareType,
                                              const std::string& formatName) {
-    // Each locked document asks for its PIN in turn; a cancelled PIN leaves
-    // that document out of the share.
-    auto pending = std::make_shared<std::vector<DXImageFolderAggPtr>>(std::move(documents));
-    auto unlocked = std::make_shared<std::vector<DXImageFolderAggPtr>>();
-    auto step = std::make_shared<std::function<void(std::size_t)>>();
     std::weak_ptr<pf::ViewController> weak = weak_from_this();
-    std::weak_ptr<std::function<void(std::size_t)>> weakStep = step;
-    *step = [weak, pending, unlocked, weakStep, shareType, formatName](std::size_t i) {
-        auto s = locked<DXHomeViewController>(weak);
-        if (!s) return;
-        if (i >= pending->size()) {
-            s->shareModels = *unlocked;
-            if (!unlocked->empty()) s->showShareSheet(*unlocked, shareType, formatName);
-            return;
-        }
-        auto doc = (*pending)[i];
-        auto pin = doc->password().value_or("");
-        auto next = weakStep.lock();
-        if (!doc->isLocked() || pin.empty()) {
-            unlocked->push_back(doc);
-            if (next) (*next)(i + 1);
-            return;
-        }
-        s->passwordViewLazy()->showPasswordViewInView(
-            s->passwordHost(), DXPasswordViewType::confirm, pin, localized("Unlock Document"),
-            localized("Enter PIN to unlock"), [next, unlocked, doc, i](DXPasswordViewBackType type, const std::string&) {
-                if (type == DXPasswordViewBackType::fail) return;
-                if (type == DXPasswordViewBackType::done) unlocked->push_back(doc);
-                if (next) (*next)(i + 1);
-            });
-    };
-    shareSteps_ = step;
-    (*step)(0);
+    DXHomeShareFlow::unlockInTurn(std::move(documents), passwordViewLazy(), passwordHost(),
+                                  [weak, shareType, formatName](std::vector<DXImageFolderAggPtr> unlocked) {
+                                      auto s = locked<DXHomeViewController>(weak);
+                                      if (!s) return;
+                                      s->shareModels = unlocked;
+                                      if (!unlocked.empty()) s->showShareSheet(unlocked, shareType, formatName);
+                                  });
 }
 
 void DXHomeViewController::showShareSheet(const std::vector<DXImageFolderAggPtr>& documents, const std::string& shareType,

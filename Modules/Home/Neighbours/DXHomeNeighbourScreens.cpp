@@ -47,16 +47,6 @@ void DXPlainNeighbourScreen::viewDidLoad() {
     close->constrain(pf::LayoutAttribute::Height, 40);
 }
 
-DXHomeFolderViewController::DXHomeFolderViewController(DXImageFolderVirtualPtr folder)
-    : DXPlainNeighbourScreen("DXHomeFolderViewController", folder ? folder->name() : std::string(),
-                             [&] {
-                                 std::string text = folder ? folder->name() + "\n" : std::string();
-                                 if (folder)
-                                     for (const auto& d : folder->folders) text += "\n" + d->name();
-                                 return text;
-                             }()),
-      virtualModel(std::move(folder)) {}
-
 void DXShareDocumentViewController::showSheet(const pf::ViewControllerPtr& from,
                                               const std::vector<DXImageFolderAggPtr>& documents,
                                               const std::string& type, const std::string& formatName,
@@ -148,43 +138,5 @@ void DXChallengeHelper::updateChallengeFiles(bool, std::optional<long>, std::fun
 DXRateModuleApi& DXRateModuleApi::shared() {
     static DXRateModuleApi api;
     return api;
-}
-
-DXImageFolderAggPtr DXShareExtensionManager::importFiles(const std::vector<pf::URL>& urls, PageType type,
-                                                         std::function<void(bool)> completion) {
-    auto finish = [completion](bool ok) {
-        pf::DispatchQueue::main()->async([completion, ok] { if (completion) completion(ok); });
-    };
-    if (urls.empty() || type == PageType::pdf) {
-        Log::error("import of this file type is not available: %@", urls.empty() ? std::string() : urls.front().absoluteString());
-        finish(false);
-        return nullptr;
-    }
-    auto& library = DXImageFolderArrayAgg::shared();
-    auto document = library.createTempFolder();
-    auto remaining = std::make_shared<std::size_t>(urls.size());
-    auto anyPage = std::make_shared<bool>(false);
-    for (const auto& url : urls) {
-        auto image = pf::Image::fromFile(url.filePath());
-        auto done = [document, remaining, anyPage, completion](bool ok) {
-            *anyPage = *anyPage || ok;
-            if (--*remaining > 0) return;
-            auto& lib = DXImageFolderArrayAgg::shared();
-            if (*anyPage) {
-                document->setIsDraft(false);
-                lib.saveTempFolderWithModel(document);
-            } else {
-                lib.deleteWithModel(document);
-            }
-            if (completion) completion(*anyPage);
-        };
-        if (!image) {
-            Log::error("cannot read the picked file %@", url.filePath().string());
-            pf::DispatchQueue::main()->async([done] { done(false); });
-            continue;
-        }
-        DXImageFolderAgg::addImportedImage(image, document, done);
-    }
-    return document;
 }
 

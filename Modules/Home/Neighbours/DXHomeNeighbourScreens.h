@@ -2,13 +2,14 @@
 // The first forms of the screens and services the home screen hands work to
 // and whose own modules have not landed yet: the settings menu, the
 // challenge screen, the folder screen, the export preview, the share sheet,
-// the activity pop-up, the file import, the export formats,
+// the activity pop-up, the export formats,
 // the challenge count and the rating operation name. Each keeps the name and
 // call shape the home screen uses, so the full module replaces it in place.
 
 #include "Model/DXImageFolderAgg.h"
 #include "Model/DXImageFolderVirtual.h"
 #include "Modules/Export/Convert/DXFileConverter.h"
+#include "Modules/Scan/Import/DXShareExtensionManager.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
@@ -39,13 +40,6 @@ public:
 class DXChallengeViewController : public DXPlainNeighbourScreen {
 public:
     DXChallengeViewController() : DXPlainNeighbourScreen("DXChallengeViewController", "Challenge") {}
-};
-
-// One virtual folder's documents, listed by name.
-class DXHomeFolderViewController : public DXPlainNeighbourScreen {
-public:
-    explicit DXHomeFolderViewController(DXImageFolderVirtualPtr folder);
-    DXImageFolderVirtualPtr virtualModel;
 };
 
 class DXShareDocumentViewDelegate {
@@ -117,15 +111,5 @@ class DXRateModuleApi {
 public:
     static DXRateModuleApi& shared();
     std::string operationType;
-};
-
-class DXShareExtensionManager {
-public:
-    enum class PageType { jpg, pdf };
-    // Imports the files as a new document: the document at once, the pages
-    // in the background; the completion runs on the main queue. Images are
-    // imported; other files fail.
-    static DXImageFolderAggPtr importFiles(const std::vector<pf::URL>& urls, PageType type,
-                                           std::function<void(bool success)> completion);
 };
 

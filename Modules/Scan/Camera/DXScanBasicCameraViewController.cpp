@@ -8,6 +8,7 @@
 #include "Model/DXImageFolderGlobalQueue.h"
 #include "Modules/Scan/Crop/DXScanCropViewController.h"
 #include "Modules/Scan/Detect/RectangleDetectTool.h"
+#include "Modules/Scan/Import/DXScanImportModuleApi.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -15,8 +16,7 @@
 #include "Platform/UI/AlertController.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
-#include "Utils/KPImagePicker/DXScanImportModuleApi.h"
-#include "Utils/KPImagePicker/KPImageManager.h"
+#include "Utils/KPImagePicker/Controllers/KPImageManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -635,7 +635,7 @@ void DXScanBasicCameraViewController::importsWithCompletion(DXScanImageCompletio
         return;
     }
     auto weak = weakSelf();
-    DXScanImportModuleApi::shared().showAlbumImportPageFrom(*this, 1, [weak, completion](std::vector<pf::PHAssetPtr> assets) {
+    DXScanImportModuleApi::showAlbumImportPageFrom(*this, 1L, [weak, completion](std::vector<pf::PHAssetPtr> assets) {
         pf::ImagePtr image = assets.empty() ? nullptr : requestOriginalImage(assets.front());
         pf::DispatchQueue::main()->async([weak, completion, image] {
             if (auto me = weak.lock()) me->endImport();
@@ -651,7 +651,7 @@ void DXScanBasicCameraViewController::importFromAlbumWithLimited(long limit, DXS
         return;
     }
     auto weak = weakSelf();
-    DXScanImportModuleApi::shared().showAlbumImportPageFrom(*this, limit, [weak, process, completion](std::vector<pf::PHAssetPtr> assets) {
+    DXScanImportModuleApi::showAlbumImportPageFrom(*this, limit, [weak, process, completion](std::vector<pf::PHAssetPtr> assets) {
         auto me = weak.lock();
         if (!me) {
             if (completion) completion(false);

@@ -14,7 +14,7 @@
 #include "Modules/Scan/DXScanEasyCameraViewController.h"
 #include "Platform/Capture/CaptureDevice.h"
 #include "Platform/Photos/PHAsset.h"
-#include "Utils/KPImagePicker/DXScanImportModuleApi.h"
+#include "Modules/Scan/Import/DXScanImportModuleApi.h"
 
 #include <gtest/gtest.h>
 
@@ -234,10 +234,15 @@ TEST_F(CameraScreenTest, PhotosAreCappedAtTwentyEightHundredPixels) {
     EXPECT_EQ(DXScanBasicCameraViewController::boundedPhoto(fits), fits);
 }
 
-class AlbumImportTest : public CameraScreenTest {
+class CameraAlbumImportTest : public CameraScreenTest {
 protected:
     // Runs an import of `assets` through the picker; returns the loading
     // texts seen, in order.
+    // The photo picker the album import pushed on the camera's navigation stack.
+    std::shared_ptr<KPAlbumImagesController> shownPicker() {
+        auto navigation = screen->navigationController();
+        return navigation ? std::dynamic_pointer_cast<KPAlbumImagesController>(navigation->topViewController()) : nullptr;
+    }
     std::vector<std::string> runImport(std::vector<pf::PHAssetPtr> assets, std::optional<bool>& result, int& processed,
                                        bool verdict = true) {
         std::vector<std::string> texts;
@@ -249,10 +254,12 @@ protected:
             },
             [&result](bool ok) { result = ok; });
         driver.run(1);
-        auto picker = DXScanImportModuleApi::shared().currentPicker();
+        auto picker = shownPicker();
         EXPECT_TRUE(picker);
         if (!picker) return texts;
-        picker->importSelection(std::move(assets));
+        // The picker hands its selection to the import entry, as its import
+        // button does.
+        DXScanImportModuleApi::shared()->kp_onImportFinishWithImages(assets, *picker);
         auto loading = dxt_loadingView(*screen->view());
         EXPECT_TRUE(pf::RunLoop::main().runUntil([&] {
             const std::string& t = loading->textLabel()->text();
@@ -264,7 +271,7 @@ protected:
     }
 };
 
-TEST_F(AlbumImportTest, ThreePhotosShowTheirProgressAndEachReachesTheProcessStep) {
+TEST_F(CameraAlbumImportTest, ThreePhotosShowTheirProgressAndEachReachesTheProcessStep) {
     showEasyCamera();
     std::vector<pf::PHAssetPtr> assets;
     for (int i = 0; i < 3; ++i) assets.push_back(pf::PHAsset::makeImage("photo-" + std::to_string(i), page));
@@ -278,7 +285,7 @@ TEST_F(AlbumImportTest, ThreePhotosShowTheirProgressAndEachReachesTheProcessStep
     EXPECT_FALSE(screen->isImporting());
 }
 
-TEST_F(AlbumImportTest, ABadPhotoIsReportedAndAnImportWithoutPagesShowsTheFailureAlert) {
+TEST_F(CameraAlbumImportTest, ABadPhotoIsReportedAndAnImportWithoutPagesShowsTheFailureAlert) {
     showEasyCamera();
     auto tiny = pf::Image::fromMat(cv::Mat(1, 1, CV_8UC4, cv::Scalar::all(0)));
     std::optional<bool> result;
@@ -298,7 +305,7 @@ TEST_F(AlbumImportTest, ABadPhotoIsReportedAndAnImportWithoutPagesShowsTheFailur
     EXPECT_EQ(alert->message(), "import_failed_tips");
 }
 
-TEST_F(AlbumImportTest, CapturesAndImportsExcludeEachOther) {
+TEST_F(CameraAlbumImportTest, CapturesAndImportsExcludeEachOther) {
     showEasyCamera();
     std::optional<bool> first, second;
     screen->importFromAlbumWithLimited(1, nullptr, [&](bool ok) { first = ok; });
@@ -309,7 +316,9 @@ TEST_F(AlbumImportTest, CapturesAndImportsExcludeEachOther) {
     screen->captureFromCameraWithIsAuto(false, nullptr, [&](bool ok) { captured = ok; });
     EXPECT_EQ(captured, false);
     driver.run(1);
-    DXScanImportModuleApi::shared().currentPicker()->close();
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    picker->closeImportPhotos();
     driver.run(1);
     EXPECT_EQ(first, false);
     EXPECT_FALSE(screen->isImporting());

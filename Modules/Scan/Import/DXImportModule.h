@@ -1,0 +1,9 @@
+#pragma once
+// The import's part of the launch: opened files, the share extension's link
+// and the waiting inbox go to the real import.
+
+struct AppMainServices;
+
+namespace DXImportModule {
+void install(AppMainServices& services);
+}
