@@ -52,3 +52,7 @@ target_link_libraries(fw_deps_engine INTERFACE NLopt::nlopt)
 
 add_library(fw_deps_scan INTERFACE)
 target_link_libraries(fw_deps_scan INTERFACE ZXing::ZXing PkgConfig::POPPLER)  # poppler: pages of imported PDFs
+
+add_library(fw_deps_export INTERFACE)
+target_include_directories(fw_deps_export SYSTEM INTERFACE ${HPDF_INCLUDE})
+target_link_libraries(fw_deps_export INTERFACE ${HPDF_LIB} qpdf::libqpdf PkgConfig::POPPLER)

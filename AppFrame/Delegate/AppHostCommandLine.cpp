@@ -1,18 +1,21 @@
 #include "AppFrame/Delegate/AppHostCommandLine.h"
 
 #include "AppFrame/Delegate/AppMain.h"
+#include "AppFrame/Delegate/AppMainServices.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Photos/PHAssetCollection.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/SystemSheets.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/UITestDriver.h"
-
-#include "Platform/Capture/CaptureSession.h"
+#include "Platform/UI/Window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -26,7 +29,7 @@ constexpr const char* kCameraSourceVariable = "FOLIOWRIGHT_CAMERA_SOURCE";
 constexpr const char* kCameraPermissionVariable = "FOLIOWRIGHT_CAMERA_PERMISSION";
 
 struct Options {
-    std::optional<std::string> openFile, url, shortcut, camera, cameraPermission, photos, script, screenshot;
+    std::optional<std::string> openFile, url, shortcut, camera, cameraPermission, photos, script, screenshot, tool;
     bool scanShortcut = false, tree = false, realTime = false, help = false;
     double runSeconds = kDefaultRunSeconds;
 };
@@ -62,6 +65,7 @@ Options parse(const std::vector<std::string>& args) {
         else if (a == "--camera-permission") o.cameraPermission = value();
         else if (a == "--photos") o.photos = value();
         else if (a == "--script") o.script = value();
+        else if (a == "--tool") o.tool = value();
         else if (a == "--screenshot") o.screenshot = value();
         else if (a == "--tree") o.tree = true;
         else if (a == "--real-time") o.realTime = true;
@@ -110,7 +114,8 @@ std::vector<Step> parseScript(const std::string& text) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         auto space = line.find(' ');
         Step step{line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1), number};
-        if (step.verb != "tap" && step.verb != "type" && step.verb != "wait" && step.verb != "screenshot")
+        if (step.verb != "tap" && step.verb != "type" && step.verb != "wait" && step.verb != "screenshot" &&
+            step.verb != "pick")
             throw UsageError{"script line " + std::to_string(number) + ": unknown step \"" + step.verb + "\""};
         if (step.argument.empty())
             throw UsageError{"script line " + std::to_string(number) + ": " + step.verb + " needs an argument"};
@@ -170,6 +175,20 @@ bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ost
                 return false;
             }
             driver.settle();
+        } else if (step.verb == "pick") {
+            // Answers the document picker on screen with one file, as the
+            // user choosing it in the system's picker would.
+            auto window = driver.window();
+            pf::ViewControllerPtr top = window ? window->rootViewController() : nullptr;
+            while (top && top->presentedViewController()) top = top->presentedViewController();
+            auto picker = std::dynamic_pointer_cast<pf::DocumentPickerViewController>(top);
+            if (!picker) {
+                err << "script line " << step.line << ": no document picker to pick \"" << step.argument << "\" in\n";
+                return false;
+            }
+            std::error_code ec;
+            picker->pick({pf::URL::fileURL(std::filesystem::absolute(step.argument, ec))});
+            driver.settle();
         } else if (step.verb == "screenshot") {
             if (!driver.saveScreenshot(step.argument)) {
                 err << "script line " << step.line << ": cannot write \"" << step.argument << "\"\n";
@@ -178,6 +197,23 @@ bool runSteps(const std::vector<Step>& steps, pf::UITestDriver& driver, std::ost
         }
     }
     return true;
+}
+
+// The home screen under the window's root navigation controller.
+bool startHomeTool(AppDelegate& app, const std::string& tool, std::ostream& err) {
+    auto& services = AppMainServices::shared();
+    auto window = app.window();
+    auto root = window ? window->rootViewController() : nullptr;
+    std::vector<pf::ViewControllerPtr> candidates{root};
+    if (auto nav = std::dynamic_pointer_cast<pf::NavigationController>(root)) candidates = nav->viewControllers();
+    for (auto& vc : candidates) {
+        if (!vc || !services.isHomeViewController || !services.isHomeViewController(*vc)) continue;
+        if (services.runHomeTool && services.runHomeTool(*vc, tool)) return true;
+        err << "foliowright: no home tool \"" << tool << "\"\n";
+        return false;
+    }
+    err << "foliowright: the home screen is not shown, so \"" << tool << "\" cannot start\n";
+    return false;
 }
 
 }  // namespace
@@ -194,8 +230,12 @@ std::string AppHostCommandLine::usage() {
            "  --camera-permission P  the camera permission: granted, denied or notDetermined (not yet asked)\n"
            "  --photos FOLDER        the photo library's folder (default <data root>/Media/DCIM):\n"
            "                         its images, and one album per sub-folder\n"
-           "  --script FILE          run UI steps, one a line: tap LABEL, type TEXT, wait SECONDS,\n"
+           "  --script FILE          run UI steps, one a line: tap LABEL, type TEXT, pick FILE (answers a\n"
+           "                         document picker), wait SECONDS,\n"
            "                         screenshot OUT.png (# starts a comment)\n"
+           "  --tool ACTION          start a home tool after the launch: onConvertDocToPDF,\n"
+           "                         onConvertPptToPDF, onConvertImageToPDF or onEditLockPdf\n"
+           "                         (answer its picker with the script's pick step)\n"
            "  --run SECONDS          run the app this long before the script (default 1)\n"
            "  --real-time            wait in real time instead of advancing a virtual clock\n"
            "  --tree                 print the window's view tree at the end\n"
@@ -240,7 +280,9 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
 
         pf::UITestDriver driver(app->window());
         waitFor(driver, options.runSeconds);
-        int status = runSteps(steps, driver, err) ? kExitOK : kExitFailure;
+        const bool toolStarted = !options.tool || startHomeTool(*app, *options.tool, err);
+        driver.settle();
+        int status = toolStarted && runSteps(steps, driver, err) ? kExitOK : kExitFailure;
         // The camera stops filming and the work in flight (photo processing,
         // page writes) finishes before the host reports and exits, so no
         // background job outlives the objects it uses.

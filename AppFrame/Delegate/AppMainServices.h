@@ -23,6 +23,10 @@ struct AppMainServices {
     std::function<void(pf::ViewController& home)> openChallengeIfPending;
     std::function<void(bool)> setPendingChallenge;
     std::function<void(const pf::URL& components)> setPendingActivityComponents;
+    // Opens the home screen's tools part and starts the tool of that action
+    // name ("onConvertImageToPDF", …); false when there is no such tool.
+    // Unset without a home module.
+    std::function<bool(pf::ViewController& home, const std::string& tool)> runHomeTool;
     // The app's navigation controller around a root screen
     // (DXBaseNavigationController).
     std::function<std::shared_ptr<pf::NavigationController>(pf::ViewControllerPtr root)> makeNavigationController;

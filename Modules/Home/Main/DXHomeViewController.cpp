@@ -156,6 +156,7 @@ void DXHomeViewController::viewDidLoad() {
     toolsContainerView = std::make_shared<pf::View>();
     toolsContainerView->setHidden(true);
     root->addSubview(toolsContainerView);
+    makeToolButtons();
     root->addSubview(bottomTabBarView);
 
     observeNotifications();
@@ -261,6 +262,8 @@ void DXHomeViewController::viewDidLayoutSubviews() {
     if (collectionView) {
         pf::Rect grid{0, top + kHeaderHeight, b.width(), std::max(0.0, b.height() - top - kHeaderHeight)};
         if (!(collectionView->frame() == grid)) collectionView->setFrame(grid);
+        // The tools part takes the grid's place when its tab is chosen.
+        toolsContainerView->setFrame(grid);
     }
     emptyBGView->setFrame({(b.width() - 240) / 2, std::max(top + 60, b.height() * 0.3), 240, 240});
     addButton->setFrame({b.width() - 16 - kAddButtonSize, b.height() - bottomInset() - 24 - kAddButtonSize,

@@ -110,6 +110,23 @@ public:
                            const std::string& formatName);
     void onGoToDocumentsPart();
     void onGoToToolsPart();
+
+    // ---- Tools (the tools part behind the tab bar) ------------------------------
+    // Share result of shareFile: 0 closed without an activity, 1 completed, 2 error.
+    using ShareFileCompletion = std::function<void(int)>;
+    void onConvertDocToPDF();
+    void onConvertPptToPDF();
+    void onConvertImageToPDF();
+    void onEditLockPdf();
+    void shareFile(const std::string& path, ShareFileCompletion completion, const pf::ViewControllerPtr& from);
+    // The background part of the lock tool; waits on the PIN panel.
+    static void lockPickedPDF(const std::optional<std::vector<pf::URL>>& urls,
+                              std::weak_ptr<pf::ViewController> home);
+    void askPDFPassword(const std::string& path, std::function<void(std::optional<std::string>)> completion);
+    void askLockPIN(std::function<void(std::optional<std::string>)> completion);
+    void exportFile(const pf::URL& url);
+    // The buttons of the tools part, by action name.
+    std::vector<std::pair<std::string, std::shared_ptr<pf::Button>>> toolButtons;
     // Which delete question the counts ask, and its argument.
     static std::pair<std::string, long> deleteQuestion(long documents, long folders);
 
@@ -169,6 +186,8 @@ public:
     std::shared_ptr<DXHomeImportMenuView> importMenu;
 
 private:
+    void makeToolButtons();
+    void convertOfficeFile(std::vector<std::string> types, const std::string& format);
     void observeNotifications();
     void setupNavigationBar();
     void setupCollectionView();

@@ -34,6 +34,7 @@ namespace {
 using homesupport::formatted;
 using homesupport::localized;
 using homesupport::locked;
+using homesupport::FilePickerDelegate;
 
 const std::vector<std::string>& pickerTypes() {
     static const std::vector<std::string> types{"com.adobe.pdf", "public.png", "public.jpeg", "org.webmproject.webp",
@@ -53,29 +54,6 @@ bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The one picker delegate of the run: it keeps the latest completion and
-// forgets it after its one answer.
-class FilePickerDelegate : public pf::DocumentPickerDelegate {
-public:
-    static std::shared_ptr<FilePickerDelegate>& shared() {
-        static auto d = std::make_shared<FilePickerDelegate>();
-        return d;
-    }
-    std::weak_ptr<pf::ViewController> from;
-    std::function<void(std::optional<std::vector<pf::URL>>)> block;
-    void documentPickerDidPickDocuments(pf::DocumentPickerViewController&, const std::vector<pf::URL>& urls) override {
-        answer(urls);
-    }
-    void documentPickerWasCancelled(pf::DocumentPickerViewController&) override { answer(std::nullopt); }
-
-private:
-    void answer(std::optional<std::vector<pf::URL>> urls) {
-        auto b = std::move(block);
-        block = nullptr;
-        from.reset();
-        if (b) b(std::move(urls));
-    }
-};
 
 }  // namespace
 

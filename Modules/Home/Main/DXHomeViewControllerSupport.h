@@ -2,11 +2,16 @@
 // Small helpers shared by the home screen's source files.
 
 #include "Cellarbase/Sources/DevKit/Language/DXLanguageTool.h"
+#include "Platform/Foundation/URL.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/SystemSheets.h"
 #include "Platform/UI/ViewController.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -39,5 +44,29 @@ inline double contentTopInset(const pf::ViewController& vc) {
     double viewTop = root->superview() ? root->superview()->convertPointTo(root->frame().origin, nullptr).y : 0;
     return std::max(0.0, barBottom - viewTop);
 }
+
+// The one picker delegate of the run (file import and the tools): it keeps the latest completion and
+// forgets it after its one answer.
+class FilePickerDelegate : public pf::DocumentPickerDelegate {
+public:
+    static std::shared_ptr<FilePickerDelegate>& shared() {
+        static auto d = std::make_shared<FilePickerDelegate>();
+        return d;
+    }
+    std::weak_ptr<pf::ViewController> from;
+    std::function<void(std::optional<std::vector<pf::URL>>)> block;
+    void documentPickerDidPickDocuments(pf::DocumentPickerViewController&, const std::vector<pf::URL>& urls) override {
+        answer(urls);
+    }
+    void documentPickerWasCancelled(pf::DocumentPickerViewController&) override { answer(std::nullopt); }
+
+private:
+    void answer(std::optional<std::vector<pf::URL>> urls) {
+        auto b = std::move(block);
+        block = nullptr;
+        from.reset();
+        if (b) b(std::move(urls));
+    }
+};
 
 }  // namespace homesupport

@@ -140,7 +140,3 @@ DXRateModuleApi& DXRateModuleApi::shared() {
     return api;
 }
 
-void DXFileConverter::convertToPDF(const pf::URL& file, std::function<void(std::optional<std::string>)> completion) {
-    Log::error("no converter for office files: %@", file.lastPathComponent());
-    pf::DispatchQueue::main()->async([completion] { if (completion) completion(std::nullopt); });
-}

@@ -2,12 +2,13 @@
 // The first forms of the screens and services the home screen hands work to
 // and whose own modules have not landed yet: the settings menu, the
 // challenge screen, the folder screen, the export preview, the share sheet,
-// the activity pop-up, the file conversion, the export formats,
+// the activity pop-up, the export formats,
 // the challenge count and the rating operation name. Each keeps the name and
 // call shape the home screen uses, so the full module replaces it in place.
 
 #include "Model/DXImageFolderAgg.h"
 #include "Model/DXImageFolderVirtual.h"
+#include "Modules/Export/Convert/DXFileConverter.h"
 #include "Modules/Scan/Import/DXShareExtensionManager.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Button.h"
@@ -112,8 +113,3 @@ public:
     std::string operationType;
 };
 
-class DXFileConverter {
-public:
-    // Office files need a converter this build lacks: the completion gets none.
-    static void convertToPDF(const pf::URL& file, std::function<void(std::optional<std::string>)> completion);
-};

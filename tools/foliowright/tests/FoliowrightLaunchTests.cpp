@@ -15,6 +15,8 @@
 #include "Cellarbase/Sources/DevKit/NibLocalization/UIViewLocalize.h"
 #include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
 #include "Model/DXImageFolderPathVal.h"
+#include "Modules/Export/PDF/DXSharePDFTool.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/Plist.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -148,6 +150,24 @@ TEST_F(FoliowrightLaunchTest, HostShowsTheRefusedFileAlertInItsViewTree) {
     for (const auto& module : foliowrightModules()) names.push_back(module.name);
     EXPECT_EQ(AppModules::installed(), names);
     EXPECT_GE(names.size(), 2u);
+}
+
+TEST_F(FoliowrightLaunchTest, HostRunsTheImageToPDFToolThroughItsPicker) {
+    const fs::path png = sandbox.root() / "receipt.png";
+    ASSERT_TRUE(pf::Image::fromMat(cv::Mat(240, 320, CV_8UC4, cv::Scalar(20, 60, 200, 255)))->writePNG(png));
+    const fs::path script = sandbox.root() / "tool.txt";
+    pf::file::writeAtomically(script, "pick " + png.string() + "\nwait 2\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(AppHostCommandLine::run({"--real-time", "--tool", "onConvertImageToPDF", "--script", script.string()},
+                                      out, err, foliowrightModules()),
+              AppHostCommandLine::kExitOK)
+        << err.str();
+    EXPECT_TRUE(fs::exists(DXSharePDFTool::pdfFolderPath() + "/receipt-Foliowright.pdf"));
+
+    std::ostringstream out2, err2;
+    EXPECT_EQ(AppHostCommandLine::run({"--tool", "onNothing"}, out2, err2, foliowrightModules()),
+              AppHostCommandLine::kExitFailure);
+    EXPECT_NE(err2.str().find("no home tool"), std::string::npos) << err2.str();
 }
 
 }  // namespace
