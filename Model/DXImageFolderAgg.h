@@ -38,6 +38,9 @@ public:
     static constexpr const char* kDeleteDocumentNofication = "DeleteDocument";
 
     static constexpr const char* modifiedDictName = "args.plist";
+    // A document folder being deleted is first renamed to this prefix and
+    // its name, so a delete cut short never leaves a half-emptied document.
+    static constexpr const char* kDeletingPrefix = ".deleting-";
     // Record key of the PIN reference; the PIN itself is in the keychain
     // under kPinKeyPrefix + reference.
     static constexpr const char* kPasswordRefKey = "passwordRef";

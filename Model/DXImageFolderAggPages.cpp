@@ -114,10 +114,14 @@ DXImageFolderImageInfoObjPtr DXImageFolderAgg::imageModifiedInfoWithIndex(long i
     }
     auto page = nameWithIndex(index);
     if (!page) return nullptr;
-    auto it = modifiedInfoDict.find(*page);
-    if (it == modifiedInfoDict.end() || !it->second.isDictionary()) return nullptr;
     DXImageFolderImageTempExtraInfoPtr extra;
     if (auto e = extraInfo.find(*page); e != extraInfo.end()) extra = e->second;
+    // A page listed from its folder (a record without a page list, or one
+    // cut short before its page was filed) has no entry yet: it reads as a
+    // page with no edits, never as no page.
+    auto it = modifiedInfoDict.find(*page);
+    if (it == modifiedInfoDict.end() || !it->second.isDictionary())
+        return std::make_shared<DXImageFolderImageInfoObj>(pf::Dictionary{}, extra);
     return std::make_shared<DXImageFolderImageInfoObj>(it->second.asDictionary(), extra);
 }
 
