@@ -311,7 +311,52 @@ std::string toXml(const Value& value) {
     return out ? std::string(out, len) : std::string();
 }
 
+namespace {
+
+bool isUtf8(const std::string& text) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF) extra = 2, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4) extra = 3, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        else return false;
+        if (i + extra >= n) return false;
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        if (c1 < low || c1 > high) return false;
+        for (std::size_t k = 2; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The binary form stores non-ASCII text as UTF-16, which text that is not
+// UTF-8 cannot become.
+bool allTextIsUtf8(const Value& value) {
+    if (value.isString()) return isUtf8(value.asString());
+    if (value.isArray()) {
+        for (const auto& item : value.asArray())
+            if (!allTextIsUtf8(item)) return false;
+    }
+    if (value.isDictionary()) {
+        for (const auto& [key, item] : value.asDictionary())
+            if (!isUtf8(key) || !allTextIsUtf8(item)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> toBinary(const Value& value) {
+    // Nothing rather than bytes no reader takes back.
+    if (!allTextIsUtf8(value)) return {};
     Node root(toNode(value));
     if (!root) root.reset(plist_new_dict());
     char* out = nullptr;

@@ -24,6 +24,27 @@ Value sample() {
     return Value(std::move(d));
 }
 
+// Text that is not UTF-8 has no binary form; the binary writer gives
+// nothing instead of bytes that no reader takes back, and the XML form (what
+// files are written in) keeps it.
+TEST(Plist, BinaryFormRefusesTextThatIsNotUtf8) {
+    const struct {
+        const char* text;
+        bool utf8;
+    } cases[] = {
+        {"plain", true},          {"h\xC3\xA9", true},   {"\xF0\x9F\x93\x84", true}, {"\x9D" "A", false},
+        {"\xC0\x80", false},     {"\xED\xA0\x80", false}, {"\xE6\x96", false},          {"\xF5\x80\x80\x80", false},
+    };
+    for (const auto& c : cases) {
+        for (const Value& v : {Value(c.text), Value(Array{Value(c.text)}), Value(Dictionary{{c.text, Value(1)}})}) {
+            auto binary = plist::toBinary(v);
+            EXPECT_EQ(!binary.empty(), c.utf8) << c.text;
+            if (c.utf8) EXPECT_EQ(plist::parse(binary), v) << c.text;
+        }
+        EXPECT_EQ(plist::parse(plist::toXml(Value(Array{Value(c.text)}))), Value(Array{Value(c.text)})) << c.text;
+    }
+}
+
 TEST(Plist, XmlAndBinaryRoundTripKeepValuesAndTypes) {
     const Value original = sample();
     auto fromXml = plist::parse(plist::toXml(original));
