@@ -1,0 +1,23 @@
+// Opened URLs: parsing, query items and routing of a URL no page claims.
+
+#include "Cellarbase/Sources/DevKit/Router/Router.h"
+#include "Platform/Foundation/URL.h"
+
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    if (auto url = pf::URL::parse(text)) {
+        (void)url->path();
+        (void)url->queryItems();
+        (void)url->lastPathComponent();
+        (void)url->pathExtension();
+        auto again = pf::URL::parse(url->absoluteString());
+        (void)again;
+    }
+    (void)pf::percentDecode(text);
+    Router router(nullptr);
+    router.openUrl(text);
+    return 0;
+}
