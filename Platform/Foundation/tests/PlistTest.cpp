@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pf {
 namespace {
 
@@ -90,7 +92,16 @@ TEST(Plist, DamagedOrMissingInputReadsAsNothing) {
     auto good = plist::toBinary(sample());
     std::vector<std::uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     std::string xml = plist::toXml(sample());
+    // A key and a text holding a NUL, which libplist would abort on.
+    auto withNul = [](const char* text) {
+        auto bytes = plist::toBinary(Value(Dictionary{{"key1", Value("text")}}));
+        auto at = std::search(bytes.begin(), bytes.end(), text, text + 4);
+        if (at != bytes.end()) at[2] = 0;
+        return bytes;
+    };
     const std::vector<std::vector<std::uint8_t>> damaged = {
+        withNul("key1"),
+        withNul("text"),
         {},
         {'n', 'o', 't', ' ', 'a', ' ', 'p', 'l', 'i', 's', 't'},
         truncated,
