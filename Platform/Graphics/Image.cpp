@@ -42,7 +42,7 @@ int exifOrientation(const std::vector<std::uint8_t>& b) {
                                   : (std::uint32_t(u16(o)) << 16) | std::uint32_t(u16(o + 2));
                 };
                 std::uint32_t ifd = u32(4);
-                if (ifd + 2 > tLen) return 1;
+                if (std::size_t(ifd) + 2 > tLen) return 1;  // in size_t: an offset near 4 GiB must not wrap
                 unsigned count = u16(ifd);
                 for (unsigned i = 0; i < count; ++i) {
                     std::size_t e = ifd + 2 + std::size_t(i) * 12;
