@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh --list
 #
 # TARGET is a file name under fuzz/ without ".cpp" (plist, image, url,
-# kvstore, page_record, annotation). The build lives in build-fuzz/ (clang,
+# kvstore, annotation). The build lives in build-fuzz/ (clang,
 # separate from the normal GCC build); the seed corpus in fuzz/corpus/TARGET
 # is copied to build-fuzz/corpus/TARGET, where new inputs collect. A crash,
 # leak-free hang (timeout) or sanitizer report stops the run and leaves the
@@ -57,6 +57,14 @@ dict=()
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export OMP_THREAD_LIMIT=1 OPENCV_FOR_THREADS_NUM=1
+extra=()
+if [ "$target" = kvstore ]; then
+  # The store reads a file in a child process that a bad page may kill by
+  # SIGSEGV, SIGBUS or SIGFPE; the child must die of the signal itself, as
+  # in the app, not be caught by the sanitizer or libFuzzer in the child.
+  export ASAN_OPTIONS="$ASAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
+  extra=(-handle_segv=0 -handle_bus=0 -handle_fpe=0)
+fi
 cd "$findings"
 exec "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -artifact_prefix="$findings/" -print_final_stats=1 "${dict[@]}" "$@" "$corpus"
+  -artifact_prefix="$findings/" -print_final_stats=1 "${dict[@]}" "${extra[@]}" "$@" "$corpus"
