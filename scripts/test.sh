@@ -29,7 +29,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   built=$(date +%s)
   # Leak checking stays off: the platform singletons live until exit by design.
   (cd "$root/build-asan" &&
-    OMP_THREAD_LIMIT=1 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1" \
+    OMP_THREAD_LIMIT=1 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:hard_rss_limit_mb=4000" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure --parallel "$jobs" --timeout 900) || status=1
   echo "sanitize: asan+ubsan build $((built - start)) s, tests $(( $(date +%s) - built )) s"
