@@ -133,6 +133,16 @@ ImagePtr Image::decode(const std::vector<std::uint8_t>& bytes, double scale) {
         consoleLine("image not decoded: " + *why);
         return nullptr;
     }
+    // OpenCV hands bytes that its decoder for the format refuses on to any
+    // other decoder that claims them; the DICOM one looks 128 bytes in and
+    // aborts the process on malformed data. A JPEG or PNG always reaches its
+    // own decoder first; other formats carrying that mark are refused.
+    static constexpr char kDicomMark[] = "DICM";
+    if (header->format != "jpeg" && header->format != "png" && bytes.size() >= 132 &&
+        std::equal(bytes.begin() + 128, bytes.begin() + 132, kDicomMark)) {
+        consoleLine("image not decoded: a " + header->format + " header over a medical-image file");
+        return nullptr;
+    }
     if (header->format == "jpeg" && !(bytes.size() >= 2 && bytes[bytes.size() - 2] == 0xFF && bytes.back() == 0xD9))
         consoleLine("JPEG data ends early; the part that is there is decoded");
     cv::Mat stored;
