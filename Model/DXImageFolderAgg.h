@@ -192,8 +192,11 @@ public:
 private:
     using CommitStep = std::function<void(bool success)>;
     void storePage(const std::string& page, pf::ImagePtr original, pf::ImagePtr modified, CommitStep commit);
-    void writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
-                        const std::string& page, bool sameImage, bool hasModified);
+    // False when a file could not be written (the reason is logged).
+    bool writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
+                        const std::string& page, bool sameImage, bool hasModified, bool& wroteModified);
+    // Indexes the text recognised on the page's picture for search.
+    void indexPageText(const std::string& page);
     void removePage(long index);
     void deletePageFiles(std::vector<std::string> names);
     void deleteDerivedPageFiles(std::vector<std::string> names);
@@ -220,6 +223,8 @@ private:
     std::map<std::string, pf::ImagePtr> originalWritingCache;
     std::map<std::string, pf::ImagePtr> composeWritingCache;
     std::map<std::string, pf::ImagePtr> thumbWritingCache;
+    // One lock a page, held while its files are written (see writePageFiles).
+    std::map<std::string, std::shared_ptr<std::mutex>> pageWriteLocks;
 
     std::weak_ptr<BatchUpdateIdentifier> idForBatchUpdating;
     std::vector<std::string> notifiesForBatchUpdating;

@@ -311,22 +311,56 @@ void DXImageFolderAgg::storePage(const std::string& page, pf::ImagePtr original,
         bool sameImage = original && modified && original.get() == modified.get();
         bool hasModified = static_cast<bool>(modified);
         std::string backup = originalBackupPath(page);
-        DXImageFolderGlobalQueue::add([me, original, backup, modified, page, sameImage, hasModified] {
-            me->writePageFiles(original, backup, modified, page, sameImage, hasModified);
-        });
         dxmodel::removeQuietly(me->pageFilePath(page, "_corrected.png"));
-        pf::DispatchQueue::main()->async([me, commit, hasModified] {
-            if (commit) commit(true);
-            if (hasModified) me->postDocumentNotification(kUpdateDocumentNotification);
+        // The record names the page (commit) only once its files are on
+        // disk, so a run ended in between never lists a page without its
+        // images, and a failed write is reported as one.
+        DXImageFolderGlobalQueue::add([me, original, backup, modified, page, sameImage, hasModified, commit] {
+            bool wroteModified = false;
+            const bool written =
+                me->writePageFiles(original, backup, modified, page, sameImage, hasModified, wroteModified);
+            pf::DispatchQueue::main()->async([me, commit, hasModified, written] {
+                if (commit) commit(written);
+                if (written && hasModified) me->postDocumentNotification(kUpdateDocumentNotification);
+            });
+            // Recognised text for search comes after: the page is saved
+            // without waiting for it.
+            if (written && wroteModified) me->indexPageText(page);
         });
     });
 }
 
-void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
-                                      const std::string& page, bool sameImage, bool hasModified) {
+bool DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
+                                      const std::string& page, bool sameImage, bool hasModified, bool& wroteModified) {
+    wroteModified = false;
     auto invalidPath = [](const std::string& path) {
         return path.empty() ? std::string("The file path is not valid.") : std::string();
     };
+    // Writes of one page run one at a time, and a write that a newer store
+    // of the page has overtaken (its image is no longer the one waiting to be
+    // written) leaves those files to the newer one: the queue runs several
+    // operations at once, and an older write finishing last would put back
+    // the page as it was before a replace.
+    std::shared_ptr<std::mutex> pageLock;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto& slot = pageWriteLocks[page];
+        if (!slot) slot = std::make_shared<std::mutex>();
+        pageLock = slot;
+    }
+    std::lock_guard<std::mutex> pageGuard(*pageLock);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto overtaken = [&](const std::map<std::string, pf::ImagePtr>& waiting, const pf::ImagePtr& image) {
+            auto it = waiting.find(page);
+            return image && it != waiting.end() && it->second != image;
+        };
+        if (overtaken(originalWritingCache, original)) original.reset();
+        if (overtaken(composeWritingCache, modified)) {
+            modified.reset();
+            hasModified = false;
+        }
+    }
     if (original) {
         auto data = original->jpegData(kOriginalQuality);
         if (!data.empty()) {
@@ -334,7 +368,7 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
             if (error.empty()) error = dxmodel::writeFileReplacing(backupPath, data);
             if (!error.empty()) {
                 pf::consoleLine("orirignal write error: " + error);
-                return;
+                return false;
             }
         }
     }
@@ -353,7 +387,7 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
         }
         if (!error.empty()) {
             pf::consoleLine("modified write error: " + error);
-            return;
+            return false;
         }
         dxmodel::removeQuietly(pageFilePath(page, "_compose.png"));
         if (auto thumb = dxmodel::fitImage(modified, kThumbMaxSide, kThumbMaxSide)) {
@@ -364,27 +398,12 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
                 if (thumbError.empty()) thumbError = dxmodel::writeFileReplacing(thumbPath, data);
                 if (!thumbError.empty()) {
                     pf::consoleLine("thumb write error: " + thumbError);
-                    return;
+                    return false;
                 }
             }
         }
     }
-    if (hasModified) {
-        std::string composed = pageFilePath(page, "_compose.png");
-        auto picture = decodeFile(fileExists(composed) ? composed : pagePath);
-        if (picture && picture->size().width > 1 && picture->size().height > 1 && picture->pixelWidth() > 1 &&
-            picture->pixelHeight() > 1) {
-            std::string text = joinLines(DXAppleOcrApi::recognizeTextLines(*picture));
-            auto& index = DXImageFolderSearchMetaObj::shared();
-            if (!page.empty() && !text.empty() && index.openDatabase()) {
-                index.asyncWrite(
-                    [page, text](SQLite::Database& db) { DXImageFolderSearchMetaObj::saveMeta(db, page, text); },
-                    [](const std::optional<std::string>& error) {
-                        pf::consoleLine("save meta result: " + (error ? *error : std::string("success")));
-                    });
-            }
-        }
-    }
+    wroteModified = hasModified;
     std::lock_guard<std::mutex> guard(lock);
     if (original) {
         auto it = originalWritingCache.find(page);
@@ -395,6 +414,25 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
         if (it != composeWritingCache.end() && it->second == modified) {
             composeWritingCache.erase(it);
             thumbWritingCache.erase(page);
+        }
+    }
+    return true;
+}
+
+void DXImageFolderAgg::indexPageText(const std::string& page) {
+    const std::string pagePath = pageFilePath(page, ".png");
+    std::string composed = pageFilePath(page, "_compose.png");
+    auto picture = decodeFile(fileExists(composed) ? composed : pagePath);
+    if (picture && picture->size().width > 1 && picture->size().height > 1 && picture->pixelWidth() > 1 &&
+        picture->pixelHeight() > 1) {
+        std::string text = joinLines(DXAppleOcrApi::recognizeTextLines(*picture));
+        auto& index = DXImageFolderSearchMetaObj::shared();
+        if (!page.empty() && !text.empty() && index.openDatabase()) {
+            index.asyncWrite(
+                [page, text](SQLite::Database& db) { DXImageFolderSearchMetaObj::saveMeta(db, page, text); },
+                [](const std::optional<std::string>& error) {
+                    pf::consoleLine("save meta result: " + (error ? *error : std::string("success")));
+                });
         }
     }
 }
