@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 3:
-        (void)DXHandwriteContextData::replay(text, pf::Size{300, 400});
-        (void)DXHandwriteContextData::normalizeConfig(text, pf::Size{300, 400});
+        (void)DXPathCommand::replay(text, pf::Size{300, 400});
+        (void)DXPathCommand::normalizeConfig(text, pf::Size{300, 400});
         break;
     case 4:
         (void)DXWatermarkModel::fromJSONString(text);

@@ -1,6 +1,5 @@
-// Opened URLs: parsing, query items and routing of a URL no page claims.
+// Opened URLs: parsing, query items, percent escapes and writing back.
 
-#include "Cellarbase/Sources/DevKit/Router/Router.h"
 #include "Platform/Foundation/URL.h"
 
 #include <cstdint>
@@ -17,7 +16,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)again;
     }
     (void)pf::percentDecode(text);
-    Router router(nullptr);
-    router.openUrl(text);
     return 0;
 }

@@ -60,10 +60,10 @@ export OMP_THREAD_LIMIT=1 OPENCV_FOR_THREADS_NUM=1
 extra=()
 if [ "$target" = kvstore ]; then
   # The store reads a file in a child process that a bad page may kill by
-  # SIGSEGV, SIGBUS or SIGFPE; the child must die of the signal itself, as
+  # SIGSEGV, SIGBUS, SIGFPE or an LMDB assertion; the child must die of the signal itself, as
   # in the app, not be caught by the sanitizer or libFuzzer in the child.
-  export ASAN_OPTIONS="$ASAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
-  extra=(-handle_segv=0 -handle_bus=0 -handle_fpe=0)
+  export ASAN_OPTIONS="$ASAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0"
+  extra=(-handle_segv=0 -handle_bus=0 -handle_fpe=0 -handle_abrt=0)
 fi
 cd "$findings"
 exec "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
