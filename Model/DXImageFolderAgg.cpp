@@ -253,7 +253,11 @@ DXImageFolderAggPtr DXImageFolderAgg::loadWithName(const std::string& name, cons
     auto doc = loadWithName(name);
     // A record recovered from damage is no old record: upgrading it would
     // write the guesses over what is left.
-    if (doc->version() <= 0 && !doc->recordWasDamaged()) doc->migrateOldInfo(entry);
+    // Nor is a name whose folder is gone: upgrading it would make an empty
+    // document folder under that name.
+    std::error_code ec;
+    if (doc->version() <= 0 && !doc->recordWasDamaged() && fs::is_directory(doc->folderPath(), ec))
+        doc->migrateOldInfo(entry);
     return doc;
 }
 
@@ -409,11 +413,18 @@ std::optional<pf::Error> DXImageFolderAgg::renameWithName(const std::string& new
 
 void DXImageFolderAgg::deleteFiles() {
     auto pages = imageNameAry();
-    for (const auto& page : pages) dxmodel::removeQuietly(originalBackupPath(page));
     std::string folder = folderPath();
     if (!folder.empty()) {
+        // Out of the library in one step first; the files go after.
+        const fs::path trash = fs::path(DXImageFolderPathVal::homeFolderPath()) /
+                               (std::string(kDeletingPrefix) + name() + "-" +
+                                std::to_string(dxmodel::currentMilliseconds()));
         std::error_code ec;
-        fs::remove_all(folder, ec);
+        fs::rename(folder, trash, ec);
+        for (const auto& page : pages) dxmodel::removeQuietly(originalBackupPath(page));
+        fs::remove_all(ec ? fs::path(folder) : trash, ec);
+    } else {
+        for (const auto& page : pages) dxmodel::removeQuietly(originalBackupPath(page));
     }
     if (!pages.empty()) {
         DXPageTextIndexer::shared().forgetPages(pages);

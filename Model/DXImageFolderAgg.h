@@ -39,6 +39,9 @@ public:
     static constexpr const char* kDeleteDocumentNofication = "DeleteDocument";
 
     static constexpr const char* modifiedDictName = "args.plist";
+    // A document folder being deleted is first renamed to this prefix and
+    // its name, so a delete cut short never leaves a half-emptied document.
+    static constexpr const char* kDeletingPrefix = ".deleting-";
     // Record key of the PIN reference; the PIN itself is in the keychain
     // under kPinKeyPrefix + reference.
     static constexpr const char* kPasswordRefKey = "passwordRef";
@@ -194,8 +197,11 @@ private:
     // only the filter or annotations changed; empty when unknown.
     void storePage(const std::string& page, pf::ImagePtr original, pf::ImagePtr modified, CommitStep commit,
                    std::string pictureMark = {});
-    void writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
-                        const std::string& page, bool sameImage, bool hasModified, const std::string& pictureMark);
+    // False when a file could not be written (the reason is logged).
+    bool writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
+                        const std::string& page, bool sameImage, bool hasModified, bool& wroteModified);
+    // Queues the recognition of the page's picture for search.
+    void indexPageText(const std::string& page, const std::string& pictureMark, bool newOriginal);
     void removePage(long index);
     void deletePageFiles(std::vector<std::string> names);
     void deleteDerivedPageFiles(std::vector<std::string> names);

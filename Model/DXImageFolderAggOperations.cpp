@@ -153,7 +153,6 @@ void DXImageFolderAgg::removePage(long index) {
             if (dxmodel::isSafePathComponent(extraName)) names.push_back(extraName);
         }
     }
-    deletePageFiles(names);
     removeLegacyAnnotationFiles(index);
     auto pages = imageNameAry();
     if (static_cast<std::size_t>(index) < pages.size()) pages.erase(pages.begin() + index);
@@ -161,6 +160,9 @@ void DXImageFolderAgg::removePage(long index) {
     modifiedInfoDict.erase(*page);
     mirrorPageList();
     saveModifiedInfo();
+    // The record no longer names the page before its files go, so a run
+    // cut short in between never lists a page without its images.
+    deletePageFiles(names);
 }
 
 void DXImageFolderAgg::removeImageWithIndex(long index) {
@@ -192,9 +194,9 @@ void DXImageFolderAgg::clearExtraImgaesExceptOriginal(std::vector<long> indices)
         pages.erase(pages.begin() + index);
     }
     setImageNameAry(std::move(pages));
-    deleteDerivedPageFiles(removed);
     mirrorPageList();
     saveModifiedInfo();
+    deleteDerivedPageFiles(removed);
 }
 
 void DXImageFolderAgg::updatePageOrder(const std::vector<std::string>& newOrder) {

@@ -100,10 +100,14 @@ DXImageFolderImageInfoObjPtr DXImageFolderAgg::imageModifiedInfoWithIndex(long i
     }
     auto page = nameWithIndex(index);
     if (!page) return nullptr;
-    auto it = modifiedInfoDict.find(*page);
-    if (it == modifiedInfoDict.end() || !it->second.isDictionary()) return nullptr;
     DXImageFolderImageTempExtraInfoPtr extra;
     if (auto e = extraInfo.find(*page); e != extraInfo.end()) extra = e->second;
+    // A page listed from its folder (a record without a page list, or one
+    // cut short before its page was filed) has no entry yet: it reads as a
+    // page with no edits, never as no page.
+    auto it = modifiedInfoDict.find(*page);
+    if (it == modifiedInfoDict.end() || !it->second.isDictionary())
+        return std::make_shared<DXImageFolderImageInfoObj>(pf::Dictionary{}, extra);
     return std::make_shared<DXImageFolderImageInfoObj>(it->second.asDictionary(), extra);
 }
 
@@ -293,48 +297,76 @@ void DXImageFolderAgg::storePage(const std::string& page, pf::ImagePtr original,
         bool sameImage = original && modified && original.get() == modified.get();
         bool hasModified = static_cast<bool>(modified);
         std::string backup = originalBackupPath(page);
-        // The ticket is issued and the write queued under one lock, so the
-        // queue (first in, first out) starts the writes of a page in ticket
-        // order; a later write waits for the earlier ones to finish.
-        {
-            std::lock_guard<std::mutex> order(me->writeOrderMutex_);
-            const std::uint64_t ticket = ++me->writeTicketsIssued_[page];
-            DXImageFolderGlobalQueue::add([me, original, backup, modified, page, sameImage, hasModified, pictureMark,
-                                           ticket] {
-                {
-                    std::unique_lock<std::mutex> wait(me->writeOrderMutex_);
-                    me->writeOrderChanged_.wait(wait, [&] { return me->writeTicketsDone_[page] + 1 == ticket; });
+        dxmodel::removeQuietly(me->pageFilePath(page, "_corrected.png"));
+        // The record names the page (commit) only once its files are on
+        // disk, so a run ended in between never lists a page without its
+        // images, and a failed write is reported as one.
+        //
+        // The writes of one page run in the order its stores were made, so
+        // an older picture never lands on disk after a newer one: the ticket
+        // is issued and the write queued under one lock, the queue (first
+        // in, first out) starts them in ticket order, and a later write
+        // waits for the earlier ones to finish.
+        std::lock_guard<std::mutex> order(me->writeOrderMutex_);
+        const std::uint64_t ticket = ++me->writeTicketsIssued_[page];
+        DXImageFolderGlobalQueue::add([me, original, backup, modified, page, sameImage, hasModified, commit,
+                                       pictureMark, ticket] {
+            struct WriteTurn {
+                DXImageFolderAgg& doc;
+                const std::string& page;
+                std::uint64_t ticket;
+                WriteTurn(DXImageFolderAgg& d, const std::string& p, std::uint64_t t) : doc(d), page(p), ticket(t) {
+                    std::unique_lock<std::mutex> wait(doc.writeOrderMutex_);
+                    doc.writeOrderChanged_.wait(wait, [&] { return doc.writeTicketsDone_[page] + 1 == ticket; });
                 }
                 // Whatever happens to this write, the next one may go.
-                struct Release {
-                    DXImageFolderAgg& doc;
-                    const std::string& page;
-                    std::uint64_t ticket;
-                    ~Release() {
-                        {
-                            std::lock_guard<std::mutex> done(doc.writeOrderMutex_);
-                            doc.writeTicketsDone_[page] = ticket;
-                        }
-                        doc.writeOrderChanged_.notify_all();
+                ~WriteTurn() {
+                    {
+                        std::lock_guard<std::mutex> done(doc.writeOrderMutex_);
+                        doc.writeTicketsDone_[page] = ticket;
                     }
-                } release{*me, page, ticket};
-                me->writePageFiles(original, backup, modified, page, sameImage, hasModified, pictureMark);
+                    doc.writeOrderChanged_.notify_all();
+                }
+            };
+            bool wroteModified = false;
+            bool written = false;
+            {
+                WriteTurn turn(*me, page, ticket);
+                written = me->writePageFiles(original, backup, modified, page, sameImage, hasModified, wroteModified);
+            }
+            pf::DispatchQueue::main()->async([me, commit, hasModified, written] {
+                if (commit) commit(written);
+                if (written && hasModified) me->postDocumentNotification(kUpdateDocumentNotification);
             });
-        }
-        dxmodel::removeQuietly(me->pageFilePath(page, "_corrected.png"));
-        pf::DispatchQueue::main()->async([me, commit, hasModified] {
-            if (commit) commit(true);
-            if (hasModified) me->postDocumentNotification(kUpdateDocumentNotification);
+            // Recognised text for search comes after, on the indexer's own
+            // thread: the page is saved without waiting for it.
+            if (written && wroteModified) me->indexPageText(page, pictureMark, static_cast<bool>(original));
         });
     });
 }
 
-void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
-                                      const std::string& page, bool sameImage, bool hasModified,
-                                      const std::string& pictureMark) {
+bool DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& backupPath, pf::ImagePtr modified,
+                                      const std::string& page, bool sameImage, bool hasModified, bool& wroteModified) {
+    wroteModified = false;
     auto invalidPath = [](const std::string& path) {
         return path.empty() ? std::string("The file path is not valid.") : std::string();
     };
+    // Writes of one page come here one at a time and in store order (see
+    // storePage). A write that a newer store of the page has overtaken (its
+    // image is no longer the one waiting to be written) leaves those files
+    // to the newer one.
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto overtaken = [&](const std::map<std::string, pf::ImagePtr>& waiting, const pf::ImagePtr& image) {
+            auto it = waiting.find(page);
+            return image && it != waiting.end() && it->second != image;
+        };
+        if (overtaken(originalWritingCache, original)) original.reset();
+        if (overtaken(composeWritingCache, modified)) {
+            modified.reset();
+            hasModified = false;
+        }
+    }
     if (original) {
         auto data = original->jpegData(kOriginalQuality);
         if (!data.empty()) {
@@ -342,7 +374,7 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
             if (error.empty()) error = dxmodel::writeFileReplacing(backupPath, data);
             if (!error.empty()) {
                 pf::consoleLine("orirignal write error: " + error);
-                return;
+                return false;
             }
         }
     }
@@ -361,7 +393,7 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
         }
         if (!error.empty()) {
             pf::consoleLine("modified write error: " + error);
-            return;
+            return false;
         }
         dxmodel::removeQuietly(pageFilePath(page, "_compose.png"));
         if (auto thumb = dxmodel::fitImage(modified, kThumbMaxSide, kThumbMaxSide)) {
@@ -372,18 +404,12 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
                 if (thumbError.empty()) thumbError = dxmodel::writeFileReplacing(thumbPath, data);
                 if (!thumbError.empty()) {
                     pf::consoleLine("thumb write error: " + thumbError);
-                    return;
+                    return false;
                 }
             }
         }
     }
-    if (hasModified) {
-        // Recognition takes seconds on a full page: it runs on the indexer's
-        // own queue, so this write (and the document queue's slot) ends now.
-        std::string composed = pageFilePath(page, "_compose.png");
-        DXPageTextIndexer::shared().indexPage(page, fileExists(composed) ? composed : pagePath, pictureMark,
-                                              static_cast<bool>(original));
-    }
+    wroteModified = hasModified;
     std::lock_guard<std::mutex> guard(lock);
     if (original) {
         auto it = originalWritingCache.find(page);
@@ -396,4 +422,13 @@ void DXImageFolderAgg::writePageFiles(pf::ImagePtr original, const std::string& 
             thumbWritingCache.erase(page);
         }
     }
+    return true;
+}
+
+void DXImageFolderAgg::indexPageText(const std::string& page, const std::string& pictureMark, bool newOriginal) {
+    // Recognition takes seconds on a full page: it runs on the indexer's own
+    // thread, so the document queue's slot is free again at once.
+    const std::string composed = pageFilePath(page, "_compose.png");
+    DXPageTextIndexer::shared().indexPage(page, fileExists(composed) ? composed : pageFilePath(page, ".png"),
+                                          pictureMark, newOriginal);
 }

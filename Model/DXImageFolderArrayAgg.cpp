@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -131,6 +132,12 @@ void DXImageFolderArrayAgg::loadConfig() {
     }
     protectedWhileLoading_.clear();
     list = std::move(loaded);
+    if (reconcileWithFolders()) {
+        configDict[kFoldersKey] = foldersArray();
+        if (temp_) configDict[kTempKey] = pf::Dictionary{{kFolderPathKey, temp_->name()}};
+        else configDict.erase(kTempKey);
+        saveConfig();
+    }
     upgradeConfig();
 }
 
@@ -224,6 +231,78 @@ void DXImageFolderArrayAgg::rebuildDamagedConfig(const std::string& path, const 
         saveConfig();
 }
 
+bool DXImageFolderArrayAgg::reconcileWithFolders() {
+    // The index and the document folders are written one after the other, so
+    // a run that ended between the two leaves them disagreeing; the folders
+    // hold the truth and the index is mended from them.
+    bool changed = false;
+    const fs::path home = DXImageFolderPathVal::homeFolderPath();
+    std::error_code ec;
+
+    // A commit cut short: the record says committed, the index still files
+    // the document as the temporary one.
+    if (temp_ && !temp_->isTemp()) {
+        pf::consoleLine("library index: listing the document whose commit was cut short");
+        listCommittedDocument(temp_);
+        changed = true;
+    }
+
+    // Entries whose folder is gone (a rename or delete that ended before
+    // the index was written) and repeated entries are dropped.
+    std::set<std::string> listed;
+    if (temp_) listed.insert(temp_->name());
+    auto keep = [&](const DXImageFolderAggPtr& doc) {
+        if (!doc || !fs::is_directory(home / doc->name(), ec) || !listed.insert(doc->name()).second) {
+            pf::consoleLine("library index: dropped an entry without its own document folder");
+            changed = true;
+            return false;
+        }
+        return true;
+    };
+    std::vector<DXImageFolderItemPtr> kept;
+    for (const auto& item : list) {
+        if (auto folder = std::dynamic_pointer_cast<DXImageFolderVirtual>(item)) {
+            std::vector<DXImageFolderAggPtr> docs;
+            for (const auto& doc : folder->folders)
+                if (keep(doc)) docs.push_back(doc);
+            folder->folders = std::move(docs);
+            kept.push_back(item);
+        } else if (auto doc = std::dynamic_pointer_cast<DXImageFolderAgg>(item); doc && keep(doc)) {
+            kept.push_back(item);
+        } else if (!doc) {
+            changed = true;
+        }
+    }
+    list = std::move(kept);
+
+    // A document folder the index does not name (a rename or commit that
+    // ended before the index was written) is listed again, at the top.
+    // Older temporary documents stay unlisted, as they were.
+    std::vector<std::string> unlisted;
+    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(DXImageFolderAgg::kDeletingPrefix, 0) == 0) {
+            // A delete cut short: the user asked for it, so it is finished.
+            std::error_code removeError;
+            fs::remove_all(it->path(), removeError);
+            continue;
+        }
+        if (name.empty() || name[0] == '.' || listed.count(name) || !it->is_directory(ec) ||
+            !dxmodel::isSafePathComponent(name) || !holdsDocument(it->path()))
+            continue;
+        unlisted.push_back(name);
+    }
+    std::sort(unlisted.begin(), unlisted.end());
+    for (const auto& name : unlisted) {
+        auto doc = DXImageFolderAgg::loadWithName(name);
+        if (doc->isTemp()) continue;
+        pf::consoleLine("library index: listed again a document folder it did not name");
+        list.insert(list.begin(), doc);
+        changed = true;
+    }
+    return changed;
+}
+
 void DXImageFolderArrayAgg::upgradeConfig() {
     const pf::Value& version = configDict[kVersionKey];
     if (version.isInteger() && version.asInt() > 2) return;
@@ -306,6 +385,11 @@ void DXImageFolderArrayAgg::saveTempFolderWithModel(const DXImageFolderAggPtr& d
     bool wasTemp = d->isTemp();
     d->commitTempDocument();
     if (!wasTemp) return;
+    listCommittedDocument(d);
+    saveList();
+}
+
+void DXImageFolderArrayAgg::listCommittedDocument(const DXImageFolderAggPtr& d) {
     std::string name = d->name();
     DXImageFolderVirtualPtr target;
     for (const auto& item : list) {
@@ -325,13 +409,12 @@ void DXImageFolderArrayAgg::saveTempFolderWithModel(const DXImageFolderAggPtr& d
         });
         if (!present) list.insert(list.begin(), d);
     }
-    // The file is written once, by saveList below.
+    // The caller writes the index once.
     if (temp_ && temp_->name() == name) {
         auto previous = temp_;
         temp_.reset();
         replaceTemp(previous, false);
     }
-    saveList();
 }
 
 void DXImageFolderArrayAgg::commitDrafts(const std::vector<DXImageFolderAggPtr>& documents) {

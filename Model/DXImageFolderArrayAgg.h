@@ -105,6 +105,8 @@ public:
 
 private:
     void replaceTemp(const DXImageFolderAggPtr& previous, bool save);
+    void listCommittedDocument(const DXImageFolderAggPtr& document);
+    bool reconcileWithFolders();
     void rebuildDamagedConfig(const std::string& path, const std::string& reason);
     pf::Array foldersArray() const;
 

@@ -5,6 +5,7 @@
 #include "Model/DXImageFolderPathVal.h"
 #include "Model/Library/DXImageRecordListStore.h"
 #include "Model/Support/DXModelSupport.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Dispatch.h"
 
 #include <nlohmann/json.hpp>
@@ -63,9 +64,11 @@ void DXEditStampRecordModel::saveImage(const pf::ImagePtr& image, const std::str
     recordImageQueue()->async([image, path, completion] {
         if (image && !path.empty()) {
             auto png = image->pngData();
+            // Through a temporary file, so a run cut short never leaves a
+            // half-written stamp under the record's name.
             if (!png.empty()) {
-                std::ofstream out(path, std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+                if (auto error = dxmodel::writeFileReplacing(path, png); !error.empty())
+                    pf::consoleLine("saved stamp not written: " + error);
             }
         }
         pf::DispatchQueue::main()->async([completion] {

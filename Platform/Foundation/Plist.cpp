@@ -269,6 +269,46 @@ bool binaryNestingWithin(const std::uint8_t* b, std::size_t size, int limit) {
     return true;
 }
 
+// libplist aborts the process on a text or key holding a NUL character
+// (it checks the length it read against strlen), so a binary file with one
+// is refused as damaged before it is handed over.
+bool binaryTextsWithoutNul(const std::uint8_t* b, std::size_t size) {
+    constexpr std::size_t kHeader = 8, kTrailer = 32;
+    if (size < kHeader + kTrailer) return true;  // libplist refuses it
+    const std::uint8_t* trailer = b + size - kTrailer;
+    auto be = [&](const std::uint8_t* at, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v = (v << 8) | at[i];
+        return v;
+    };
+    const std::size_t offsetSize = trailer[6];
+    const std::uint64_t count = be(trailer + 8, 8), table = be(trailer + 24, 8);
+    const std::size_t bodyEnd = size - kTrailer;
+    if (offsetSize < 1 || offsetSize > 8 || table > bodyEnd || count > (bodyEnd - table) / offsetSize) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t at = be(b + table + i * offsetSize, offsetSize);
+        if (at >= bodyEnd) continue;  // libplist refuses it
+        const unsigned kind = b[at] >> 4;
+        if (kind != 0x5 && kind != 0x6 && kind != 0x7) continue;  // ASCII, UTF-16, UTF-8 text
+        std::uint64_t length = b[at] & 0x0F;
+        std::uint64_t pos = at + 1;
+        if (length == 0x0F) {
+            if (pos >= bodyEnd || (b[pos] >> 4) != 0x1) continue;
+            const std::size_t intSize = std::size_t(1) << (b[pos] & 0x0F);
+            if (intSize > 8 || pos + 1 + intSize > bodyEnd) continue;
+            length = be(b + pos + 1, intSize);
+            pos += 1 + intSize;
+        }
+        const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (length > (bodyEnd - pos) / unit) continue;
+        for (std::uint64_t k = 0; k < length; ++k) {
+            const std::uint8_t* c = b + pos + k * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0)) return false;
+        }
+    }
+    return true;
+}
+
 std::optional<Value> parseBytes(const char* bytes, std::size_t size) {
     if (!bytes || size == 0 || size > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     // libplist builds and frees its tree recursively: a file nested deeper
@@ -277,6 +317,7 @@ std::optional<Value> parseBytes(const char* bytes, std::size_t size) {
     const bool within = binary ? binaryNestingWithin(reinterpret_cast<const std::uint8_t*>(bytes), size, kMaxNesting)
                                : xmlNestingWithin(bytes, size, kMaxNesting);
     if (!within) return std::nullopt;
+    if (binary && !binaryTextsWithoutNul(reinterpret_cast<const std::uint8_t*>(bytes), size)) return std::nullopt;
     plist_t root = nullptr;
     if (binary)
         plist_from_bin(bytes, static_cast<uint32_t>(size), &root);
@@ -311,7 +352,52 @@ std::string toXml(const Value& value) {
     return out ? std::string(out, len) : std::string();
 }
 
+namespace {
+
+bool isUtf8(const std::string& text) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF) extra = 2, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4) extra = 3, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        else return false;
+        if (i + extra >= n) return false;
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        if (c1 < low || c1 > high) return false;
+        for (std::size_t k = 2; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The binary form stores non-ASCII text as UTF-16, which text that is not
+// UTF-8 cannot become.
+bool allTextIsUtf8(const Value& value) {
+    if (value.isString()) return isUtf8(value.asString());
+    if (value.isArray()) {
+        for (const auto& item : value.asArray())
+            if (!allTextIsUtf8(item)) return false;
+    }
+    if (value.isDictionary()) {
+        for (const auto& [key, item] : value.asDictionary())
+            if (!isUtf8(key) || !allTextIsUtf8(item)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> toBinary(const Value& value) {
+    // Nothing rather than bytes no reader takes back.
+    if (!allTextIsUtf8(value)) return {};
     Node root(toNode(value));
     if (!root) root.reset(plist_new_dict());
     char* out = nullptr;

@@ -23,6 +23,7 @@ std::optional<Value> readFile(const std::filesystem::path& path);
 // XML property-list text of a value (null values inside containers are
 // skipped, as a property list cannot hold them).
 std::string toXml(const Value& value);
+// Binary property-list bytes; empty when a text or key is not UTF-8.
 std::vector<std::uint8_t> toBinary(const Value& value);
 // Writes the XML form through a temporary file and a rename, so a reader
 // never sees half a file. False on any failure (the old file stays).

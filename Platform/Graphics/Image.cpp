@@ -43,7 +43,7 @@ int exifOrientation(const std::vector<std::uint8_t>& b) {
                                   : (std::uint32_t(u16(o)) << 16) | std::uint32_t(u16(o + 2));
                 };
                 std::uint32_t ifd = u32(4);
-                if (ifd + 2 > tLen) return 1;
+                if (std::size_t(ifd) + 2 > tLen) return 1;  // in size_t: an offset near 4 GiB must not wrap
                 unsigned count = u16(ifd);
                 for (unsigned i = 0; i < count; ++i) {
                     std::size_t e = ifd + 2 + std::size_t(i) * 12;
@@ -146,6 +146,16 @@ ImagePtr Image::decode(const std::vector<std::uint8_t>& bytes, double scale) {
     const auto header = ImageHeader::probe(bytes);
     if (auto why = ImageHeader::refusal(header)) {
         consoleLine("image not decoded: " + *why);
+        return nullptr;
+    }
+    // OpenCV hands bytes that its decoder for the format refuses on to any
+    // other decoder that claims them; the DICOM one looks 128 bytes in and
+    // aborts the process on malformed data. A JPEG or PNG always reaches its
+    // own decoder first; other formats carrying that mark are refused.
+    static constexpr char kDicomMark[] = "DICM";
+    if (header->format != "jpeg" && header->format != "png" && bytes.size() >= 132 &&
+        std::equal(bytes.begin() + 128, bytes.begin() + 132, kDicomMark)) {
+        consoleLine("image not decoded: a " + header->format + " header over a medical-image file");
         return nullptr;
     }
     if (header->format == "jpeg" && !(bytes.size() >= 2 && bytes[bytes.size() - 2] == 0xFF && bytes.back() == 0xD9))

@@ -51,12 +51,14 @@ protected:
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 
     fwtest::TempSandbox sandbox;
-    fwtest::LocalServer server;
-    std::shared_ptr<WVVersionKit> kit;
-    std::string savedVersion;
+    // What the server's handler reads outlives the server, whose thread may
+    // still be answering the last request while the fixture is torn down.
     std::mutex mutex;
     std::atomic<int> answerStatus{200};
     std::string answerBody = "{\"data\":{\"version\":\"1.0\"}}";
+    fwtest::LocalServer server;
+    std::shared_ptr<WVVersionKit> kit;
+    std::string savedVersion;
 };
 
 TEST_F(WVVersionKitTest, FirstLaunchFetchesStoresAndReportsANewerBuild) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pf {
 namespace {
 
@@ -22,6 +24,27 @@ Value sample() {
     d["empty"] = Value(Dictionary{});
     d["list"] = Value(Array{Value("a"), Value(Array{Value(1), Value(2.5)}), Value(Dictionary{{"k", Value("v")}})});
     return Value(std::move(d));
+}
+
+// Text that is not UTF-8 has no binary form; the binary writer gives
+// nothing instead of bytes that no reader takes back, and the XML form (what
+// files are written in) keeps it.
+TEST(Plist, BinaryFormRefusesTextThatIsNotUtf8) {
+    const struct {
+        const char* text;
+        bool utf8;
+    } cases[] = {
+        {"plain", true},          {"h\xC3\xA9", true},   {"\xF0\x9F\x93\x84", true}, {"\x9D" "A", false},
+        {"\xC0\x80", false},     {"\xED\xA0\x80", false}, {"\xE6\x96", false},          {"\xF5\x80\x80\x80", false},
+    };
+    for (const auto& c : cases) {
+        for (const Value& v : {Value(c.text), Value(Array{Value(c.text)}), Value(Dictionary{{c.text, Value(1)}})}) {
+            auto binary = plist::toBinary(v);
+            EXPECT_EQ(!binary.empty(), c.utf8) << c.text;
+            if (c.utf8) EXPECT_EQ(plist::parse(binary), v) << c.text;
+        }
+        EXPECT_EQ(plist::parse(plist::toXml(Value(Array{Value(c.text)}))), Value(Array{Value(c.text)})) << c.text;
+    }
 }
 
 TEST(Plist, XmlAndBinaryRoundTripKeepValuesAndTypes) {
@@ -69,7 +92,16 @@ TEST(Plist, DamagedOrMissingInputReadsAsNothing) {
     auto good = plist::toBinary(sample());
     std::vector<std::uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     std::string xml = plist::toXml(sample());
+    // A key and a text holding a NUL, which libplist would abort on.
+    auto withNul = [](const char* text) {
+        auto bytes = plist::toBinary(Value(Dictionary{{"key1", Value("text")}}));
+        auto at = std::search(bytes.begin(), bytes.end(), text, text + 4);
+        if (at != bytes.end()) at[2] = 0;
+        return bytes;
+    };
     const std::vector<std::vector<std::uint8_t>> damaged = {
+        withNul("key1"),
+        withNul("text"),
         {},
         {'n', 'o', 't', ' ', 'a', ' ', 'p', 'l', 'i', 's', 't'},
         truncated,

@@ -18,8 +18,9 @@ cv::Mat cornerMarked() {
     return m;
 }
 
-// A JPEG carrying an EXIF APP1 segment with the given orientation tag.
-std::vector<std::uint8_t> jpegWithOrientation(int orientation, bool littleEndian) {
+// A JPEG carrying an EXIF APP1 segment with the given orientation tag, its
+// entries at `ifdOffset` into the TIFF header (8: right after it).
+std::vector<std::uint8_t> jpegWithOrientation(int orientation, bool littleEndian, std::uint32_t ifdOffset = 8) {
     cv::Mat m(8, 16, CV_8UC3, cv::Scalar(10, 20, 30));
     std::vector<std::uint8_t> jpg;
     cv::imencode(".jpg", m, jpg);
@@ -35,7 +36,7 @@ std::vector<std::uint8_t> jpegWithOrientation(int orientation, bool littleEndian
     tiff.push_back(littleEndian ? 'I' : 'M');
     tiff.push_back(littleEndian ? 'I' : 'M');
     put16(42);
-    put32(8);
+    put32(ifdOffset);
     put16(1);                     // one entry
     put16(0x0112); put16(3); put32(1); put16(orientation); put16(0);
     put32(0);
@@ -105,6 +106,13 @@ TEST(Image, JpegExifOrientationIsReadAndApplied) {
         EXPECT_EQ(img->orientation(), c.want) << c.exif;
         EXPECT_EQ(img->size(), c.points) << c.exif;
         EXPECT_EQ(img->uprightBGRA().cols, int(c.points.width)) << c.exif;
+    }
+    // Entry offsets past the segment, also ones that wrap a 32-bit sum,
+    // leave the image upright instead of reading outside the buffer.
+    for (std::uint32_t offset : {0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu, 4096u}) {
+        auto img = Image::decode(jpegWithOrientation(6, true, offset));
+        ASSERT_TRUE(img) << offset;
+        EXPECT_EQ(img->orientation(), ImageOrientation::Up) << offset;
     }
 }
 

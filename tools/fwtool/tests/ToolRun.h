@@ -22,9 +22,17 @@ inline std::string quoted(const std::string& s) {
 }
 
 // `command` runs under an address-space limit, so a runaway allocation
-// fails instead of taking the shared machine's memory.
+// fails instead of taking the shared machine's memory. A sanitizer build
+// reserves terabytes of shadow address space up front, which that limit
+// forbids; there the sanitizer's own memory limit (scripts/test.sh) holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr const char* kToolMemoryLimit = "";
+#else
+inline constexpr const char* kToolMemoryLimit = "ulimit -v 4000000; ";
+#endif
+
 inline ToolRun runTool(const std::string& command) {
-    const std::string line = "ulimit -v 4000000; exec " + command + " 2>&1";
+    const std::string line = std::string(kToolMemoryLimit) + "exec " + command + " 2>&1";
     ToolRun run;
     FILE* pipe = ::popen(line.c_str(), "r");
     if (!pipe) return run;

@@ -1,0 +1,22 @@
+// The key-value store's file: whatever is on disk, opening the store and
+// reading from it neither crashes nor maps a damaged file.
+
+#include "AppFrame/KVPool/KVStore.h"
+#include "fuzz/FuzzSandbox.h"
+
+#include <cstdint>
+#include <filesystem>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto& root = fwfuzz::sandboxRoot();
+    const auto folder = root / "Library" / KVStore::kFolderName;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    fwfuzz::writeBytes(folder / KVStore::fileNameFor("fuzz"), data, size);
+    KVStore store("fuzz");
+    (void)store.contains("a");
+    (void)store.getString("a", "");
+    store.setString("v", "a");
+    (void)store.getString("a", "");
+    return 0;
+}
