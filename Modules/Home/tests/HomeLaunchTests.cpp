@@ -13,6 +13,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/UITestDriver.h"
 #include "Platform/UI/Window.h"
+#include "AppFrame/Delegate/tests/AppLaunchFixture.h"
 #include "bench/support/SampleLibrary.h"
 #include "tests/support/TempSandbox.h"
 
@@ -22,22 +23,15 @@
 
 namespace {
 
-class HomeLaunchTest : public ::testing::Test {
+class HomeLaunchTest : public fwtest::AppLaunchFixture {
 protected:
     void SetUp() override {
-        pf::RunLoop::main().setVirtualTime(true);
-        pf::Application::shared().reset();
-        AppDeployer::resetCustomTask();
-        DXAnalyticsService::shared().reset();
+        AppLaunchFixture::SetUp();
         DXHomeModule::install(AppMainServices::shared());
     }
     void TearDown() override {
         pf::RunLoop::main().runFor(10);
-        app.reset();
-        AppDeployer::setApplicationDelegate(nullptr);
-        AppDeployer::resetCustomTask();
-        pf::Application::shared().reset();
-        pf::RunLoop::main().runUntilIdle();
+        AppLaunchFixture::TearDown();
         AppMainServices::shared() = AppMainServices::defaults();
         DXImageFolderArrayAgg::shared().list.clear();
     }
@@ -47,8 +41,6 @@ protected:
         return std::dynamic_pointer_cast<DXHomeViewController>(navigation->viewControllers().front());
     }
 
-    fwtest::TempSandbox sandbox;
-    std::shared_ptr<AppDelegate> app;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "AppFrame/Delegate/AppMain.h"
 #include "AppFrame/Delegate/AppMainDelegate.h"
 #include "AppFrame/Delegate/AppModules.h"
+#include "AppFrame/Delegate/tests/AppLaunchFixture.h"
 #include "AppFrame/Statistic/DXAnalyticsService.h"
 #include "Model/DXImageFolderArrayAgg.h"
 #include "DXPhotoEngine/DXFilterType.h"
@@ -28,13 +29,10 @@ namespace {
 const croptest::Corners kFirst{{{200, 250}, {1000, 300}, {250, 1300}, {950, 1350}}};
 const croptest::Corners kSecond{{{150, 200}, {1050, 220}, {180, 1400}, {1000, 1380}}};
 
-class ScanFlowTest : public ::testing::Test {
+class ScanFlowTest : public fwtest::AppLaunchFixture {
 protected:
     void SetUp() override {
-        pf::RunLoop::main().setVirtualTime(true);
-        pf::Application::shared().reset();
-        AppDeployer::resetCustomTask();
-        DXAnalyticsService::shared().reset();
+        AppLaunchFixture::SetUp();
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
         // Frames are delivered one at a time, so each shot films a known photo.
         pf::CaptureSession::setAutomaticFrameDelivery(false);
@@ -51,14 +49,10 @@ protected:
         pf::DispatchQueue::main()->asyncAfter(0.5, [&passed] { passed = true; });
         pf::RunLoop::main().runUntil([&passed] { return passed; });
         modeltest::settle();
-        app.reset();
-        AppDeployer::setApplicationDelegate(nullptr);
-        AppDeployer::resetCustomTask();
         AppModules::install({});
-        pf::Application::shared().reset();
         pf::CaptureDevice::removeDefaultDevice();
         pf::CaptureSession::setAutomaticFrameDelivery(true);
-        pf::RunLoop::main().runUntilIdle();
+        AppLaunchFixture::TearDown();
         pf::RunLoop::main().setVirtualTime(false);
     }
 
@@ -77,8 +71,6 @@ protected:
         return scanner;
     }
 
-    fwtest::TempSandbox sandbox;
-    std::shared_ptr<AppDelegate> app;
 };
 
 TEST_F(ScanFlowTest, TwoBatchShotsAndDoneMakeANewLibraryDocumentAndOpenThePreview) {

@@ -4,6 +4,7 @@
 
 #include "AppFrame/Delegate/AppMain.h"
 #include "AppFrame/Delegate/AppMainDelegate.h"
+#include "AppFrame/Delegate/tests/AppLaunchFixture.h"
 #include "AppFrame/Statistic/DXAnalyticsService.h"
 #include "Modules/Scan/Crop/DXScanCropViewController.h"
 #include "Modules/Scan/Crop/tests/CropTestSupport.h"
@@ -14,13 +15,10 @@
 
 namespace {
 
-class ScanLaunchTest : public ::testing::Test {
+class ScanLaunchTest : public fwtest::AppLaunchFixture {
 protected:
     void SetUp() override {
-        pf::RunLoop::main().setVirtualTime(true);
-        pf::Application::shared().reset();
-        AppDeployer::resetCustomTask();
-        DXAnalyticsService::shared().reset();
+        AppLaunchFixture::SetUp();
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
     }
     void TearDown() override {
@@ -28,15 +26,8 @@ protected:
         pf::DispatchQueue::main()->asyncAfter(0.5, [&passed] { passed = true; });
         pf::RunLoop::main().runUntil([&passed] { return passed; });
         modeltest::settle();
-        app.reset();
-        AppDeployer::setApplicationDelegate(nullptr);
-        AppDeployer::resetCustomTask();
-        pf::Application::shared().reset();
-        pf::RunLoop::main().runUntilIdle();
-        pf::RunLoop::main().setVirtualTime(false);
+        AppLaunchFixture::TearDown();
     }
-    fwtest::TempSandbox sandbox;
-    std::shared_ptr<AppDelegate> app;
 };
 
 TEST_F(ScanLaunchTest, CropScreenOverTheLaunchedHomeRendersThePageAndRetakeOpensTheCaptureScreen) {
