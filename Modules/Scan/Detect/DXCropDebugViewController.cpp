@@ -234,7 +234,7 @@ void DXCropDebugViewController::viewDidLoad() {
     layout->itemSize = {screen.width, side / 3 * 4};
     layout->minimumLineSpacing = 4;
     collectionView_ = std::make_shared<pf::CollectionView>(
-        pf::Rect{0, pickerHeight, screen.width, std::max(1.0, root->bounds().size.height - pickerHeight)}, layout);
+        pf::Rect{0, pickerHeight, screen.width, std::max(1.0, screen.height - pickerHeight)}, layout);
     collectionView_->registerClass<DXImageDebugCollectionViewCell>(kCellIdentifier);
     collectionView_->allowsSelection = false;
     collectionView_->setCollectionDelegate(weak.lock());
