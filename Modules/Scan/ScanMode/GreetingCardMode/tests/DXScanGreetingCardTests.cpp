@@ -120,3 +120,44 @@ TEST(DXScanGreetingCardMakerTest, NoBitmapOrNoSizeGivesNothing) {
 }
 
 }  // namespace
+
+#include "Modules/Scan/ScanMode/GreetingCardMode/DXScanGreetingCardCollectionViewCell.h"
+#include "Modules/Scan/ScanMode/GreetingCardMode/DXScanGreetingCardGuideView.h"
+#include "Platform/UI/tests/UITestFixture.h"
+
+namespace {
+
+TEST(DXScanGreetingCardGuideViewTest, CardPictureWidthFollowsTheScreen) {
+    EXPECT_EQ(DXScanGreetingCardGuideView::cardWidthForScreenWidth(320), 280);
+    EXPECT_EQ(DXScanGreetingCardGuideView::cardWidthForScreenWidth(365), 325);
+    EXPECT_EQ(DXScanGreetingCardGuideView::cardWidthForScreenWidth(375), 335);
+}
+
+class GreetingGuideTest : public fwtest::UITest {};
+
+TEST_F(GreetingGuideTest, ShowsOverTheWindowAndGotItRunsTheCompletionOnce) {
+    auto guide = std::make_shared<DXScanGreetingCardGuideView>();
+    int completions = 0;
+    guide->show([&] { ++completions; });
+    driver.run(DXScanGreetingCardGuideView::kAnimationSeconds + 0.1);
+    driver.settle();
+    EXPECT_EQ(guide->superview(), window.get());
+    EXPECT_EQ(guide->frame(), window->bounds());
+    EXPECT_FALSE(guide->isHidden());
+    EXPECT_EQ(completions, 0);
+    ASSERT_TRUE(driver.tap(guide->doneButton().get()));
+    driver.run(DXScanGreetingCardGuideView::kAnimationSeconds + 0.1);
+    EXPECT_TRUE(guide->isHidden());
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(DXScanGreetingCardCollectionViewCellTest, SelectionShowsTheBorder) {
+    DXScanGreetingCardCollectionViewCell cell;
+    cell.setSelected(true);
+    ASSERT_TRUE(cell.imageView()->borderColor());
+    EXPECT_GT(cell.imageView()->borderColor()->alpha(), 0);
+    cell.setSelected(false);
+    EXPECT_EQ(cell.imageView()->borderColor()->alpha(), 0);
+}
+
+}  // namespace
