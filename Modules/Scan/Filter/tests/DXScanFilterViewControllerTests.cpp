@@ -228,6 +228,7 @@ TEST_F(FilterScreenTest, CachedPreviewsServeRepeatedCellsWithoutRendering) {
                      : filter->filterItems().back().first.type;
     filter->didSelectItem(*filter->thumbCollectionView(), {0, stripIndexOf(other)});
     ASSERT_TRUE(modeltest::runUntil([&] { return DXScanFilterViewController::renderCount() == afterFirstPass + 1; }));
+    ASSERT_TRUE(waitForLoadingToEnd());
 }
 
 TEST_F(FilterScreenTest, OnePageScanHidesApplyAndArrows) {
@@ -244,7 +245,9 @@ TEST_F(FilterScreenTest, NoPageBeyondTheInitialCountSavesNothingAndStays) {
     showFilter(2);
     EXPECT_EQ(filter->selectedFilters(), std::vector<long>{1});
     ASSERT_TRUE(driver.tap(filter->nextButton().get()));
-    driver.run(1.0);
+    // The save job reads page records through the main queue: serve it
+    // until its indicator goes.
+    ASSERT_TRUE(waitForLoadingToEnd());
     modeltest::settle();
     EXPECT_EQ(flow->finished, 0);
     EXPECT_EQ(nav->topViewController(), filter);
