@@ -136,6 +136,10 @@ struct FlowRecorder : DXScanFilterViewControllerDelegate {
 
 class FilterScreenTest : public croptest::CropScreenTest {
 protected:
+    void TearDown() override {
+        DXScanCropViewController::filterStepEnabled() = false;
+        croptest::CropScreenTest::TearDown();
+    }
     void showFilter(long initialCount = 0) {
         first = std::make_shared<pf::ViewController>();
         nav = std::make_shared<DXBaseNavigationController>(first);
