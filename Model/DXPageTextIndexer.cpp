@@ -4,6 +4,7 @@
 #include "Model/Support/DXModelSupport.h"
 #include "Modules/OCR/Engine/DXAppleOcrApi.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/ExitDrain.h"
 #include "Platform/Graphics/Image.h"
 
 #include <pthread.h>
@@ -39,6 +40,9 @@ void DXPageTextIndexer::async(std::function<void()> task) {
     if (!started_) {
         started_ = true;
         std::thread([this] { work(); }).detach();
+        // The thread is detached and recognises with a library whose caches
+        // go at exit: the program waits for it before it ends.
+        pf::addExitDrain([this] { waitUntilIdle(); });
     }
     queueChanged_.notify_all();
 }

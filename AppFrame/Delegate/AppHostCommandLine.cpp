@@ -32,6 +32,7 @@ struct Options {
     std::optional<std::string> openFile, url, shortcut, camera, cameraPermission, photos, script, screenshot, tool;
     bool scanShortcut = false, tree = false, realTime = false, help = false;
     double runSeconds = kDefaultRunSeconds;
+    std::vector<std::pair<const AppHostCommandLine::DeveloperOption*, std::string>> developer;
 };
 
 struct UsageError {
@@ -56,7 +57,11 @@ Options parse(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
             return args[++i];
         };
-        if (a == "--help" || a == "-h") o.help = true;
+        const AppHostCommandLine::DeveloperOption* developer = nullptr;
+        for (const auto& d : AppHostCommandLine::developerOptions())
+            if (d.flag == a) developer = &d;
+        if (developer) o.developer.emplace_back(developer, value());
+        else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--open") o.openFile = value();
         else if (a == "--url") o.url = value();
         else if (a == "--shortcut") o.shortcut = value();
@@ -218,7 +223,19 @@ bool startHomeTool(AppDelegate& app, const std::string& tool, std::ostream& err)
 
 }  // namespace
 
+std::vector<AppHostCommandLine::DeveloperOption>& AppHostCommandLine::developerOptions() {
+    static std::vector<DeveloperOption> options;
+    return options;
+}
+
 std::string AppHostCommandLine::usage() {
+    std::string developer;
+    for (const auto& d : developerOptions()) {
+        std::string head = "  " + d.flag + " " + d.valueName;
+        head.resize(std::max<std::size_t>(head.size() + 1, 25), ' ');
+        developer += head + d.help + "\n";
+    }
+    if (!developer.empty()) developer = "\nDeveloper screens (no screen of the app opens them):\n" + developer;
     return "usage: foliowright [options]\n"
            "Starts the app with a headless window and acts as the phone's system would.\n"
            "\n"
@@ -240,7 +257,8 @@ std::string AppHostCommandLine::usage() {
            "  --real-time            wait in real time instead of advancing a virtual clock\n"
            "  --tree                 print the window's view tree at the end\n"
            "  --screenshot OUT.png   write a screenshot of the window at the end\n"
-           "  --help                 show this text\n"
+           "  --help                 show this text\n" +
+           developer +
            "\n"
            "The app keeps its data under FOLIOWRIGHT_HOME (else the XDG data folder).\n"
            "Exit status: 0 done, 1 a step failed, 2 bad options or unreadable files.\n";
@@ -280,9 +298,11 @@ int AppHostCommandLine::run(const std::vector<std::string>& args, std::ostream& 
 
         pf::UITestDriver driver(app->window());
         waitFor(driver, options.runSeconds);
-        const bool toolStarted = !options.tool || startHomeTool(*app, *options.tool, err);
+        bool opened = !options.tool || startHomeTool(*app, *options.tool, err);
+        for (const auto& [developer, value] : options.developer)
+            opened = developer->open(driver, value, err) && opened;
         driver.settle();
-        int status = toolStarted && runSteps(steps, driver, err) ? kExitOK : kExitFailure;
+        int status = opened && runSteps(steps, driver, err) ? kExitOK : kExitFailure;
         // The camera stops filming and the work in flight (photo processing,
         // page writes) finishes before the host reports and exits, so no
         // background job outlives the objects it uses.

@@ -7,9 +7,14 @@
 
 #include "AppFrame/Delegate/AppModules.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+namespace pf {
+class UITestDriver;
+}
 
 class AppHostCommandLine {
 public:
@@ -22,4 +27,16 @@ public:
     static int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::vector<AppModule>& modules = {});
     static std::string usage();
+
+    // A developer entry of the host: an option with a value that opens a
+    // screen no screen of the app reaches. `open` runs after the launch and
+    // before the script; false (with the reason on err) fails the run.
+    struct DeveloperOption {
+        std::string flag;
+        std::string valueName;
+        std::string help;
+        std::function<bool(pf::UITestDriver& driver, const std::string& value, std::ostream& err)> open;
+    };
+    // The host registers its developer options before run.
+    static std::vector<DeveloperOption>& developerOptions();
 };

@@ -2,6 +2,7 @@
 // and points the sandbox at a throw-away root, so no test can reach a real
 // data folder even before its own fixture sets a fresh one.
 
+#include "Platform/Foundation/ExitDrain.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "tests/support/TempSandbox.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     pf::Sandbox::shared().setRoot(guardRoot);
     setenv("OMP_THREAD_LIMIT", "1", 0);
     int rc = RUN_ALL_TESTS();
+    // Background work a test left running (a page's text recognition, say)
+    // finishes before the process takes its libraries down.
+    pf::drainBeforeExit();
     std::error_code ec;
     std::filesystem::remove_all(guardRoot, ec);
     return rc;

@@ -1,4 +1,5 @@
 #include "Modules/Scan/Crop/DXScanCropViewController.h"
+#include "Modules/Scan/Filter/DXScanFilterViewController.h"
 
 #include "AppFrame/Statistic/DXStatisticTool.h"
 #include "Cellarbase/Sources/DevKit/Language/DXLanguageTool.h"
@@ -621,8 +622,32 @@ void DXScanCropViewController::saveEditedImage() {
     });
 }
 
+bool& DXScanCropViewController::filterStepEnabled() {
+    static bool enabled = false;
+    return enabled;
+}
+
+namespace {
+// The filter screen's end of the flow is the crop screen's own.
+struct CropFilterFlowForwarder : DXScanFilterViewControllerDelegate {
+    std::weak_ptr<DXScanCropViewControllerDelegate> target;
+    void onScanFlowFinished() override {
+        if (auto d = target.lock()) d->onScanFlowFinished();
+    }
+};
+}  // namespace
+
 void DXScanCropViewController::finishScan() {
     if (!model_ || model_->pageCount() == 0) return;
+    if (isEnableFilterVc()) {
+        auto filter = std::make_shared<DXScanFilterViewController>(model_, initializeCount_);
+        auto forwarder = std::make_shared<CropFilterFlowForwarder>();
+        forwarder->target = delegate;
+        filter->jumpDelegate = forwarder;
+        filter->setAssociatedObject("scan.filter.flow", std::static_pointer_cast<void>(forwarder));
+        if (auto* nav = navigationController()) nav->pushViewController(filter, true);
+        return;
+    }
     if (auto d = delegate.lock()) d->onScanFlowFinished();
     gotoPreviewController();
 }

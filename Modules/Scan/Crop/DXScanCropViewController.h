@@ -68,7 +68,9 @@ public:
     long currentIndex() const { return currentIndex_; }
     const std::vector<DXScanCropCellModelPtr>& modelItems() const { return modelItems_; }
     bool isCroped() const { return isCroped_; }
-    bool isEnableFilterVc() const { return false; }
+    // The filter-choice step after cropping; off in the shipped app.
+    static bool& filterStepEnabled();
+    bool isEnableFilterVc() const { return filterStepEnabled(); }
 
     // Views, for the owner's tests and the host's scripts.
     const std::shared_ptr<DXScanCropCollectionView>& collectionView() const { return collectionView_; }
