@@ -57,6 +57,8 @@ if [ ! -f "$root/build/CMakeCache.txt" ]; then
 else
   cmake --build "$root/build" --parallel "$(nproc)"
 fi
+# nproc honours OMP_THREAD_LIMIT, so the job count is taken before it is set.
+jobs="$(nproc)"
 export OMP_THREAD_LIMIT=1
 cd "$root/build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --output-on-failure --parallel "$jobs" "$@"
