@@ -4,8 +4,8 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationController.h"
 
-DXPreviewController::DXPreviewController(long viewType, DXImageFolderAggPtr model)
-    : viewType_(viewType), model_(std::move(model)) {
+DXPreviewController::DXPreviewController(long viewType, DXImageFolderAggPtr model, long pageIndex)
+    : viewType_(viewType), model_(std::move(model)), pageIndex_(pageIndex) {
     if (model_) setTitle(model_->name());
 }
 
@@ -41,8 +41,9 @@ void DXPreviewController::viewDidLoad() {
     if (!model_ || model_->isLocked()) return;
     // The page is read off the main thread, as every page image is.
     auto doc = model_;
-    pf::DispatchQueue::global()->async([doc, weak] {
-        auto image = doc->composeImageWithIndex(0);
+    const long page = pageIndex_;
+    pf::DispatchQueue::global()->async([doc, weak, page] {
+        auto image = doc->composeImageWithIndex(page);
         pf::DispatchQueue::main()->async([weak, image] {
             if (auto self = std::static_pointer_cast<DXPreviewController>(weak.lock())) self->pageView_->setImage(image);
         });

@@ -15,21 +15,25 @@ class DXPreviewController : public pf::ViewController {
 public:
     // Where the preview was opened from: 0 camera, 1 crop or leftover draft,
     // 2 home, folder or search, 3 widget, 4 to 6 imports.
-    DXPreviewController(long viewType, DXImageFolderAggPtr model);
-    static std::shared_ptr<DXPreviewController> initFromViewType(long viewType, DXImageFolderAggPtr model) {
-        return std::make_shared<DXPreviewController>(viewType, std::move(model));
+    // pageIndex: the page shown first.
+    DXPreviewController(long viewType, DXImageFolderAggPtr model, long pageIndex = 0);
+    static std::shared_ptr<DXPreviewController> initFromViewType(long viewType, DXImageFolderAggPtr model,
+                                                                 long pageIndex = 0) {
+        return std::make_shared<DXPreviewController>(viewType, std::move(model), pageIndex);
     }
     std::string className() const override { return "DXPreviewController"; }
     void viewDidLoad() override;
 
     long viewType() const { return viewType_; }
     const DXImageFolderAggPtr& model() const { return model_; }
+    long pageIndex() const { return pageIndex_; }
     // Closes the preview (its back button).
     void close();
 
 private:
     long viewType_;
     DXImageFolderAggPtr model_;
+    long pageIndex_;
     std::shared_ptr<pf::Label> nameLabel_;
     std::shared_ptr<pf::ImageView> pageView_;
 };

@@ -11,6 +11,7 @@
 #include "Model/DXImageFolderArrayAgg.h"
 #include "DXPhotoEngine/DXFilterType.h"
 #include "Model/DXLibraryAppModule.h"
+#include "Modules/Preview/PreviewMain/DXPreviewController.h"
 #include "Modules/Scan/Crop/tests/CropTestSupport.h"
 #include "Modules/Scan/DXScanAppModule.h"
 #include "Modules/Scan/DXScanMainCameraViewController.h"
@@ -108,7 +109,7 @@ TEST_F(ScanFlowTest, TwoBatchShotsAndDoneMakeANewLibraryDocumentAndOpenThePrevie
     ASSERT_TRUE(modeltest::runUntil([&] { return nav->topViewController() != crop; }, 60));
     modeltest::settle();
     driver.run(1);
-    auto preview = std::dynamic_pointer_cast<DXScanThinPreviewController>(nav->topViewController());
+    auto preview = std::dynamic_pointer_cast<DXPreviewController>(nav->topViewController());
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->model(), doc);
 
