@@ -2,6 +2,7 @@
 
 #include "Cellarbase/Sources/DevKit/SystemInfo/DXSystemInfo.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/ExitDrain.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,8 +10,14 @@
 namespace {
 
 pf::OperationQueue& sharedQueue() {
-    static auto queue = std::make_shared<pf::OperationQueue>(DXImageFolderGlobalQueue::widthForPhysicalMemory(
-        static_cast<std::int64_t>(DXSystemInfo::physicalMemory())));
+    static auto queue = [] {
+        auto q = std::make_shared<pf::OperationQueue>(DXImageFolderGlobalQueue::widthForPhysicalMemory(
+            static_cast<std::int64_t>(DXSystemInfo::physicalMemory())));
+        // Document writes still queued at exit finish before the program
+        // takes its shared objects down.
+        pf::addExitDrain([q] { q->waitUntilAllOperationsAreFinished(); });
+        return q;
+    }();
     return *queue;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Cellarbase/Sources/DevKit/Database/DXDatabase.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/ExitDrain.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -17,7 +18,11 @@ constexpr const char* kCreateTable =
 }  // namespace
 
 DXImageFolderSearchMetaObj::DXImageFolderSearchMetaObj()
-    : access_(pf::DispatchQueue::serial("folder_image.database")) {}
+    : access_(pf::DispatchQueue::serial("folder_image.database")) {
+    // A delete or save still queued at exit would use the connection while
+    // the process closes it.
+    pf::addExitDrain([queue = access_] { queue->sync([] {}); });
+}
 
 DXImageFolderSearchMetaObj& DXImageFolderSearchMetaObj::shared() {
     static DXImageFolderSearchMetaObj* instance = new DXImageFolderSearchMetaObj();

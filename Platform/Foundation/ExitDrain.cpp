@@ -30,7 +30,13 @@ void drainBeforeExit() {
         std::lock_guard<std::mutex> guard(drainMutex());
         list = drains();
     }
-    for (const auto& drain : list) drain();
+    // One drain's work can hand work to a queue whose drain ran earlier in
+    // the list (a document write queues its page's recognition, which queues
+    // a search row). Such a chain is never longer than the list, so as many
+    // passes as there are drains finish it; a pass over idle queues is cheap.
+    for (std::size_t pass = 0; pass < list.size(); ++pass) {
+        for (const auto& drain : list) drain();
+    }
 }
 
 }  // namespace pf

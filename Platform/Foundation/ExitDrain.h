@@ -11,7 +11,8 @@ namespace pf {
 
 // Adds a drain; drains run in the order they were added.
 void addExitDrain(std::function<void()> drain);
-// Runs every drain added so far. Never call it from a thread a drain waits for.
+// Runs every drain added so far, in passes until work one drain's queue
+// handed to another is done too. Never call it from a thread a drain waits for.
 void drainBeforeExit();
 
 }  // namespace pf

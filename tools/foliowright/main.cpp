@@ -1,8 +1,6 @@
 // foliowright: the app's command-line host (see AppHostCommandLine).
 
 #include "AppFrame/Delegate/AppHostCommandLine.h"
-#include "Model/DXImageFolderGlobalQueue.h"
-#include "Model/DXImageFolderSearchMetaObj.h"
 #include "Modules/Scan/Detect/DXCropDebugHostOption.h"
 #include "Platform/Foundation/ExitDrain.h"
 #include "tools/foliowright/FoliowrightModules.h"
@@ -17,8 +15,6 @@ int main(int argc, char** argv) {
     // writes, the recognition of their text and the search rows still in
     // flight finish, in that order, before the process takes its shared
     // objects and libraries down.
-    DXImageFolderGlobalQueue::waitUntilAllOperationsAreFinished();
     pf::drainBeforeExit();
-    DXImageFolderSearchMetaObj::shared().waitForPendingAccesses();
     return status;
 }

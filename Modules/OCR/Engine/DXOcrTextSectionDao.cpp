@@ -2,6 +2,7 @@
 
 #include "Cellarbase/Sources/DevKit/Database/DXDatabase.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/ExitDrain.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -23,7 +24,13 @@ constexpr const char* kAddEngine =
     "ALTER TABLE \"ocr_text_record\" ADD COLUMN \"detectEngine\" TEXT NOT NULL DEFAULT ''";
 
 std::shared_ptr<pf::DispatchQueue> accessQueue() {
-    static auto queue = pf::DispatchQueue::serial("ocr_parse.database");
+    static auto queue = [] {
+        auto q = pf::DispatchQueue::serial("ocr_parse.database");
+        // Record writes still queued at exit finish before the process
+        // closes the connection they use.
+        pf::addExitDrain([q] { q->sync([] {}); });
+        return q;
+    }();
     return queue;
 }
 
