@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
 
 namespace {
@@ -65,4 +66,20 @@ std::shared_ptr<pf::Button> DXBackNextTitleNaviBarProtocol::nextButton() {
     const auto& container = vc->navigationItem().rightBarButtonItem->customView;
     if (!container || container->subviews().empty()) return nullptr;
     return std::dynamic_pointer_cast<pf::Button>(container->subviews().front());
+}
+
+void DXBackNextTitleNaviBarProtocol::layoutNextButton() {
+    auto button = nextButton();
+    if (!button) return;
+    button->sizeToFit();
+    if (auto container = button->superview()) container->setFrame({container->frame().origin, button->frame().size});
+}
+
+void DXBackNextTitleNaviBarProtocol::closeByItself() {
+    auto* vc = dynamic_cast<pf::ViewController*>(this);
+    auto* nav = vc ? vc->navigationController() : nullptr;
+    if (!nav) return;
+    auto stack = nav->viewControllers();
+    if (!stack.empty() && stack.front().get() != vc) nav->popViewControllerAnimated(true);
+    else nav->dismissViewController(true);
 }

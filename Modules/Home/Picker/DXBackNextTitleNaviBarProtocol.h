@@ -27,4 +27,11 @@ public:
     void setupNaviBar(const std::string& title);
     // The button inside the right item's container; none before setupNaviBar.
     std::shared_ptr<pf::Button> nextButton();
+
+protected:
+    // Sizes the next button to its title and its container to the button.
+    void layoutNextButton();
+    // What back does when no handler took it: pops the adopter when it sits
+    // above the first controller of its stack, else dismisses the stack.
+    void closeByItself();
 };

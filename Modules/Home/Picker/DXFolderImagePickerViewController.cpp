@@ -4,7 +4,6 @@
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
 #include "Modules/Home/Picker/DXFolderImagePickerCollectionViewCell.h"
-#include "Platform/UI/NavigationController.h"
 
 #include <algorithm>
 
@@ -91,20 +90,13 @@ void DXFolderImagePickerViewController::updateBarState() {
     const std::string done = localized(config.doneTitle);
     button->setTitle(n == 0 ? done : done + "(" + std::to_string(n) + ")");
     button->setEnabled(n >= config.minimum);
-    button->sizeToFit();
-    if (auto container = button->superview()) container->setFrame({container->frame().origin, button->frame().size});
+    layoutNextButton();
 }
 
 void DXFolderImagePickerViewController::onNextItemClick() { nextEvent->trigger(); }
 
 void DXFolderImagePickerViewController::onBackItemClick() {
-    if (backEvent->trigger()) return;
-    // No handler ran: go back by ourselves.
-    auto* nav = navigationController();
-    if (!nav) return;
-    auto stack = nav->viewControllers();
-    if (!stack.empty() && stack.front().get() != this) nav->popViewControllerAnimated(true);
-    else nav->dismissViewController(true);
+    if (!backEvent->trigger()) closeByItself();
 }
 
 long DXFolderImagePickerViewController::numberOfItems(pf::CollectionView&, long section) {
