@@ -38,11 +38,7 @@ void DXFolderImagePickerViewController::viewDidLoad() {
 }
 
 void DXFolderImagePickerViewController::viewDidLayoutSubviews() {
-    auto root = viewIfLoaded();
-    if (!root || !collectionView) return;
-    const double top = homesupport::contentTopInset(*this);
-    const pf::Rect b = root->bounds();
-    collectionView->setFrame({0, top, b.width(), std::max(0.0, b.height() - top)});
+    if (collectionView) homesupport::fillBelowNavigationBar(*this, *collectionView);
 }
 
 void DXFolderImagePickerViewController::setFolders(std::vector<DXImageFolderAggPtr> documents,

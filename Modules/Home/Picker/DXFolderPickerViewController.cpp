@@ -35,11 +35,7 @@ void DXFolderPickerViewController::viewDidLoad() {
 }
 
 void DXFolderPickerViewController::viewDidLayoutSubviews() {
-    auto root = viewIfLoaded();
-    if (!root || !collectionView) return;
-    const double top = homesupport::contentTopInset(*this);
-    const pf::Rect b = root->bounds();
-    collectionView->setFrame({0, top, b.width(), std::max(0.0, b.height() - top)});
+    if (collectionView) homesupport::fillBelowNavigationBar(*this, *collectionView);
 }
 
 void DXFolderPickerViewController::updateLayout(double width) {

@@ -207,3 +207,27 @@ TEST_F(LibraryToolsTest, LongImageFileNameFallsBackWhenTheDocumentHasNoName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LibraryToolsTest, ALongImageWhoseFirstPageCannotBeReadSharesNothing) {
+    showHome({.documents = 1, .pagesPerDocument = 3});
+    auto source = documentNamed("Scan 1000");
+    const std::string page = *source->nameWithIndex(0);
+    for (const auto& e : fs::directory_iterator(source->folderPath()))
+        if (e.path().filename().string().rfind(page, 0) == 0 && e.path().string().find("_thumb") == std::string::npos)
+            fs::remove(e.path());
+    startTool("onEditToLongImage");
+    choose("Scan 1000");
+    settle();
+    auto pages = pagePicker();
+    ASSERT_TRUE(pages);
+    tapNext(*pages);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { driver.run(0.05); return alertText().has_value(); }, 60));
+    EXPECT_EQ(*alertText(), "some errors happened");
+    EXPECT_FALSE(fs::exists(DXFileTempPath::path() + "/Scan 1000-Quirebloom.jpg"));
+    EXPECT_FALSE(std::dynamic_pointer_cast<pf::ActivityViewController>(presentedNavigation()->presentedViewController()));
+    closeAlert();
+}
+
+}  // namespace

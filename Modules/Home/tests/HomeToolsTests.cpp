@@ -45,6 +45,15 @@ protected:
         if (!alert) return std::nullopt;
         return alert->message() ? alert->message() : alert->alertTitle();
     }
+    // The source file converted by the office suite itself, beside it; the
+    // target is "extension:'filter'".
+    fs::path officeFile(const fs::path& source, const std::string& target) {
+        const std::string make = "cd '" + sandbox->root().string() + "' && soffice -env:UserInstallation=file://" +
+                                 (sandbox->root() / "profile").string() + " --headless --convert-to " + target + " '" +
+                                 source.filename().string() + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(make.c_str()), 0) << make;
+        return source.parent_path() / (source.stem().string() + "." + target.substr(0, target.find(':')));
+    }
     std::shared_ptr<DXPreviewPasswordView> pinPanel() {
         auto found = driver.findAll([](pf::View& v) { return v.className() == "DXPreviewPasswordView"; });
         if (found.empty()) return nullptr;
@@ -134,11 +143,7 @@ TEST_F(ToolsTest, WordToPDFSharesTheConvertedFileAndRefusesJunk) {
     // A real .docx, made by the office suite itself from a small page.
     const fs::path html = sandbox->root() / "Quarterly.html";
     std::ofstream(html) << "<html><body><h1>Quarterly</h1><p>Figures.</p></body></html>";
-    const std::string make = "cd '" + sandbox->root().string() + "' && soffice -env:UserInstallation=file://" +
-                             (sandbox->root() / "profile").string() +
-                             " --headless --convert-to docx:'MS Word 2007 XML' Quarterly.html >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    const fs::path docx = sandbox->root() / "Quarterly.docx";
+    const fs::path docx = officeFile(html, "docx:'MS Word 2007 XML'");
     ASSERT_TRUE(fs::exists(docx));
 
     tapTool("onConvertDocToPDF");
@@ -176,11 +181,7 @@ TEST_F(ToolsTest, PowerPointToPDFKeepsEverySlideAtItsOwnLandscapeSize) {
 <draw:page draw:name="p2" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Outlook</text:p></draw:text-box></draw:frame></draw:page>
 </office:presentation></office:body></office:document>
 )";
-    const std::string make = "cd '" + sandbox->root().string() + "' && soffice -env:UserInstallation=file://" +
-                             (sandbox->root() / "profile").string() +
-                             " --headless --convert-to pptx:'Impress MS PowerPoint 2007 XML' Deck.fodp >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    const fs::path pptx = sandbox->root() / "Deck.pptx";
+    const fs::path pptx = officeFile(flat, "pptx:'Impress MS PowerPoint 2007 XML'");
     ASSERT_TRUE(fs::exists(pptx));
 
     tapTool("onConvertPptToPDF");
