@@ -144,7 +144,12 @@ void DXHomeViewController::makeLongImage(const std::shared_ptr<DXFolderImagePick
     // Pages are read from their files as the converter asks, never held as a list.
     auto source = [paths](std::int64_t i) -> pf::ImagePtr {
         if (i < 0 || i >= std::int64_t(paths->size()) || (*paths)[std::size_t(i)].empty()) return nullptr;
-        return pf::Image::fromFile((*paths)[std::size_t(i)]);
+        try {
+            return pf::Image::fromFile((*paths)[std::size_t(i)]);
+        } catch (const std::exception& e) {
+            Log::warning("long image: %@", std::string(e.what()));
+            return nullptr;
+        }
     };
     DXImageConverter::convertToLongImage(output, source, [weakHome, weakPicker, output](bool ok) {
         DXToast2::hideLoading();
@@ -221,7 +226,12 @@ void DXHomeViewController::copyPagesIntoNewDocument(const std::shared_ptr<DXFold
         for (const auto& [source, indices] : copy->selection) {
             for (long index : indices) {
                 permit->wait();
-                auto image = source->composeImageWithIndex(index, false);
+                pf::ImagePtr image;
+                try {
+                    image = source->composeImageWithIndex(index, false);
+                } catch (const std::exception& e) {
+                    Log::warning("copy of pages: %@", std::string(e.what()));
+                }
                 if (!image) {
                     Log::warning("copy of pages: page %@ of %@ cannot be read", std::to_string(index + 1), source->name());
                     permit->signal();
