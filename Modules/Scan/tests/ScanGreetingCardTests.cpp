@@ -8,13 +8,13 @@
 #include "Model/DXImageFolderArrayAgg.h"
 #include "Modules/Preview/Result/DXPreviewResultViewController.h"
 #include "Modules/Scan/ScanMode/GreetingCardMode/DXScanGreetingCardModeController.h"
+#include "Modules/Scan/tests/HandwrittenNote.h"
 #include "Modules/Scan/tests/ScanScreenTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
-#include <random>
 
 namespace {
 
@@ -31,29 +31,6 @@ const char* kStyles = R"([
   {"style": "local", "backImage": {"any": "no_such_card"}, "imageSize": {"w": 10, "h": 10},
    "textRect": {"x": 1, "y": 1, "w": 5, "h": 5}}
 ])";
-
-// A handwritten note filling the frame: paper of an uneven tone with lines
-// of dark, slanted words in random places and thicknesses.
-cv::Mat handwrittenNote(int width, int height, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> tone(205, 245), jitter(-8, 8), thick(2, 4);
-    int paper = tone(rng);
-    cv::Mat m(height, width, CV_8UC4, cv::Scalar(paper - 6, paper, paper + 4, 255));
-    // Shading from one side, as a lamp gives.
-    for (int x = 0; x < width; ++x)
-        cv::line(m, {x, 0}, {x, height - 1}, cv::Scalar(paper - 6, paper, paper + 4, 255) * (0.85 + 0.15 * x / width), 1);
-    const char* words[] = {"Happy", "birthday", "dear", "friend", "with", "love", "and", "wishes", "for", "you"};
-    int lineGap = std::max(30, height / 14);
-    for (int y = lineGap; y < height; y += lineGap)
-        for (int x = 10; x < width - 40;) {
-            const char* w = words[rng() % 10];
-            double scale = height / 900.0 * (0.9 + (rng() % 5) / 10.0);
-            cv::putText(m, w, {x, y + jitter(rng)}, cv::FONT_HERSHEY_SCRIPT_SIMPLEX, scale,
-                        cv::Scalar(90 + jitter(rng), 30, 20, 255), thick(rng), cv::LINE_AA);
-            x += int(cv::getTextSize(w, cv::FONT_HERSHEY_SCRIPT_SIMPLEX, scale, 3, nullptr).width) + 25;
-        }
-    return m;
-}
 
 cv::Mat bgra(const char* asset) { return pf::Image::named(asset)->uprightBGRA(); }
 
@@ -75,7 +52,7 @@ protected:
     void SetUp() override {
         ScanScreenTest::SetUp();
         DXRemoteConfig::shared().setDefaults({{DXScanGreetingCardModel::kStyleListKey, kStyles}});
-        film(handwrittenNote(1080, 1440, 1));
+        film(scantest::handwrittenNote(1080, 1440, 1));
     }
     void TearDown() override {
         ScanScreenTest::TearDown();
