@@ -129,7 +129,12 @@ void DXScanGreetingCardModeController::viewDidLoad() {
         pf::Size screen = DXUIDesign::size();
         pf::EdgeInsets safe = DXUIDesign::safeAeraInsets();
         double top = safe.top + DXUIDesign::navigationBarHeight();
-        maxImageSize_ = {screen.width, screen.height - (bottomHeight + kStripGap + kStripHeight) - top};
+        // The strip sits on the mode bar when the bar lies under the preview
+        // (its height is the screen's bottom inset beyond the control area),
+        // else kStripGap above the control area.
+        double modeBar = d->modeToolInsets().bottom - bottomHeight;
+        double gap = modeBar > 0 ? modeBar : kStripGap;
+        maxImageSize_ = {screen.width, screen.height - (bottomHeight + gap + kStripHeight) - top};
 
         auto bar = addBottomBar();
         root->addSubview(captureView());
@@ -144,7 +149,7 @@ void DXScanGreetingCardModeController::viewDidLoad() {
         contentView_->constrain(A::Top, root, A::Top);
         contentView_->constrain(A::Leading, root, A::Leading);
         contentView_->constrain(A::Trailing, root, A::Trailing);
-        contentView_->constrain(A::Bottom, bar, A::Top, -(kStripGap + kStripHeight));
+        contentView_->constrain(A::Bottom, bar, A::Top, -(gap + kStripHeight));
 
         imageView_->setContentMode(pf::ContentMode::ScaleToFill);
         imageView_->setAccessibilityIdentifier("scan.greeting.card");
@@ -188,7 +193,7 @@ void DXScanGreetingCardModeController::viewDidLoad() {
         collectionView()->constrain(A::Leading, root, A::Leading);
         collectionView()->constrain(A::Trailing, root, A::Trailing);
         collectionView()->constrain(A::Height, kStripHeight);
-        collectionView()->constrain(A::Bottom, root, A::Bottom, -(kStripGap + bottomHeight));
+        collectionView()->constrain(A::Bottom, bar, A::Top, -gap);
 
         contentView_->addSubview(tipsView());
         tipsView()->setHidden(true);

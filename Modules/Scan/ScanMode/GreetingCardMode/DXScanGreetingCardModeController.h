@@ -28,7 +28,8 @@ public:
     static constexpr const char* kStartEvent = "dx_1_1_scan_greeting_start";
     static constexpr const char* kSuccessEvent = "dx_1_1_scan_greeting_succ";
     static constexpr double kStripHeight = 72;
-    static constexpr double kStripGap = 35;  // between the strip and the control area
+    // Between the strip and the control area when no mode bar lies between.
+    static constexpr double kStripGap = 35;
     static constexpr double kItemSide = 48;
     static constexpr double kDissolveSeconds = 0.2;
     static constexpr double kHintDelaySeconds = 0.8;
