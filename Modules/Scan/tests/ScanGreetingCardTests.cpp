@@ -47,6 +47,35 @@ cv::Mat blankCard(const char* back, const char* assist) {
     return out;
 }
 
+// Pixels of a composed balloons card that differ from the blank card: dark
+// enough to be ink inside the text area, and changed at all outside it.
+const cv::Rect kBalloonsText(130, 430, 640, 500);
+std::pair<long, long> inkAgainstBlankCard(const cv::Mat& card, const cv::Rect& text) {
+    static const cv::Mat blank = blankCard("scan_greeting_balloons_back", "scan_greeting_balloons_assist");
+    cv::Mat cardLuma, blankLuma;
+    cv::cvtColor(card, cardLuma, cv::COLOR_BGRA2GRAY);
+    cv::cvtColor(blank, blankLuma, cv::COLOR_BGRA2GRAY);
+    auto diff = [&](int x, int y, int bx, int by) {
+        return std::abs(int(cardLuma.at<uchar>(y, x)) - int(blankLuma.at<uchar>(by, bx)));
+    };
+    // A stored page is compressed: brightness is compared (colour is kept
+    // at lower resolution), and a pixel counts as changed only when no blank
+    // pixel next to it is close, as sharp edges ring by a pixel.
+    long inkInside = 0, changedOutside = 0;
+    for (int y = 1; y < card.rows - 1; ++y)
+        for (int x = 1; x < card.cols - 1; ++x) {
+            if (text.contains({x, y})) {
+                inkInside += diff(x, y, x, y) > 60;
+                continue;
+            }
+            int nearest = 1 << 20;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) nearest = std::min(nearest, diff(x, y, x + dx, y + dy));
+            changedOutside += nearest > 40;
+        }
+    return {inkInside, changedOutside};
+}
+
 class ScanGreetingCardTest : public scantest::ScanScreenTest {
 protected:
     void SetUp() override {
@@ -209,30 +238,8 @@ TEST_F(ScanGreetingCardTest, ACardShotIntoANewDocumentIsSavedAndStaysWhenTheScre
     cv::Mat card = page->uprightBGRA();
     ASSERT_EQ(card.cols, 900);
     ASSERT_EQ(card.rows, 1200);
-    cv::Mat blank = blankCard("scan_greeting_balloons_back", "scan_greeting_balloons_assist");
-    const cv::Rect text(130, 430, 640, 500);
-    cv::Mat cardLuma, blankLuma;
-    cv::cvtColor(card, cardLuma, cv::COLOR_BGRA2GRAY);
-    cv::cvtColor(blank, blankLuma, cv::COLOR_BGRA2GRAY);
-    auto diff = [&](int x, int y, int bx, int by) {
-        return std::abs(int(cardLuma.at<uchar>(y, x)) - int(blankLuma.at<uchar>(by, bx)));
-    };
-    // The stored page is compressed: brightness is compared (colour is kept
-    // at lower resolution), and a pixel counts as changed only when no blank
-    // pixel next to it is close, as sharp edges ring by a pixel.
-    long inkInside = 0, changedOutside = 0;
-    for (int y = 1; y < card.rows - 1; ++y)
-        for (int x = 1; x < card.cols - 1; ++x) {
-            if (text.contains({x, y})) {
-                inkInside += diff(x, y, x, y) > 60;
-                continue;
-            }
-            int nearest = 1 << 20;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) nearest = std::min(nearest, diff(x, y, x + dx, y + dy));
-            changedOutside += nearest > 40;
-        }
-    EXPECT_GT(inkInside, text.area() / 50) << "the note's ink lies in the text area";
+    auto [inkInside, changedOutside] = inkAgainstBlankCard(card, kBalloonsText);
+    EXPECT_GT(inkInside, kBalloonsText.area() / 50) << "the note's ink lies in the text area";
     EXPECT_LT(changedOutside, 50) << "nothing outside the text area changes";
 
     // The result page is up; the mend: leaving the scan screen now keeps the
@@ -288,6 +295,29 @@ TEST_F(ScanGreetingCardTest, ACardAddedToADocumentWithPagesOpensItsPreviewAndSur
     auto info = doc->imageModifiedInfoWithIndex(2);
     ASSERT_TRUE(info);
     EXPECT_EQ(int(info->style()), 3);
+}
+
+TEST_F(ScanGreetingCardTest, PhotosOfOtherSizesAndTonesGiveTheirInkInTheTextAreaOnly) {
+    auto mode = openMode();
+    ASSERT_TRUE(mode);
+    struct Case {
+        int width, height;
+        unsigned seed;
+        double gain;  // exposure of the photo
+    } cases[] = {{720, 960, 2, 1.0}, {1440, 1080, 3, 1.0}, {2000, 2600, 4, 0.75}, {480, 640, 5, 1.1}};
+    for (const auto& c : cases) {
+        cv::Mat note = scantest::handwrittenNote(c.width, c.height, c.seed);
+        note.convertTo(note, -1, c.gain);
+        std::optional<pf::ImagePtr> card;
+        mode->makeImage(pf::Image::fromMat(note), [&](pf::ImagePtr image) { card = image; });
+        ASSERT_TRUE(modeltest::runUntil([&] { return card.has_value(); }, 60)) << c.width;
+        ASSERT_TRUE(*card) << c.width;
+        cv::Mat pixels = (*card)->uprightBGRA();
+        ASSERT_EQ(pixels.size(), cv::Size(900, 1200));
+        auto [inside, outside] = inkAgainstBlankCard(pixels, kBalloonsText);
+        EXPECT_GT(inside, kBalloonsText.area() / 50) << c.width << " x " << c.height;
+        EXPECT_LT(outside, 50) << c.width << " x " << c.height;
+    }
 }
 
 TEST_F(ScanGreetingCardTest, AShotWithoutAStyleMakesNoPage) {
