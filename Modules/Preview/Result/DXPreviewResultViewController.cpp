@@ -1,48 +1,16 @@
 #include "Modules/Preview/Result/DXPreviewResultViewController.h"
 
 #include "AppFrame/Toolbox/DXBaseNavigationController.h"
-#include "Platform/Foundation/Dispatch.h"
+#include "Modules/Preview/PreviewMain/DXPreviewPageLayout.h"
 #include "Platform/UI/NavigationController.h"
 
 void DXPreviewResultViewController::viewDidLoad() {
-    auto root = view();
-    root->setBackgroundColor(pf::Color::namedOr("fill_neutrals_f", pf::Color::white()));
-    nameLabel_ = std::make_shared<pf::Label>();
-    nameLabel_->setText(folderModel ? folderModel->name() : std::string());
-    nameLabel_->setTextAlignment(pf::TextAlignment::Center);
-    nameLabel_->setAccessibilityIdentifier("preview.result.name");
-    pageView_ = std::make_shared<pf::ImageView>();
-    pageView_->setContentMode(pf::ContentMode::ScaleAspectFit);
-    pageView_->setAccessibilityIdentifier("preview.result.page");
-    closeButton_ = std::make_shared<pf::Button>(pf::ButtonType::System);
-    closeButton_->setTitle("Close");
-    closeButton_->setAccessibilityIdentifier("preview.result.close");
-    std::weak_ptr<pf::ViewController> weak = weak_from_this();
-    closeButton_->addTarget([weak](pf::Control&, pf::ControlEvents) {
-        if (auto self = std::static_pointer_cast<DXPreviewResultViewController>(weak.lock())) self->closeAction();
-    }, pf::ControlEventTouchUpInside);
-    root->addSubview(pageView_);
-    root->addSubview(nameLabel_);
-    root->addSubview(closeButton_);
-    pageView_->pinEdges(root, {100, 16, 60, 16});
-    nameLabel_->constrain(pf::LayoutAttribute::Top, root, pf::LayoutAttribute::Top, 56);
-    nameLabel_->constrain(pf::LayoutAttribute::Left, root, pf::LayoutAttribute::Left, 16);
-    nameLabel_->constrain(pf::LayoutAttribute::Right, root, pf::LayoutAttribute::Right, -16);
-    nameLabel_->constrain(pf::LayoutAttribute::Height, 30);
-    closeButton_->constrain(pf::LayoutAttribute::Bottom, root, pf::LayoutAttribute::Bottom, -12);
-    closeButton_->constrain(pf::LayoutAttribute::CenterX, root, pf::LayoutAttribute::CenterX);
-    closeButton_->constrain(pf::LayoutAttribute::Width, 120);
-    closeButton_->constrain(pf::LayoutAttribute::Height, 40);
-    if (!folderModel || folderModel->isLocked()) return;
-    // Page images are read off the main thread.
-    auto doc = folderModel;
-    pf::DispatchQueue::global()->async([doc, weak] {
-        auto image = doc->composeImageWithIndex(0);
-        pf::DispatchQueue::main()->async([weak, image] {
-            if (auto self = std::static_pointer_cast<DXPreviewResultViewController>(weak.lock()))
-                self->pageView_->setImage(image);
-        });
+    auto layout = DXPreviewPageLayout::build(*this, folderModel, 0, "preview.result", [](pf::ViewController& self) {
+        static_cast<DXPreviewResultViewController&>(self).closeAction();
     });
+    nameLabel_ = layout.nameLabel;
+    pageView_ = layout.pageView;
+    closeButton_ = layout.closeButton;
 }
 
 void DXPreviewResultViewController::closeAction() {

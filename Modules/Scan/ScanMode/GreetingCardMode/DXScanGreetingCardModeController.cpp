@@ -334,14 +334,10 @@ void DXScanGreetingCardModeController::resetCustomCropArea() {
 void DXScanGreetingCardModeController::onScanWillCaptureWithIsAuto(bool) { trackEvent(kStartEvent); }
 
 void DXScanGreetingCardModeController::attach() {
-    isAttached = true;
-    refreshBottomHeight();
-    resetCurrentStatus();
-    auto d = delegate.lock();
-    if (!d) return;
-    d->setEnableDetect(false);
-    if (auto detector = d->cameraDetector()) detector->resetDetectStatusUIWithQuadHidden(true);
-    if (auto tool = d->cameraToolView()) tool->setAutoCaptureButtonHidden(true);
+    // The base attach ends in resetCustomCropArea, which turns detection off.
+    DXScanBasicModeViewController::attach();
+    if (auto d = delegate.lock())
+        if (auto tool = d->cameraToolView()) tool->setAutoCaptureButtonHidden(true);
 }
 
 void DXScanGreetingCardModeController::disattach() {
