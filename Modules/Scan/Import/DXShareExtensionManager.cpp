@@ -110,15 +110,6 @@ void showImportProgress(long n, std::optional<long> pageCount = std::nullopt) {
     onMain([text] { DXToast2::showLoading(text); });
 }
 
-void showImportedDocument(const DXImageFolderAggPtr& document) {
-    auto top = GetCurrentViewController::getCurrentTopPresentedVC();
-    if (!top) return;
-    auto preview = DXPreviewController::initFromViewType(DXShareExtensionManager::kImportedViewType, document);
-    auto navigation = std::make_shared<DXBaseNavigationController>(preview);
-    navigation->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
-    top->presentViewController(navigation, true);
-}
-
 void finishImport(const ImportRunPtr& run, bool listHadItems) {
     if (!pf::RunLoop::isMainThread()) {
         pf::DispatchQueue::main()->async([run, listHadItems] { finishImport(run, listHadItems); });
@@ -133,7 +124,7 @@ void finishImport(const ImportRunPtr& run, bool listHadItems) {
         library.saveTempFolderWithModel(run->document);
         DXToast2::success(localized(DXShareExtensionManager::kSuccessText));
         pf::RunLoop::main().asyncAfter(DXShareExtensionManager::kShowDocumentDelay,
-                                       [document = run->document] { showImportedDocument(document); });
+                                       [document = run->document] { DXShareExtensionManager::showImportedDocument(document); });
     } else {
         Log::warning("import ended without pages; its document %@ is deleted", run->document->name());
         DXToast2::failure(localized(DXShareExtensionManager::kFailureText));
@@ -346,6 +337,15 @@ DXImageFolderAggPtr DXShareExtensionManager::importFiles(const std::vector<pf::U
     };
     onMain([run] { enqueueImport([run] { startRun(run); }); });
     return document;
+}
+
+void DXShareExtensionManager::showImportedDocument(const DXImageFolderAggPtr& document) {
+    auto top = GetCurrentViewController::getCurrentTopPresentedVC();
+    if (!top) return;
+    auto preview = DXPreviewController::initFromViewType(kImportedViewType, document);
+    auto navigation = std::make_shared<DXBaseNavigationController>(preview);
+    navigation->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+    top->presentViewController(navigation, true);
 }
 
 bool DXShareExtensionManager::isImporting() { return schedule().running; }

@@ -54,6 +54,10 @@ public:
     static DXImageFolderAggPtr importFiles(const std::vector<pf::URL>& urls, PageType type,
                                            std::function<void(bool success)> completion = nullptr);
 
+    // Presents the imported document's preview over the top controller
+    // (nothing without one); the sibling hand-over ends the same way.
+    static void showImportedDocument(const DXImageFolderAggPtr& document);
+
     // True from the start of an import to its end step.
     static bool isImporting();
     // "Importing... 3" or "Importing... 0/10".
