@@ -1,0 +1,30 @@
+#pragma once
+// The navigation bar the home tools' pickers share: a back item on the left,
+// a "next" item on the right (disabled until the adopter enables it) and a
+// title in the middle. Adopters are view controllers; the bar's buttons call
+// the three methods below.
+
+#include "Platform/UI/Button.h"
+
+#include <memory>
+#include <string>
+
+class DXBackNextTitleNaviBarProtocol {
+public:
+    static constexpr const char* kBackImageName = "basic_back";
+    static constexpr const char* kNextTitleKey = "next";
+    static constexpr const char* kNextColorName = "font_secondary";
+    static constexpr const char* kTitleColorName = "font_neutrals_3";
+
+    virtual ~DXBackNextTitleNaviBarProtocol() = default;
+
+    virtual void updateBarState() = 0;
+    virtual void onBackItemClick() = 0;
+    virtual void onNextItemClick() = 0;
+
+    // Installs the three items in the adopter's navigation item, then runs
+    // updateBarState.
+    void setupNaviBar(const std::string& title);
+    // The button inside the right item's container; none before setupNaviBar.
+    std::shared_ptr<pf::Button> nextButton();
+};

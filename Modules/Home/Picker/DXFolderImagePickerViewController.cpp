@@ -1,0 +1,130 @@
+#include "Modules/Home/Picker/DXFolderImagePickerViewController.h"
+
+#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
+#include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
+#include "Modules/Home/Main/DXHomeViewControllerSupport.h"
+#include "Modules/Home/Picker/DXFolderImagePickerCollectionViewCell.h"
+#include "Platform/UI/NavigationController.h"
+
+#include <algorithm>
+
+using homesupport::localized;
+
+DXFolderImagePickerViewController::DXFolderImagePickerViewController() = default;
+
+void DXFolderImagePickerViewController::viewDidLoad() {
+    pf::ViewController::viewDidLoad();
+    auto root = view();
+    root->setBackgroundColor(pf::Color::namedOr("fill_neutrals_f", pf::Color::white()));
+    setupNaviBar(localized(config.pageTitle));
+
+    auto layout = std::make_shared<pf::CollectionViewFlowLayout>();
+    layout->itemSize = {DXUIDesign::size().width, kRowHeight};
+    layout->minimumLineSpacing = 0;
+    layout->minimumInteritemSpacing = 0;
+    collectionView = std::make_shared<pf::CollectionView>(root->bounds(), layout);
+    collectionView->setBackgroundColor(root->backgroundColor());
+    collectionView->allowsMultipleSelection = true;
+    collectionView->registerClass<DXFolderImagePickerCollectionViewCell>(
+        DXFolderImagePickerCollectionViewCell::kReuseIdentifier);
+    root->addSubview(collectionView);
+    auto me = std::static_pointer_cast<DXFolderImagePickerViewController>(shared_from_this());
+    collectionView->setDataSource(std::static_pointer_cast<pf::CollectionViewDataSource>(me));
+    collectionView->setCollectionDelegate(std::static_pointer_cast<pf::CollectionViewDelegate>(me));
+
+    auto pending = std::move(selectedBeforeLoaded);
+    selectedBeforeLoaded.clear();
+    applySelection(pending);
+    updateBarState();
+}
+
+void DXFolderImagePickerViewController::viewDidLayoutSubviews() {
+    auto root = viewIfLoaded();
+    if (!root || !collectionView) return;
+    const double top = homesupport::contentTopInset(*this);
+    const pf::Rect b = root->bounds();
+    collectionView->setFrame({0, top, b.width(), std::max(0.0, b.height() - top)});
+}
+
+void DXFolderImagePickerViewController::setFolders(std::vector<DXImageFolderAggPtr> documents,
+                                                   std::vector<pf::IndexPath> selected) {
+    folders = std::move(documents);
+    if (isViewLoaded() && collectionView) {
+        applySelection(selected);
+        updateBarState();
+    } else {
+        selectedBeforeLoaded = std::move(selected);
+    }
+}
+
+void DXFolderImagePickerViewController::applySelection(const std::vector<pf::IndexPath>& paths) {
+    // New documents: the old selection named pages of the old list.
+    for (const auto& p : collectionView->indexPathsForSelectedItems()) collectionView->deselectItem(p);
+    collectionView->reloadData();
+    collectionView->layoutIfNeeded();
+    for (const auto& p : paths) {
+        if (p.section < 0 || p.section >= collectionView->numberOfSections()) continue;
+        if (p.item < 0 || p.item >= collectionView->numberOfItems(p.section)) continue;
+        collectionView->selectItem(p, false);
+    }
+}
+
+DXFolderImagePickerViewController::SelectedPages DXFolderImagePickerViewController::selectedPages() const {
+    SelectedPages pages;
+    if (!collectionView) return pages;
+    const auto selected = collectionView->indexPathsForSelectedItems();
+    for (long s = 0; s < long(folders.size()); ++s) {
+        std::vector<long> items;
+        for (const auto& p : selected)
+            if (p.section == s) items.push_back(p.item);
+        if (items.empty()) continue;
+        std::sort(items.begin(), items.end());
+        pages.emplace_back(folders[s], std::move(items));
+    }
+    return pages;
+}
+
+void DXFolderImagePickerViewController::updateBarState() {
+    auto button = nextButton();
+    if (!button) return;
+    const long n = collectionView ? long(collectionView->indexPathsForSelectedItems().size()) : 0;
+    const std::string done = localized(config.doneTitle);
+    button->setTitle(n == 0 ? done : done + "(" + std::to_string(n) + ")");
+    button->setEnabled(n >= config.minimum);
+    button->sizeToFit();
+    if (auto container = button->superview()) container->setFrame({container->frame().origin, button->frame().size});
+}
+
+void DXFolderImagePickerViewController::onNextItemClick() { nextEvent->trigger(); }
+
+void DXFolderImagePickerViewController::onBackItemClick() {
+    if (backEvent->trigger()) return;
+    // No handler ran: go back by ourselves.
+    auto* nav = navigationController();
+    if (!nav) return;
+    auto stack = nav->viewControllers();
+    if (!stack.empty() && stack.front().get() != this) nav->popViewControllerAnimated(true);
+    else nav->dismissViewController(true);
+}
+
+long DXFolderImagePickerViewController::numberOfItems(pf::CollectionView&, long section) {
+    if (section < 0 || section >= long(folders.size()) || !folders[section]) return 0;
+    return long(folders[section]->pageCount());
+}
+
+pf::CollectionViewCellPtr DXFolderImagePickerViewController::cellForItem(pf::CollectionView& cv, pf::IndexPath path) {
+    auto cell = std::static_pointer_cast<DXFolderImagePickerCollectionViewCell>(
+        cv.dequeueReusableCell(DXFolderImagePickerCollectionViewCell::kReuseIdentifier, path));
+    const bool single = folders.size() < 2;
+    const auto& folder = path.section < long(folders.size()) ? folders[path.section] : nullptr;
+    cell->configure(folder, path.item, single ? 0 : path.section, single);
+    return cell;
+}
+
+bool DXFolderImagePickerViewController::shouldSelectItem(pf::CollectionView& cv, pf::IndexPath) {
+    if (config.maximum > 0 && long(cv.indexPathsForSelectedItems().size()) >= config.maximum) {
+        dxt_infoFailure(*this, homesupport::formatted(kLimitFormatKey, std::to_string(config.maximum)));
+        return false;
+    }
+    return true;
+}
