@@ -1,10 +1,8 @@
 #include "Modules/Home/Picker/DXFolderImagePickerViewController.h"
 
-#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
 #include "Modules/Home/Picker/DXFolderImagePickerCollectionViewCell.h"
-#include "Platform/UI/NavigationController.h"
 
 #include <algorithm>
 
@@ -85,26 +83,14 @@ DXFolderImagePickerViewController::SelectedPages DXFolderImagePickerViewControll
 }
 
 void DXFolderImagePickerViewController::updateBarState() {
-    auto button = nextButton();
-    if (!button) return;
     const long n = collectionView ? long(collectionView->indexPathsForSelectedItems().size()) : 0;
-    const std::string done = localized(config.doneTitle);
-    button->setTitle(n == 0 ? done : done + "(" + std::to_string(n) + ")");
-    button->setEnabled(n >= config.minimum);
-    button->sizeToFit();
-    if (auto container = button->superview()) container->setFrame({container->frame().origin, button->frame().size});
+    showSelectionCount(config.doneTitle, n, config.minimum);
 }
 
 void DXFolderImagePickerViewController::onNextItemClick() { nextEvent->trigger(); }
 
 void DXFolderImagePickerViewController::onBackItemClick() {
-    if (backEvent->trigger()) return;
-    // No handler ran: go back by ourselves.
-    auto* nav = navigationController();
-    if (!nav) return;
-    auto stack = nav->viewControllers();
-    if (!stack.empty() && stack.front().get() != this) nav->popViewControllerAnimated(true);
-    else nav->dismissViewController(true);
+    if (!backEvent->trigger()) goBackBySelf();
 }
 
 long DXFolderImagePickerViewController::numberOfItems(pf::CollectionView&, long section) {
@@ -122,9 +108,5 @@ pf::CollectionViewCellPtr DXFolderImagePickerViewController::cellForItem(pf::Col
 }
 
 bool DXFolderImagePickerViewController::shouldSelectItem(pf::CollectionView& cv, pf::IndexPath) {
-    if (config.maximum > 0 && long(cv.indexPathsForSelectedItems().size()) >= config.maximum) {
-        dxt_infoFailure(*this, homesupport::formatted(kLimitFormatKey, std::to_string(config.maximum)));
-        return false;
-    }
-    return true;
+    return allowsAnotherSelection(long(cv.indexPathsForSelectedItems().size()), config.maximum);
 }

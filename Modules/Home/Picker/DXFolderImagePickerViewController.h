@@ -23,7 +23,6 @@ class DXFolderImagePickerViewController : public pf::ViewController,
                                           public pf::CollectionViewDelegate {
 public:
     static constexpr double kRowHeight = 96;
-    static constexpr const char* kLimitFormatKey = "Up to %d pages";
 
     struct Config {
         long maximum = 0;  // most pages over all documents; 0: no limit
