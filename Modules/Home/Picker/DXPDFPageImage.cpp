@@ -1,9 +1,11 @@
 #include "Modules/Home/Picker/DXPDFPageImage.h"
 
+#include "Cellarbase/Sources/DevKit/Log/Log.h"
 #include "Modules/Scan/Import/DXImportFileManager.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/ExitDrain.h"
 
-#include <algorithm>
+#include <exception>
 
 pf::ImagePtr DXPDFPageImageCache::objectForKey(long key) {
     std::lock_guard lock(mutex_);
@@ -41,7 +43,11 @@ DXPDFPageImage::DXPDFPageImage(std::shared_ptr<DXPDFDocument> document, std::str
 void DXPDFPageImage::loadImage(bool reload, std::function<void(pf::ImagePtr)> completion) {
     pf::ImagePtr image = !reload && cache ? cache->objectForKey(index) : nullptr;
     if (!image && pdfDocument) {
-        image = renderImage(*pdfDocument, index);
+        try {
+            image = renderImage(*pdfDocument, index);
+        } catch (const std::exception& e) {
+            Log::error("PDF page %@ not drawn: %@", index, std::string(e.what()));
+        }
         if (image && cache) cache->setObject(image, index);
     }
     if (completion) pf::DispatchQueue::main()->async([completion, image] { completion(image); });
@@ -54,4 +60,13 @@ pf::ImagePtr DXPDFPageImage::renderImage(const DXPDFDocument& document, long ind
     // The page is scaled to the fixed width; the image type's pixel limit
     // bounds a very tall page before anything is drawn.
     return DXImportFileManager::pageImage(document, int(index), kRenderWidth / size->first);
+}
+
+pf::OperationQueue& DXPDFPageImage::renderQueue() {
+    static auto queue = [] {
+        auto q = std::make_shared<pf::OperationQueue>(2, "pdf.page.render");
+        pf::addExitDrain([q] { q->waitUntilAllOperationsAreFinished(); });
+        return q;
+    }();
+    return *queue;
 }

@@ -5,6 +5,7 @@
 // Pages are drawn 960 pixels wide, one pixel per point.
 
 #include "Modules/Scan/Import/DXPDFDocument.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Graphics/Image.h"
 
 #include <atomic>
@@ -57,4 +58,8 @@ public:
     // Page `index` (from 1) 960 pixels wide, keeping its proportions; none for
     // a missing page or one above the image type's pixel limit.
     static pf::ImagePtr renderImage(const DXPDFDocument& document, long index);
+    // Where the picker's rows draw their pages: a queue of its own, two pages
+    // at a time, that the program waits for before it exits (poppler's
+    // globals go at exit).
+    static pf::OperationQueue& renderQueue();
 };
