@@ -235,7 +235,10 @@ void DXImageFolderGroupShareCenter::importHandedOverDocuments() {
     isLoading_ = true;
     auto& library = DXImageFolderArrayAgg::shared();
     auto run = std::make_shared<Incoming>();
-    run->document = library.createTempFolder();
+    // A working document of the import's own: the library's temporary
+    // document may be a scan in progress or a leftover draft the home screen
+    // is about to offer, and replacing it would delete it.
+    run->document = DXImageFolderAgg::createWithIsDraft(false, "");
 
     auto zazaURL = DXAppGroupDataCenter::editionFolderURL(true);
     if (!zazaURL) {

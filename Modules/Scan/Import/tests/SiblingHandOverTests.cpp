@@ -329,6 +329,9 @@ TEST_F(HandOverTest, UnsafeHandOversAreRefusedBeforeAnythingIsCopied) {
 }
 
 TEST_F(HandOverTest, HiddenEntriesAreSkippedAndAMissingLeadFileIsNotSet) {
+    // A scan left unfinished stays the library's draft through the import.
+    auto& library = DXImageFolderArrayAgg::shared();
+    auto draft = library.createTempFolder();
     writeZaza("Receipts", {"P-r1", "P-r2"}, "");
     fs::create_directories(editionFolder(true) / "home" / ".DS_Store");
     pf::file::writeAtomically(editionFolder(true) / "original" / ".hidden", "x");
@@ -339,6 +342,9 @@ TEST_F(HandOverTest, HiddenEntriesAreSkippedAndAMissingLeadFileIsNotSet) {
     EXPECT_EQ(docs[0]->pageCount(), 2u);
     EXPECT_FALSE(fs::exists(fs::path(DXImageFolderPathVal::originalFolderPath()) / ".hidden"));
     EXPECT_EQ(param(parameters(Center::kSuccessEvent).at(0), "lead_from"), "not_set");
+    ASSERT_TRUE(library.temp());
+    EXPECT_EQ(library.temp()->name(), draft->name());
+    EXPECT_TRUE(fs::is_directory(draft->folderPath()));
 }
 
 TEST(HandOverCopyOriginals, AFailedCopyTakesBackOnlyWhatItCopied) {
