@@ -1,8 +1,8 @@
 #include "Modules/Home/Picker/DXFolderImagePickerViewController.h"
 
-#include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
 #include "Modules/Home/Picker/DXFolderImagePickerCollectionViewCell.h"
+#include "Modules/Home/Picker/DXPickerPageList.h"
 
 #include <algorithm>
 
@@ -12,20 +12,10 @@ DXFolderImagePickerViewController::DXFolderImagePickerViewController() = default
 
 void DXFolderImagePickerViewController::viewDidLoad() {
     pf::ViewController::viewDidLoad();
-    auto root = view();
-    root->setBackgroundColor(pf::Color::namedOr("fill_neutrals_f", pf::Color::white()));
     setupNaviBar(localized(config.pageTitle));
-
-    auto layout = std::make_shared<pf::CollectionViewFlowLayout>();
-    layout->itemSize = {DXUIDesign::size().width, kRowHeight};
-    layout->minimumLineSpacing = 0;
-    layout->minimumInteritemSpacing = 0;
-    collectionView = std::make_shared<pf::CollectionView>(root->bounds(), layout);
-    collectionView->setBackgroundColor(root->backgroundColor());
-    collectionView->allowsMultipleSelection = true;
+    collectionView = DXPickerPageList::make(*this);
     collectionView->registerClass<DXFolderImagePickerCollectionViewCell>(
         DXFolderImagePickerCollectionViewCell::kReuseIdentifier);
-    root->addSubview(collectionView);
     auto me = std::static_pointer_cast<DXFolderImagePickerViewController>(shared_from_this());
     collectionView->setDataSource(std::static_pointer_cast<pf::CollectionViewDataSource>(me));
     collectionView->setCollectionDelegate(std::static_pointer_cast<pf::CollectionViewDelegate>(me));
@@ -36,13 +26,7 @@ void DXFolderImagePickerViewController::viewDidLoad() {
     updateBarState();
 }
 
-void DXFolderImagePickerViewController::viewDidLayoutSubviews() {
-    auto root = viewIfLoaded();
-    if (!root || !collectionView) return;
-    const double top = homesupport::contentTopInset(*this);
-    const pf::Rect b = root->bounds();
-    collectionView->setFrame({0, top, b.width(), std::max(0.0, b.height() - top)});
-}
+void DXFolderImagePickerViewController::viewDidLayoutSubviews() { DXPickerPageList::layout(*this, collectionView.get()); }
 
 void DXFolderImagePickerViewController::setFolders(std::vector<DXImageFolderAggPtr> documents,
                                                    std::vector<pf::IndexPath> selected) {

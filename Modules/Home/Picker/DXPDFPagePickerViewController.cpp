@@ -1,26 +1,16 @@
 #include "Modules/Home/Picker/DXPDFPagePickerViewController.h"
 
-#include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
 #include "Modules/Home/Picker/DXPDFPagePickerViewCell.h"
+#include "Modules/Home/Picker/DXPickerPageList.h"
 
 #include <algorithm>
 
 void DXPDFPagePickerViewController::viewDidLoad() {
     pf::ViewController::viewDidLoad();
-    auto root = view();
-    root->setBackgroundColor(pf::Color::namedOr("fill_neutrals_f", pf::Color::white()));
     setupNaviBar(homesupport::localized(config.pageTitle));
-
-    auto layout = std::make_shared<pf::CollectionViewFlowLayout>();
-    layout->itemSize = {DXUIDesign::size().width, kRowHeight};
-    layout->minimumLineSpacing = 0;
-    layout->minimumInteritemSpacing = 0;
-    collectionView = std::make_shared<pf::CollectionView>(root->bounds(), layout);
-    collectionView->setBackgroundColor(root->backgroundColor());
-    collectionView->allowsMultipleSelection = true;
+    collectionView = DXPickerPageList::make(*this);
     collectionView->registerClass<DXPDFPagePickerViewCell>(DXPDFPagePickerViewCell::kReuseIdentifier);
-    root->addSubview(collectionView);
     auto me = std::static_pointer_cast<DXPDFPagePickerViewController>(shared_from_this());
     collectionView->setDataSource(std::static_pointer_cast<pf::CollectionViewDataSource>(me));
     collectionView->setCollectionDelegate(std::static_pointer_cast<pf::CollectionViewDelegate>(me));
@@ -28,13 +18,7 @@ void DXPDFPagePickerViewController::viewDidLoad() {
     updateBarState();
 }
 
-void DXPDFPagePickerViewController::viewDidLayoutSubviews() {
-    auto root = viewIfLoaded();
-    if (!root || !collectionView) return;
-    const double top = homesupport::contentTopInset(*this);
-    const pf::Rect b = root->bounds();
-    collectionView->setFrame({0, top, b.width(), std::max(0.0, b.height() - top)});
-}
+void DXPDFPagePickerViewController::viewDidLayoutSubviews() { DXPickerPageList::layout(*this, collectionView.get()); }
 
 void DXPDFPagePickerViewController::setPages(std::vector<DXPDFPageImagePtr> list) {
     pages = std::move(list);

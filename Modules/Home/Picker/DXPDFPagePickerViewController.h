@@ -6,6 +6,7 @@
 
 #include "Cellarbase/Sources/DevKit/Event/ViewEvent.h"
 #include "Modules/Home/Picker/DXBackNextTitleNaviBarProtocol.h"
+#include "Modules/Home/Picker/DXPickerPageList.h"
 #include "Modules/Home/Picker/DXPDFPageImage.h"
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/ViewController.h"
@@ -19,7 +20,7 @@ class DXPDFPagePickerViewController : public pf::ViewController,
                                       public pf::CollectionViewDataSource,
                                       public pf::CollectionViewDelegate {
 public:
-    static constexpr double kRowHeight = 96;
+    static constexpr double kRowHeight = DXPickerPageList::kRowHeight;
 
     struct Config {
         long maximum = 0;  // most pages; 0: no limit

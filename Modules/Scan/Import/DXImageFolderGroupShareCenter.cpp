@@ -147,10 +147,13 @@ void DXImageFolderGroupShareCenter::handOverToSiblingApp(const DXImageFolderAggP
     auto source = sourceForFeature(featureCode);
     DXToast2::showLoading(localized(kLinkingText));
     const double start = pf::RunLoop::main().now();
-    pf::DispatchQueue::global()->async([this, document, source, start] {
+    // The record is main-thread state: the worker gets its names.
+    auto name = document->name();
+    auto pages = pageNames(*document);
+    pf::DispatchQueue::global()->async([this, name, pages, source, start] {
         bool result = false;
         try {
-            result = copyDocumentOut(document, source.value_or(kNotSet));
+            result = copyDocumentOut(name, pages, source.value_or(kNotSet));
         } catch (const std::exception& e) {
             Log::error("hand-over to the sibling edition stopped: %@", std::string(e.what()));
             DXAppGroupDataCenter::removeEditionFolder(false);
@@ -159,9 +162,21 @@ void DXImageFolderGroupShareCenter::handOverToSiblingApp(const DXImageFolderAggP
     });
 }
 
-bool DXImageFolderGroupShareCenter::copyDocumentOut(const DXImageFolderAggPtr& document, const std::string& source) {
+std::vector<std::string> DXImageFolderGroupShareCenter::pageNames(const DXImageFolderAgg& document) {
+    std::vector<std::string> pages;
+    const std::size_t count = document.pageCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto page = document.nameWithIndex(long(i));
+        if (!page) break;
+        pages.push_back(*page);
+    }
+    return pages;
+}
+
+bool DXImageFolderGroupShareCenter::copyDocumentOut(const std::string& name, const std::vector<std::string>& pages,
+                                                    const std::string& source) {
     auto freeURL = DXAppGroupDataCenter::editionFolderURL(false);
-    if (!freeURL || !document) return false;
+    if (!freeURL) return false;
     const fs::path free = freeURL->filePath();
     DXAppGroupDataCenter::removeEditionFolder(false);
     DXAppGroupDataCenter::createEditionFolders(false);
@@ -171,16 +186,12 @@ bool DXImageFolderGroupShareCenter::copyDocumentOut(const DXImageFolderAggPtr& d
         return false;
     };
     const fs::path originals = DXImageFolderPathVal::originalFolderPath();
-    const std::size_t count = document->pageCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        auto page = document->nameWithIndex(long(i));
-        if (!page) break;
-        const std::string file = *page + kOriginalSuffix;
+    for (const auto& page : pages) {
+        const std::string file = page + kOriginalSuffix;
         std::error_code ec;
         if (!fs::copy_file(originals / file, free / kOriginalFolder / file, fs::copy_options::overwrite_existing, ec) || ec)
             return fail(file + ": " + (ec ? ec.message() : std::string("not copied")));
     }
-    const std::string name = document->name();
     std::string why;
     if (!dxmodel::isSafePathComponent(name)) return fail("the document name is not a file name");
     if (!copyTree(fs::path(DXImageFolderPathVal::homeFolderPath()) / name, free / kHomeFolder / name, why))
@@ -376,13 +387,13 @@ void DXImageFolderGroupShareCenter::finishImport(bool success, const DXImageFold
         auto& library = DXImageFolderArrayAgg::shared();
         DXToast2::hideLoading();
         if (!success) {
-            DXToast2::failure(message.empty() ? localized(kFailureText) : message);
+            DXToast2::failure(message.empty() ? localized(DXShareExtensionManager::kFailureText) : message);
             library.deleteWithModel(document);
             return;
         }
         library.saveTempFolderWithModel(document);
-        DXToast2::success(localized(kSuccessText));
-        pf::RunLoop::main().asyncAfter(kShowDocumentDelay,
+        DXToast2::success(localized(DXShareExtensionManager::kSuccessText));
+        pf::RunLoop::main().asyncAfter(DXShareExtensionManager::kShowDocumentDelay,
                                        [document] { DXShareExtensionManager::showImportedDocument(document); });
     });
 }

@@ -27,16 +27,14 @@ public:
     static constexpr const char* kLinkingText = "Linking to Foliowright-All in one";
     static constexpr const char* kErrorsText = "some errors happened";
     static constexpr const char* kNameExistsText = "This name already exists.";
-    static constexpr const char* kFailureText = "Import images failed!";
-    static constexpr const char* kSuccessText = "Import images success!";
     static constexpr const char* kSuccessEvent = "dx_0_zaza2folio_succ";
     static constexpr const char* kFirstSuccessEvent = "dx_0_zaza2folio_first_succ";
     static constexpr const char* kSameNameEvent = "dx_0_zaza2folio_samename";
     static constexpr const char* kReportedKey = "lead_track_is_reported";
-    // The loading indicator of an outgoing hand-over stays up at least this long.
+    // The import's texts, its preview delay and view type are the other
+    // imports' (DXShareExtensionManager). The loading indicator of an
+    // outgoing hand-over stays up at least this long.
     static constexpr double kMinimumLinkingTime = 1.5;
-    static constexpr double kShowDocumentDelay = 1.0;
-    static constexpr long kImportedViewType = 4;
 
     static DXImageFolderGroupShareCenter& shared();
 
@@ -51,9 +49,13 @@ public:
     bool isLoading() const { return isLoading_; }
 
     // ---- Steps (public for tests) -------------------------------------------
-    // Copies the document into "free"; false (and "free" removed) when a
-    // page's original or the document folder could not be copied.
-    static bool copyDocumentOut(const DXImageFolderAggPtr& document, const std::string& source);
+    // Copies the document of that name and those pages into "free"; false
+    // (and "free" removed) when a page's original or the document folder
+    // could not be copied. Runs off the main thread.
+    static bool copyDocumentOut(const std::string& name, const std::vector<std::string>& pages,
+                                const std::string& source);
+    // The document's page names in order, up to the first without a name.
+    static std::vector<std::string> pageNames(const DXImageFolderAgg& document);
     static bool writeLeadArguments(const std::filesystem::path& editionFolder, const std::string& source);
     // The sibling's lead arguments; {"lead_from": "not_set"} when missing or
     // not all strings.
