@@ -76,8 +76,7 @@ void DXBackNextTitleNaviBarProtocol::showSelectionCount(const std::string& doneT
     const std::string done = DXLanguageTool::localeWithKey(doneTitle);
     button->setTitle(selected == 0 ? done : done + "(" + std::to_string(selected) + ")");
     button->setEnabled(selected >= minimum);
-    button->sizeToFit();
-    if (auto container = button->superview()) container->setFrame({container->frame().origin, button->frame().size});
+    layoutNextButton();
 }
 
 bool DXBackNextTitleNaviBarProtocol::allowsAnotherSelection(long selected, long maximum) {
@@ -87,7 +86,14 @@ bool DXBackNextTitleNaviBarProtocol::allowsAnotherSelection(long selected, long 
     return false;
 }
 
-void DXBackNextTitleNaviBarProtocol::goBackBySelf() {
+void DXBackNextTitleNaviBarProtocol::layoutNextButton() {
+    auto button = nextButton();
+    if (!button) return;
+    button->sizeToFit();
+    if (auto container = button->superview()) container->setFrame({container->frame().origin, button->frame().size});
+}
+
+void DXBackNextTitleNaviBarProtocol::closeByItself() {
     auto* vc = dynamic_cast<pf::ViewController*>(this);
     auto* nav = vc ? vc->navigationController() : nullptr;
     if (!nav) return;

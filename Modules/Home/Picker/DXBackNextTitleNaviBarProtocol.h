@@ -36,8 +36,11 @@ public:
     // True while another page may be chosen; at the limit (`maximum` above 0)
     // the adopter's failure alert shows "Up to %d pages" and the answer is false.
     bool allowsAnotherSelection(long selected, long maximum);
-    // The back button's fallback when no handler ran: pops the adopter when
-    // it sits above its navigation controller's first screen, else dismisses
-    // that navigation controller.
-    void goBackBySelf();
+
+protected:
+    // Sizes the next button to its title and its container to the button.
+    void layoutNextButton();
+    // What back does when no handler took it: pops the adopter when it sits
+    // above the first controller of its stack, else dismisses the stack.
+    void closeByItself();
 };

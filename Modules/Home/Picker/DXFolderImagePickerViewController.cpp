@@ -26,7 +26,9 @@ void DXFolderImagePickerViewController::viewDidLoad() {
     updateBarState();
 }
 
-void DXFolderImagePickerViewController::viewDidLayoutSubviews() { DXPickerPageList::layout(*this, collectionView.get()); }
+void DXFolderImagePickerViewController::viewDidLayoutSubviews() {
+    if (collectionView) homesupport::fillBelowNavigationBar(*this, *collectionView);
+}
 
 void DXFolderImagePickerViewController::setFolders(std::vector<DXImageFolderAggPtr> documents,
                                                    std::vector<pf::IndexPath> selected) {
@@ -74,7 +76,7 @@ void DXFolderImagePickerViewController::updateBarState() {
 void DXFolderImagePickerViewController::onNextItemClick() { nextEvent->trigger(); }
 
 void DXFolderImagePickerViewController::onBackItemClick() {
-    if (!backEvent->trigger()) goBackBySelf();
+    if (!backEvent->trigger()) closeByItself();
 }
 
 long DXFolderImagePickerViewController::numberOfItems(pf::CollectionView&, long section) {

@@ -32,9 +32,9 @@ constexpr const char* kFallbackName = "Foliowright";
 
 }  // namespace
 
-void DXHomeViewController::importPDFDocument(const std::vector<pf::URL>& urls, std::weak_ptr<DXHomeViewController> home) {
-    if (!home.lock() || urls.empty()) return;
-    const fs::path file = urls.front().filePath();
+void DXHomeViewController::importPDFDocument(const std::optional<std::vector<pf::URL>>& urls) {
+    if (!urls || urls->empty()) return;  // a cancelled picker ends the flow silently
+    const fs::path file = urls->front().filePath();
     auto document = DXPDFDocument::open(file);
     if (!document) {
         Log::warning("PDF to long image: %@ cannot be opened as a PDF", file.filename().string());
@@ -42,6 +42,7 @@ void DXHomeViewController::importPDFDocument(const std::vector<pf::URL>& urls, s
     }
     std::string name = file.stem().string();
     if (!dxmodel::isSafePathComponent(name)) name = kFallbackName;
+    std::weak_ptr<DXHomeViewController> home = std::static_pointer_cast<DXHomeViewController>(shared_from_this());
     loadPDFPages(document, name, [home](std::vector<DXPDFPageImagePtr> pages) {
         if (auto s = home.lock()) s->showPDFPagePicker(std::move(pages));
     });

@@ -18,7 +18,9 @@ void DXPDFPagePickerViewController::viewDidLoad() {
     updateBarState();
 }
 
-void DXPDFPagePickerViewController::viewDidLayoutSubviews() { DXPickerPageList::layout(*this, collectionView.get()); }
+void DXPDFPagePickerViewController::viewDidLayoutSubviews() {
+    if (collectionView) homesupport::fillBelowNavigationBar(*this, *collectionView);
+}
 
 void DXPDFPagePickerViewController::setPages(std::vector<DXPDFPageImagePtr> list) {
     pages = std::move(list);
@@ -52,5 +54,5 @@ void DXPDFPagePickerViewController::updateBarState() {
 void DXPDFPagePickerViewController::onNextItemClick() { nextEvent->trigger(); }
 
 void DXPDFPagePickerViewController::onBackItemClick() {
-    if (!backEvent->trigger()) goBackBySelf();
+    if (!backEvent->trigger()) closeByItself();
 }

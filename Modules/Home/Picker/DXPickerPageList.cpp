@@ -1,9 +1,6 @@
 #include "Modules/Home/Picker/DXPickerPageList.h"
 
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
-#include "Modules/Home/Main/DXHomeViewControllerSupport.h"
-
-#include <algorithm>
 
 namespace DXPickerPageList {
 
@@ -19,14 +16,6 @@ std::shared_ptr<pf::CollectionView> make(pf::ViewController& owner) {
     list->allowsMultipleSelection = true;
     root->addSubview(list);
     return list;
-}
-
-void layout(pf::ViewController& owner, pf::CollectionView* list) {
-    auto root = owner.viewIfLoaded();
-    if (!root || !list) return;
-    const double top = homesupport::contentTopInset(owner);
-    const pf::Rect b = root->bounds();
-    list->setFrame({0, top, b.width(), std::max(0.0, b.height() - top)});
 }
 
 }  // namespace DXPickerPageList

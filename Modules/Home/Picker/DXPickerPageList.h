@@ -1,7 +1,6 @@
 #pragma once
 // The list both page pickers show: one page per row, rows as wide as the
-// screen and 96 points high, several rows chosen at once, filling the
-// screen below its navigation bar.
+// screen and 96 points high, several rows chosen at once.
 
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/ViewController.h"
@@ -12,9 +11,8 @@ namespace DXPickerPageList {
 
 inline constexpr double kRowHeight = 96;
 
-// A new list added to the controller's view, on the view's background.
+// A new list added to the controller's view, on the view's background; the
+// owner lays it out below its navigation bar (fillBelowNavigationBar).
 std::shared_ptr<pf::CollectionView> make(pf::ViewController& owner);
-// Lays the list out below the navigation bar (viewDidLayoutSubviews).
-void layout(pf::ViewController& owner, pf::CollectionView* list);
 
 }  // namespace DXPickerPageList

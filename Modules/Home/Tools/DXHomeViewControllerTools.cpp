@@ -69,8 +69,11 @@ void DXHomeViewController::makeToolButtons() {
         {"onConvertDocToPDF", "Word to PDF", &DXHomeViewController::onConvertDocToPDF},
         {"onConvertPptToPDF", "PPT to PDF", &DXHomeViewController::onConvertPptToPDF},
         {"onConvertImageToPDF", "Image to PDF", &DXHomeViewController::onConvertImageToPDF},
-        {"onEditLockPdf", "Lock PDF", &DXHomeViewController::onEditLockPdf},
         {"onConvertPDFToLongImage", "PDF to Long Image", &DXHomeViewController::onConvertPDFToLongImage},
+        {"onEditToLongImage", "To Long Image", &DXHomeViewController::onEditToLongImage},
+        {"onEditMergeDocument", "PDF Merge", &DXHomeViewController::onEditMergeDocument},
+        {"onEditExtractDocument", "PDF Extract", &DXHomeViewController::onEditExtractDocument},
+        {"onEditLockPdf", "Lock PDF", &DXHomeViewController::onEditLockPdf},
     };
     std::weak_ptr<pf::ViewController> weak = weak_from_this();
     double y = 16;
@@ -178,13 +181,13 @@ void DXHomeViewController::onConvertImageToPDF() {
     });
 }
 
-// ---- PDF file to long image ----------------------------------------------------
+// ---- PDF file to one long image ----------------------------------------------
 
 void DXHomeViewController::onConvertPDFToLongImage() {
     DXStatisticTool::trackEvent("dx_7_1_PDF_to_longimage_click");
-    std::weak_ptr<DXHomeViewController> weak = std::static_pointer_cast<DXHomeViewController>(shared_from_this());
+    std::weak_ptr<pf::ViewController> weak = weak_from_this();
     presentImportPicker(*this, kPDFTypes, [weak](std::optional<std::vector<pf::URL>> urls) {
-        if (urls) importPDFDocument(*urls, weak);  // cancelled: the flow ends here
+        if (auto s = locked<DXHomeViewController>(weak)) s->importPDFDocument(urls);
     });
 }
 

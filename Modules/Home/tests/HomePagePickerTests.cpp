@@ -45,6 +45,7 @@ TEST_F(PagePickerTest, RowsNumberPagesByDocumentOnlyWhenThereAreSeveral) {
     EXPECT_DOUBLE_EQ(two->collectionView->frameForItem({1, 0})->height(), 96);
     EXPECT_DOUBLE_EQ(two->collectionView->frameForItem({1, 0})->width(), DXUIDesign::size().width);
     EXPECT_EQ(two->navigationItem().titleView->subviews().size(), 1u);
+    EXPECT_EQ(navigation->navigationBar()->titleItemView(), two->navigationItem().titleView.get());
 }
 
 TEST_F(PagePickerTest, AReusedRowShowsOnlyItsLatestThumbnail) {
