@@ -6,6 +6,7 @@
 
 #include "Cellarbase/Sources/DevKit/Event/ViewEvent.h"
 #include "Modules/Home/Picker/DXBackNextTitleNaviBarProtocol.h"
+#include "Modules/Home/Picker/DXFolderImagePickerViewController.h"
 #include "Modules/Home/Picker/DXPickerPageList.h"
 #include "Modules/Home/Picker/DXPDFPageImage.h"
 #include "Platform/UI/CollectionView.h"
@@ -22,12 +23,8 @@ class DXPDFPagePickerViewController : public pf::ViewController,
 public:
     static constexpr double kRowHeight = DXPickerPageList::kRowHeight;
 
-    struct Config {
-        long maximum = 0;  // most pages; 0: no limit
-        long minimum = 1;  // fewest pages that enable the done button
-        std::string doneTitle = "Done";
-        std::string pageTitle;
-    };
+    // The same limits and texts as the documents' page picker.
+    using Config = DXFolderImagePickerViewController::Config;
 
     DXPDFPagePickerViewController() = default;
     std::string className() const override { return "DXPDFPagePickerViewController"; }
