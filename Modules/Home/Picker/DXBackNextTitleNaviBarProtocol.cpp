@@ -1,6 +1,8 @@
 #include "Modules/Home/Picker/DXBackNextTitleNaviBarProtocol.h"
 
 #include "Cellarbase/Sources/DevKit/Language/DXLanguageTool.h"
+#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
+#include "Modules/Home/Main/DXHomeViewControllerSupport.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Label.h"
@@ -66,6 +68,22 @@ std::shared_ptr<pf::Button> DXBackNextTitleNaviBarProtocol::nextButton() {
     const auto& container = vc->navigationItem().rightBarButtonItem->customView;
     if (!container || container->subviews().empty()) return nullptr;
     return std::dynamic_pointer_cast<pf::Button>(container->subviews().front());
+}
+
+void DXBackNextTitleNaviBarProtocol::showSelectionCount(const std::string& doneTitle, long selected, long minimum) {
+    auto button = nextButton();
+    if (!button) return;
+    const std::string done = DXLanguageTool::localeWithKey(doneTitle);
+    button->setTitle(selected == 0 ? done : done + "(" + std::to_string(selected) + ")");
+    button->setEnabled(selected >= minimum);
+    layoutNextButton();
+}
+
+bool DXBackNextTitleNaviBarProtocol::allowsAnotherSelection(long selected, long maximum) {
+    if (maximum <= 0 || selected < maximum) return true;
+    if (auto* vc = dynamic_cast<pf::ViewController*>(this))
+        dxt_infoFailure(*vc, homesupport::formatted(kLimitFormatKey, std::to_string(maximum)));
+    return false;
 }
 
 void DXBackNextTitleNaviBarProtocol::layoutNextButton() {

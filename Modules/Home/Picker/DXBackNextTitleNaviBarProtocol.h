@@ -15,6 +15,7 @@ public:
     static constexpr const char* kNextTitleKey = "next";
     static constexpr const char* kNextColorName = "font_secondary";
     static constexpr const char* kTitleColorName = "font_neutrals_3";
+    static constexpr const char* kLimitFormatKey = "Up to %d pages";
 
     virtual ~DXBackNextTitleNaviBarProtocol() = default;
 
@@ -27,6 +28,14 @@ public:
     void setupNaviBar(const std::string& title);
     // The button inside the right item's container; none before setupNaviBar.
     std::shared_ptr<pf::Button> nextButton();
+
+    // What the pickers' bars share. The next button reads the done title,
+    // followed by "(n)" once pages are chosen, and is enabled from `minimum`
+    // chosen pages on; nothing without a next button.
+    void showSelectionCount(const std::string& doneTitle, long selected, long minimum);
+    // True while another page may be chosen; at the limit (`maximum` above 0)
+    // the adopter's failure alert shows "Up to %d pages" and the answer is false.
+    bool allowsAnotherSelection(long selected, long maximum);
 
 protected:
     // Sizes the next button to its title and its container to the button.

@@ -1,9 +1,8 @@
 #include "Modules/Home/Picker/DXFolderImagePickerViewController.h"
 
-#include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
-#include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
 #include "Modules/Home/Picker/DXFolderImagePickerCollectionViewCell.h"
+#include "Modules/Home/Picker/DXPickerPageList.h"
 
 #include <algorithm>
 
@@ -13,20 +12,10 @@ DXFolderImagePickerViewController::DXFolderImagePickerViewController() = default
 
 void DXFolderImagePickerViewController::viewDidLoad() {
     pf::ViewController::viewDidLoad();
-    auto root = view();
-    root->setBackgroundColor(pf::Color::namedOr("fill_neutrals_f", pf::Color::white()));
     setupNaviBar(localized(config.pageTitle));
-
-    auto layout = std::make_shared<pf::CollectionViewFlowLayout>();
-    layout->itemSize = {DXUIDesign::size().width, kRowHeight};
-    layout->minimumLineSpacing = 0;
-    layout->minimumInteritemSpacing = 0;
-    collectionView = std::make_shared<pf::CollectionView>(root->bounds(), layout);
-    collectionView->setBackgroundColor(root->backgroundColor());
-    collectionView->allowsMultipleSelection = true;
+    collectionView = DXPickerPageList::make(*this);
     collectionView->registerClass<DXFolderImagePickerCollectionViewCell>(
         DXFolderImagePickerCollectionViewCell::kReuseIdentifier);
-    root->addSubview(collectionView);
     auto me = std::static_pointer_cast<DXFolderImagePickerViewController>(shared_from_this());
     collectionView->setDataSource(std::static_pointer_cast<pf::CollectionViewDataSource>(me));
     collectionView->setCollectionDelegate(std::static_pointer_cast<pf::CollectionViewDelegate>(me));
@@ -80,13 +69,8 @@ DXFolderImagePickerViewController::SelectedPages DXFolderImagePickerViewControll
 }
 
 void DXFolderImagePickerViewController::updateBarState() {
-    auto button = nextButton();
-    if (!button) return;
     const long n = collectionView ? long(collectionView->indexPathsForSelectedItems().size()) : 0;
-    const std::string done = localized(config.doneTitle);
-    button->setTitle(n == 0 ? done : done + "(" + std::to_string(n) + ")");
-    button->setEnabled(n >= config.minimum);
-    layoutNextButton();
+    showSelectionCount(config.doneTitle, n, config.minimum);
 }
 
 void DXFolderImagePickerViewController::onNextItemClick() { nextEvent->trigger(); }
@@ -110,9 +94,5 @@ pf::CollectionViewCellPtr DXFolderImagePickerViewController::cellForItem(pf::Col
 }
 
 bool DXFolderImagePickerViewController::shouldSelectItem(pf::CollectionView& cv, pf::IndexPath) {
-    if (config.maximum > 0 && long(cv.indexPathsForSelectedItems().size()) >= config.maximum) {
-        dxt_infoFailure(*this, homesupport::formatted(kLimitFormatKey, std::to_string(config.maximum)));
-        return false;
-    }
-    return true;
+    return allowsAnotherSelection(long(cv.indexPathsForSelectedItems().size()), config.maximum);
 }

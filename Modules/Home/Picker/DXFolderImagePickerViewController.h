@@ -9,6 +9,7 @@
 #include "Cellarbase/Sources/DevKit/Event/ViewEvent.h"
 #include "Model/DXImageFolderAgg.h"
 #include "Modules/Home/Picker/DXBackNextTitleNaviBarProtocol.h"
+#include "Modules/Home/Picker/DXPickerPageList.h"
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/ViewController.h"
 
@@ -22,8 +23,7 @@ class DXFolderImagePickerViewController : public pf::ViewController,
                                           public pf::CollectionViewDataSource,
                                           public pf::CollectionViewDelegate {
 public:
-    static constexpr double kRowHeight = 96;
-    static constexpr const char* kLimitFormatKey = "Up to %d pages";
+    static constexpr double kRowHeight = DXPickerPageList::kRowHeight;
 
     struct Config {
         long maximum = 0;  // most pages over all documents; 0: no limit

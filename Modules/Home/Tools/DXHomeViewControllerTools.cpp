@@ -1,5 +1,5 @@
 // The home screen's tools part: office and image files to PDF, PIN-locking a
-// PDF, and sharing one result file.
+// PDF, a PDF's chosen pages as one long image, and sharing one result file.
 
 #include "Modules/Home/Main/DXHomeViewController.h"
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
