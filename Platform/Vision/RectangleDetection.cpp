@@ -39,9 +39,13 @@ constexpr double kConfidenceFloor = 0.15;
 struct Budget {
     std::size_t lines, pixelScored, refined;
     bool contours;  // also try the outlines of edge regions
+    // Refinements of each outline on the full image, the later ones in a
+    // narrower band; on live frames the second moves a corner by well under
+    // a pixel of the 640-pixel frame and is left out.
+    int refinePasses;
     static Budget forSide(int side) {
-        if (side <= 400) return {32, 48, 6, false};
-        return {70, 150, 12, true};
+        if (side <= 400) return {32, 48, 6, false, 1};
+        return {70, 150, 12, true, 2};
     }
 };
 constexpr double kPi = 3.14159265358979323846;
@@ -776,7 +780,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius);
-        q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
+        if (w.budget.refinePasses > 1) q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
         // Confidence is relative to the most salient outline of the image.
