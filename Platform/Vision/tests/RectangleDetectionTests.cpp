@@ -45,7 +45,7 @@ TEST(RectangleDetection, FindsPagesOnEveryBackground) {
         double sum = 0;
         const int count = 3;
         for (int i = 0; i < count; ++i) {
-            auto scene = scenes::makeScene(background, 77000u + unsigned(i), {960, 720});
+            auto scene = scenes::makeScene(background, 77000u + unsigned(i), {960, 720}, scenes::Variety::Plain);
             auto found = pf::detectRectangles(scene.image, anyPage());
             double j = 0;
             for (const auto& o : found) j = std::max(j, scenes::jaccard(scene.corners, toPixels(o, scene.image.size())));
