@@ -43,9 +43,12 @@ struct Budget {
     // narrower band; on live frames the second moves a corner by well under
     // a pixel of the 640-pixel frame and is left out.
     int refinePasses;
+    // Move sides that run along a picture's edge out to the paper's end
+    // (widenToPaper); live frames, searched coarsely, go without.
+    bool widen;
     static Budget forSide(int side) {
-        if (side <= 400) return {32, 48, 6, false, 1};
-        return {70, 150, 12, true, 2};
+        if (side <= 400) return {32, 48, 6, false, 1, false};
+        return {70, 150, 12, true, 2, true};
     }
 };
 constexpr double kPi = 3.14159265358979323846;
@@ -720,6 +723,96 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     return out;
 }
 
+// Median colour of the working image along a→b, `offset` working pixels
+// towards `normal`; samples outside the frame are skipped. False when too few
+// samples are left.
+bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out) {
+    std::array<std::vector<double>, 3> ch;
+    const int n = std::max(12, int(cv::norm(b - a) / 3));
+    for (int i = 0; i < n; ++i) {
+        cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n) + normal * offset;
+        if (!w.inside(p, 1)) continue;
+        cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
+        for (int k = 0; k < 3; ++k) ch[k].push_back(c[k]);
+    }
+    if (ch[0].size() < 6) return false;
+    for (int k = 0; k < 3; ++k) {
+        std::nth_element(ch[k].begin(), ch[k].begin() + long(ch[k].size() / 2), ch[k].end());
+        out[k] = ch[k][ch[k].size() / 2];
+    }
+    return true;
+}
+
+// A picture or a coloured block printed up to near a page's side has a long,
+// straight, well-backed edge of its own, which can outscore the page's side
+// when that side is faint, cut by the frame or covered by a finger. Paper is
+// the brightest thing on a page and brighter than what lies under it, so a
+// page's side has the brighter colour inside; a side with a clearly brighter
+// strip just outside it is a picture's edge, and is moved out to the nearest
+// nearly parallel line where that bright strip ends, when the outline stays
+// plausible. Brightness is compared a few pixels either side of a line only,
+// so lighting gradients and shadows across the page do not matter.
+Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
+    constexpr double kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kBand = 4;
+    const double maxTurn = std::sin(5 * kPi / 180);
+    auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
+    Quad out = q;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d centre = (out[0] + out[1] + out[2] + out[3]) * 0.25;
+        const cv::Point2d a = out[i], b = out[(i + 1) % 4];
+        const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        cv::Point2d inward(-along.y, along.x);
+        if (inward.dot(centre - a) < 0) inward = -inward;
+        cv::Vec3d inside, outside;
+        if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) continue;
+        const double strip = grey(outside);
+        if (strip - grey(inside) < kBrighterOutside) continue;
+        const double across = std::abs((out[(i + 2) % 4] - a).cross(along)) + std::abs((out[(i + 3) % 4] - a).cross(along));
+        const cv::Point2d before = out[(i + 3) % 4], after = out[(i + 2) % 4];
+        Line sideBefore, sideAfter;
+        sideBefore.point = before, sideBefore.dir = (a - before) * (1 / std::max(1e-9, cv::norm(a - before)));
+        sideAfter.point = b, sideAfter.dir = (after - b) * (1 / std::max(1e-9, cv::norm(after - b)));
+        // The frame's own borders stand in for a side cut off by the frame.
+        std::vector<Line> options = lines;
+        const double W = w.size.width - 1, H = w.size.height - 1;
+        for (auto [p, d] : {std::pair{cv::Point2d(0, 0), cv::Point2d(1, 0)}, {cv::Point2d(0, 0), cv::Point2d(0, 1)},
+                            {cv::Point2d(W, H), cv::Point2d(1, 0)}, {cv::Point2d(W, H), cv::Point2d(0, 1)}}) {
+            Line border;
+            border.point = p, border.dir = d, border.support = -1;
+            options.push_back(border);
+        }
+        std::optional<Quad> best, atBorder;
+        double bestScore = 0.5 * scoreQuad(w, out);
+        for (const auto& l : options) {
+            if (std::abs(l.dir.cross(along)) > maxTurn) continue;
+            auto na = intersect(sideBefore, l), nb = intersect(l, sideAfter);
+            if (!na || !nb) continue;
+            // How far out each new corner lies.
+            const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
+            const double shift = 0.5 * (oa + ob);
+            if (oa < 2 || ob < 2 || shift > 0.3 * across) continue;
+            Quad wider = out;
+            wider[i] = *na, wider[(i + 1) % 4] = *nb;
+            if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
+            cv::Vec3d within, beyond;
+            if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(grey(within) - strip) > kSameStrip) continue;
+            if (l.support < 0) {
+                atBorder = wider;
+                continue;
+            }
+            // A side along the frame's edge has nothing beyond it.
+            if (medianColour(w, *na, *nb, -inward, kBand, beyond) && grey(within) - grey(beyond) < kStripEnds) continue;
+            // Of the lines where the strip ends, the best-backed: a text
+            // column's edge ends it too, but with gaps.
+            const double score = scoreQuad(w, wider);
+            if (score > bestScore) best = wider, bestScore = score;
+        }
+        if (best) out = *best;
+        else if (atBorder) out = *atBorder;
+    }
+    return out;
+}
+
 double overlap(const Quad& a, const Quad& b) {
     std::vector<cv::Point2f> pa, pb, inter;
     for (auto& p : a) pa.emplace_back(float(p.x), float(p.y));
@@ -733,7 +826,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
     Work w(bgrFull, side);
-    auto found = candidates(w, findLines(w));
+    const auto lines = findLines(w);
+    auto found = candidates(w, lines);
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
     // side well backed, the outer one is the page.
@@ -760,6 +854,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             moved = true;
         }
     }
+    if (w.budget.widen)
+        for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
+            found[i].quad = widenToPaper(w, found[i].quad, lines);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     for (const auto& c : found) {
