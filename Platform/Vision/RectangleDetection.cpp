@@ -753,7 +753,7 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
 // plausible. Brightness is compared a few pixels either side of a line only,
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
-    constexpr double kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kBand = 4;
+    constexpr double kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4;
     const double maxTurn = std::sin(5 * kPi / 180);
     auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
     Quad out = q;
@@ -783,6 +783,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         std::optional<Quad> best, atBorder;
         double bestScore = 0.5 * scoreQuad(w, out);
+        bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
             if (std::abs(l.dir.cross(along)) > maxTurn) continue;
             auto na = intersect(sideBefore, l), nb = intersect(l, sideAfter);
@@ -790,25 +791,35 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             // How far out each new corner lies.
             const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
             const double shift = 0.5 * (oa + ob);
-            if (oa < 2 || ob < 2 || shift > 0.3 * across) continue;
+            const bool border = l.support < 0;
+            // A picture may fill most of a page: the paper's end can lie well
+            // beyond the picture's edge. The frame's border only stands in
+            // for a side just out of view.
+            if (oa < 2 || ob < 2 || shift > (border ? 0.3 : 1.2) * across) continue;
             Quad wider = out;
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
             cv::Vec3d within, beyond;
             if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(grey(within) - strip) > kSameStrip) continue;
-            if (l.support < 0) {
+            if (border) {
                 atBorder = wider;
                 continue;
             }
-            // A side along the frame's edge has nothing beyond it.
-            if (medianColour(w, *na, *nb, -inward, kBand, beyond) && grey(within) - grey(beyond) < kStripEnds) continue;
+            // A side along the frame's edge has nothing beyond it. Paper ends
+            // where the colour changes: darker, or another colour of the same
+            // brightness (a white page on a beige desk).
+            if (medianColour(w, *na, *nb, -inward, kBand, beyond)) {
+                const double change = cv::norm(within - beyond);
+                stripCrossed |= change >= kAnyEdge;
+                if (grey(within) - grey(beyond) < kStripEnds && change < kStripEnds) continue;
+            }
             // Of the lines where the strip ends, the best-backed: a text
             // column's edge ends it too, but with gaps.
             const double score = scoreQuad(w, wider);
             if (score > bestScore) best = wider, bestScore = score;
         }
         if (best) out = *best;
-        else if (atBorder) out = *atBorder;
+        else if (atBorder && !stripCrossed) out = *atBorder;
     }
     return out;
 }
