@@ -757,7 +757,9 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
     const double maxTurn = std::sin(5 * kPi / 180);
     auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
     Quad out = q;
-    for (int i = 0; i < 4; ++i) {
+    // Twice round: moving one side lengthens its neighbours' reach.
+    for (int step = 0; step < 8; ++step) {
+        const int i = step % 4;
         const cv::Point2d centre = (out[0] + out[1] + out[2] + out[3]) * 0.25;
         const cv::Point2d a = out[i], b = out[(i + 1) % 4];
         const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
@@ -795,7 +797,8 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             // A picture may fill most of a page: the paper's end can lie well
             // beyond the picture's edge. The frame's border only stands in
             // for a side just out of view.
-            if (oa < 2 || ob < 2 || shift > (border ? 0.3 : 1.2) * across) continue;
+            const double reach = border ? 0.3 * across : std::max(1.2 * across, 0.8 * cv::norm(b - a));
+            if (oa < 2 || ob < 2 || shift > reach) continue;
             Quad wider = out;
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
