@@ -4,7 +4,8 @@
 // (share of photos with an answer). Environment: FW_SCENES photos per
 // background (default 20), FW_SCENE_SEED first seed (default 1000),
 // FW_DETECT_METHOD (default mix; "live" runs the live path), FW_SCENE_DUMP a folder to write the photos
-// and their outlines to.
+// and their outlines to, FW_SCENE_VARIETY "plain" for photos without the
+// harder variations (default varied).
 
 #include "Modules/Scan/Detect/StillDetectMethods.h"
 #include "Platform/ImageFilter/CIImage.h"
@@ -52,11 +53,17 @@ std::optional<std::array<pf::Point, 4>> liveDetect(const cv::Mat& bgr) {
     return std::array<pf::Point, 4>{px(best->topLeft), px(best->topRight), px(best->bottomRight), px(best->bottomLeft)};
 }
 
+scenes::Variety variety() {
+    return envText("FW_SCENE_VARIETY", "varied") == "plain" ? scenes::Variety::Plain : scenes::Variety::Varied;
+}
+
 // FW_SCENE_CACHE: a folder keeping generated photos between runs.
 scenes::Scene cachedScene(int background, unsigned seed) {
     const std::string cache = envText("FW_SCENE_CACHE", "");
-    if (cache.empty()) return scenes::makeScene(background, seed);
-    const std::string stem = cache + "/" + scenes::backgroundName(background) + "-" + std::to_string(seed);
+    const cv::Size size(1600, 1200);
+    if (cache.empty()) return scenes::makeScene(background, seed, size, variety());
+    const std::string stem = cache + "/" + scenes::backgroundName(background) + "-" + std::to_string(seed) +
+                             (variety() == scenes::Variety::Plain ? "-plain" : "");
     scenes::Scene scene;
     scene.background = background;
     if (FILE* f = std::fopen((stem + ".txt").c_str(), "r")) {
@@ -66,7 +73,7 @@ scenes::Scene cachedScene(int background, unsigned seed) {
         scene.image = cv::imread(stem + ".png");
         if (ok && !scene.image.empty()) return scene;
     }
-    scene = scenes::makeScene(background, seed);
+    scene = scenes::makeScene(background, seed, size, variety());
     std::filesystem::create_directories(cache);
     cv::imwrite(stem + ".png", scene.image);
     if (FILE* f = std::fopen((stem + ".txt").c_str(), "w")) {

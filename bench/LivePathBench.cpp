@@ -5,8 +5,10 @@
 // reduction and sharpening alone, and the rectangle request alone. Frames
 // are generated pages (bench/PageScenes.h), 8 per background.
 //
-// The detector's own queue does the work; the benchmark thread waits for it,
-// so real time is reported (the machine is shared: expect noise).
+// The detector's own queue does the work; the benchmark thread waits for it.
+// "cpu_ms" is the CPU time of the detector's threads per frame (the process's
+// CPU time less the waiting benchmark thread's own), which a loaded machine
+// does not inflate the way it inflates real time.
 
 #include "Modules/Scan/Detect/DXScanDetectViewController.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -17,9 +19,11 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,15 +60,22 @@ struct QuadKeeper : DXScanDetectViewControllerDelegate {
     void scanController(DXScanDetectViewController&, long, QuadrilateralPtr quad) override { last = quad; }
 };
 
-// Sleeps rather than spins, so the process's CPU time is the detector's.
+// Sleeps rather than spins, and long enough between looks that the waiting
+// thread's wake-ups (on the one core the run is pinned to) do not preempt the
+// detector hundreds of times a frame and charge it their cache misses.
 void waitIdle(const DXScanDetectViewController& d) {
-    while (d.busy()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    while (d.busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// CPU time spent by every thread but the calling one.
+double otherThreadsCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 void BM_LiveFrame(benchmark::State& state) {
@@ -81,7 +92,8 @@ void BM_LiveFrame(benchmark::State& state) {
     const auto list = frames(background);
     std::size_t i = 0;
     int found = 0, runs = 0;
-    double cpu = 0, jaccard = 0;
+    double jaccard = 0;
+    std::vector<double> cpu;  // per frame
     for (auto _ : state) {
         if (tracking) {
             // A held page: found once, then followed on every frame.
@@ -91,10 +103,10 @@ void BM_LiveFrame(benchmark::State& state) {
             waitIdle(*detector);
             state.ResumeTiming();
         }
-        double start = processCpuSeconds();
+        double start = otherThreadsCpuSeconds();
         detector->onReceiveWithSampleBuffer(list[i++ % list.size()], 1);
         waitIdle(*detector);
-        cpu += processCpuSeconds() - start;
+        cpu.push_back(otherThreadsCpuSeconds() - start);
         found += detector->status() == 1 || detector->status() == 2;
         state.PauseTiming();
         pf::RunLoop::main().runUntilIdle();  // the report
@@ -112,8 +124,15 @@ void BM_LiveFrame(benchmark::State& state) {
     }
     state.counters["jaccard"] = runs ? jaccard / runs : 0;
     state.counters["found"] = runs ? double(found) / runs : 0;
-    // CPU time of the whole process per frame: the detector's work on one core.
-    state.counters["cpu_ms"] = runs ? 1000 * cpu / runs : 0;
+    // CPU time of the detector's threads per frame, its work on one core: the
+    // median, which the host's other load disturbs least, and the mean.
+    if (!cpu.empty()) {
+        double sum = 0;
+        for (double c : cpu) sum += c;
+        std::nth_element(cpu.begin(), cpu.begin() + long(cpu.size() / 2), cpu.end());
+        state.counters["cpu_ms"] = 1000 * cpu[cpu.size() / 2];
+        state.counters["cpu_mean_ms"] = 1000 * sum / double(cpu.size());
+    }
     state.SetLabel(std::string(scenes::backgroundName(background)) + (tracking ? " tracking" : " detection"));
     pf::setSystemMajorVersion(pf::kDefaultSystemMajorVersion);
 }

@@ -3,7 +3,10 @@
 // laid in perspective, at any rotation, on one of five kinds of surface
 // (dark, wood, fabric, light desk, clutter), under a lighting gradient and
 // sometimes a shadow band, with a corner sometimes cut by the frame, then
-// blurred, noised and JPEG-compressed as a phone camera would. Beside it: the
+// blurred, noised and JPEG-compressed as a phone camera would. To keep it
+// from being kind: paper that is uneven or not quite flat, text running close
+// to the page's edge, a fingertip on a side, lens vignetting, dim low-contrast
+// light, phone sharpening halos and heavy JPEG. Beside it: the
 // Jaccard index of a found outline against the true page, measured in the
 // page's own frame (the outline is mapped by the homography that takes the
 // true corners to an upright rectangle), and the textbook detector (grey,
@@ -137,11 +140,14 @@ inline cv::Mat lightSurface(Rng& rng, cv::Size size) {
 
 // A page's upright image (BGR float): paper with lines of text, sometimes a
 // heading, a picture or a table.
-inline cv::Mat pageImage(Rng& rng, cv::Size size) {
+inline cv::Mat pageImage(Rng& rng, cv::Size size, bool varied = false) {
     cv::Vec3f paper = randomColour(rng, 215, 252, 0.04);
     cv::Mat img = fill(size, paper);
     addField(img, smoothNoise(rng, size, 200), rng.uni(0, 5));
-    double margin = size.width * rng.uni(0.06, 0.14);
+    // Uneven paper: creases and waves that catch the light.
+    if (varied && rng.chance(0.4)) addField(img, smoothNoise(rng, size, size.width * rng.uni(0.1, 0.3)), rng.uni(4, 14));
+    // Usually a printed margin; sometimes text runs almost to the edge.
+    double margin = size.width * (varied && rng.chance(0.25) ? rng.uni(0.015, 0.04) : rng.uni(0.06, 0.14));
     double y = margin;
     double lineH = size.height * rng.uni(0.012, 0.025);
     cv::Scalar ink = rng.chance(0.85) ? cv::Scalar(40, 40, 40) : cv::Scalar(130, 60, 20);
@@ -221,11 +227,58 @@ inline void drawClutter(Rng& rng, cv::Mat& img, int count, bool pensOnly = false
     }
 }
 
+// A fingertip holding the page down: a skin-coloured capsule from a point on
+// the page's side out past the side, shaded towards its rim.
+inline void drawFinger(Rng& rng, cv::Mat& img, const std::array<cv::Point2f, 4>& page) {
+    int side = rng.integer(0, 3);
+    cv::Point2f a = page[side], b = page[(side + 1) % 4];
+    cv::Point2f at = a + (b - a) * float(rng.uni(0.15, 0.85));
+    cv::Point2f centre = (page[0] + page[1] + page[2] + page[3]) * 0.25f;
+    cv::Point2f out = at - centre;
+    out *= float(1 / std::max(1e-3, cv::norm(out)));
+    const double width = rng.uni(0.035, 0.06) * std::max(img.cols, img.rows);
+    cv::Point2f tip = at - out * float(width * rng.uni(0.3, 1.0));
+    cv::Point2f root = tip + out * float(width * rng.uni(3, 6));
+    cv::Vec3f skin(float(rng.uni(90, 150)), float(rng.uni(130, 180)), float(rng.uni(180, 235)));
+    cv::Mat mask(img.size(), CV_32F, cv::Scalar(0));
+    cv::line(mask, tip, root, cv::Scalar(1), int(width), cv::LINE_AA);
+    cv::circle(mask, tip, int(width / 2), cv::Scalar(1), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(mask, mask, cv::Size(0, 0), width * 0.08);
+    cv::Mat shade;
+    cv::GaussianBlur(mask, shade, cv::Size(0, 0), width * 0.3);
+    for (int y = 0; y < img.rows; ++y) {
+        const float* m = mask.ptr<float>(y);
+        const float* sh = shade.ptr<float>(y);
+        auto* p = img.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < img.cols; ++x)
+            if (m[x] > 0) p[x] = p[x] * (1 - m[x]) + skin * (m[x] * (0.6f + 0.4f * std::min(1.f, sh[x])));
+    }
+}
+
+// Bends the layer (and its mask) by a smooth displacement of up to `amount`
+// pixels: a page that is not quite flat, its sides gently wavy or curled.
+inline void bend(Rng& rng, cv::Mat& layer, cv::Mat& mask, double amount) {
+    cv::Size size = layer.size();
+    cv::Mat dx = smoothNoise(rng, size, std::max(size.width, size.height) * rng.uni(0.15, 0.4)) * amount;
+    cv::Mat dy = smoothNoise(rng, size, std::max(size.width, size.height) * rng.uni(0.15, 0.4)) * amount;
+    cv::Mat mx(size, CV_32F), my(size, CV_32F);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) mx.at<float>(y, x) = x + dx.at<float>(y, x), my.at<float>(y, x) = y + dy.at<float>(y, x);
+    cv::remap(layer, layer, mx, my, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    cv::remap(mask, mask, mx, my, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+}
+
 }  // namespace detail
 
-// One photo of a page. The same background and seed always give the same
-// photo.
-inline Scene makeScene(int background, unsigned seed, cv::Size size = {1600, 1200}) {
+// How hard the photos are: Plain keeps to pages, surfaces, lighting and the
+// camera's blur, noise and JPEG (the photos the unit tests were written
+// against); Varied adds the rest listed at the top.
+enum class Variety { Plain, Varied };
+
+// One photo of a page. The same background, seed and variety always give the
+// same photo.
+inline Scene makeScene(int background, unsigned seed, cv::Size size = {1600, 1200}, Variety variety = Variety::Varied) {
+    const bool varied = variety == Variety::Varied;
     using namespace detail;
     Rng rng(seed * 7919u + unsigned(background) * 104729u + 17u);
     Scene scene;
@@ -249,7 +302,7 @@ inline Scene makeScene(int background, unsigned seed, cv::Size size = {1600, 120
     double areaShare = rng.uni(0.18, 0.65);
     double pageW = std::sqrt(areaShare * size.area() / aspect), pageH = pageW * aspect;
     cv::Size pagePx(int(std::round(pageW)), int(std::round(pageH)));
-    cv::Mat page = pageImage(rng, pagePx);
+    cv::Mat page = pageImage(rng, pagePx, varied);
     bool cutCorner = rng.chance(0.15);
     Corners corners;
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -299,6 +352,7 @@ inline Scene makeScene(int background, unsigned seed, cv::Size size = {1600, 120
     cv::Mat mask(pagePx, CV_32F, cv::Scalar(1)), warpedMask, warpedPage;
     cv::warpPerspective(mask, warpedMask, H, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
     cv::warpPerspective(page, warpedPage, H, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    if (varied && rng.chance(0.35)) bend(rng, warpedPage, warpedMask, rng.uni(1, 0.004 * std::max(size.width, size.height)));
     if (rng.chance(0.7)) {
         cv::Mat shadow;
         double r = rng.uni(3, 15);
@@ -315,6 +369,7 @@ inline Scene makeScene(int background, unsigned seed, cv::Size size = {1600, 120
         img = img.mul(cv::Scalar(1, 1, 1) - m3) + warpedPage.mul(m3);
     }
     if (background == Clutter && rng.chance(0.4)) drawClutter(rng, img, 1, true);  // a pen lying across
+    if (varied && rng.chance(0.25)) drawFinger(rng, img, corners);
 
     // Lighting: a gradient across the frame, sometimes a shadow band with
     // soft edges (an arm, the phone).
@@ -337,20 +392,38 @@ inline Scene makeScene(int background, unsigned seed, cv::Size size = {1600, 120
         cv::GaussianBlur(band, band, cv::Size(0, 0), soft);
         light = light.mul(1 - band * depth);
     }
+    // Lens vignetting: darker towards the frame's corners.
+    if (varied && rng.chance(0.6)) {
+        const double v = rng.uni(0.1, 0.4), cx = size.width / 2.0, cy = size.height / 2.0, r2 = cx * cx + cy * cy;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                light.at<float>(y, x) *= float(1 - v * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / r2);
+    }
     cv::Mat l3;
     cv::merge(std::vector<cv::Mat>{light, light, light}, l3);
     img = img.mul(l3);
+    // Dim, hazy light: the whole range squeezed towards its mean.
+    if (varied && rng.chance(0.2)) {
+        cv::Scalar mean = cv::mean(img);
+        img = (img - mean) * rng.uni(0.45, 0.75) + mean;
+    }
 
-    // Camera: blur, sensor noise, JPEG.
+    // Camera: blur, sensor noise, a phone's sharpening halo, JPEG.
     double blur = rng.uni(0, 1.8);
     if (blur > 0.3) cv::GaussianBlur(img, img, cv::Size(0, 0), blur);
     cv::Mat noise(size, CV_32FC3);
     cv::randn(noise, 0, rng.uni(1, 7));
     img += noise;
+    if (varied && rng.chance(0.4)) {
+        cv::Mat soft;
+        cv::GaussianBlur(img, soft, cv::Size(0, 0), rng.uni(1, 3));
+        const double k = rng.uni(0.3, 1.0);
+        img = img * (1 + k) - soft * k;
+    }
     cv::Mat out;
     img.convertTo(out, CV_8UC3);
     std::vector<unsigned char> jpeg;
-    cv::imencode(".jpg", out, jpeg, {cv::IMWRITE_JPEG_QUALITY, rng.integer(55, 95)});
+    cv::imencode(".jpg", out, jpeg, {cv::IMWRITE_JPEG_QUALITY, varied ? (rng.chance(0.3) ? rng.integer(35, 60) : rng.integer(60, 95)) : rng.integer(55, 95)});
     scene.image = cv::imdecode(jpeg, cv::IMREAD_COLOR);
     scene.corners = corners;
     return scene;

@@ -39,9 +39,16 @@ constexpr double kConfidenceFloor = 0.15;
 struct Budget {
     std::size_t lines, pixelScored, refined;
     bool contours;  // also try the outlines of edge regions
+    // Refinements of each outline on the full image, the later ones in a
+    // narrower band; on live frames the second moves a corner by well under
+    // a pixel of the 640-pixel frame and is left out.
+    int refinePasses;
+    // Move sides that run along a picture's edge out to the paper's end
+    // (widenToPaper); live frames, searched coarsely, go without.
+    bool widen;
     static Budget forSide(int side) {
-        if (side <= 400) return {32, 48, 6, false};
-        return {70, 150, 12, true};
+        if (side <= 400) return {32, 48, 6, false, 1, false};
+        return {70, 150, 12, true, 2, true};
     }
 };
 constexpr double kPi = 3.14159265358979323846;
@@ -716,6 +723,110 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     return out;
 }
 
+// Median colour of the working image along a→b, `offset` working pixels
+// towards `normal`; samples outside the frame are skipped. False when too few
+// samples are left.
+bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out) {
+    std::array<std::vector<double>, 3> ch;
+    const int n = std::max(12, int(cv::norm(b - a) / 3));
+    for (int i = 0; i < n; ++i) {
+        cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n) + normal * offset;
+        if (!w.inside(p, 1)) continue;
+        cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
+        for (int k = 0; k < 3; ++k) ch[k].push_back(c[k]);
+    }
+    if (ch[0].size() < 6) return false;
+    for (int k = 0; k < 3; ++k) {
+        std::nth_element(ch[k].begin(), ch[k].begin() + long(ch[k].size() / 2), ch[k].end());
+        out[k] = ch[k][ch[k].size() / 2];
+    }
+    return true;
+}
+
+// A picture or a coloured block printed up to near a page's side has a long,
+// straight, well-backed edge of its own, which can outscore the page's side
+// when that side is faint, cut by the frame or covered by a finger. Paper is
+// the brightest thing on a page and brighter than what lies under it, so a
+// page's side has the brighter colour inside; a side with a clearly brighter
+// strip just outside it is a picture's edge, and is moved out to the nearest
+// nearly parallel line where that bright strip ends, when the outline stays
+// plausible. Brightness is compared a few pixels either side of a line only,
+// so lighting gradients and shadows across the page do not matter.
+Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
+    constexpr double kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4;
+    const double maxTurn = std::sin(5 * kPi / 180);
+    auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
+    Quad out = q;
+    // Twice round: moving one side lengthens its neighbours' reach.
+    for (int step = 0; step < 8; ++step) {
+        const int i = step % 4;
+        const cv::Point2d centre = (out[0] + out[1] + out[2] + out[3]) * 0.25;
+        const cv::Point2d a = out[i], b = out[(i + 1) % 4];
+        const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        cv::Point2d inward(-along.y, along.x);
+        if (inward.dot(centre - a) < 0) inward = -inward;
+        cv::Vec3d inside, outside;
+        if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) continue;
+        const double strip = grey(outside);
+        if (strip - grey(inside) < kBrighterOutside) continue;
+        const double across = std::abs((out[(i + 2) % 4] - a).cross(along)) + std::abs((out[(i + 3) % 4] - a).cross(along));
+        const cv::Point2d before = out[(i + 3) % 4], after = out[(i + 2) % 4];
+        Line sideBefore, sideAfter;
+        sideBefore.point = before, sideBefore.dir = (a - before) * (1 / std::max(1e-9, cv::norm(a - before)));
+        sideAfter.point = b, sideAfter.dir = (after - b) * (1 / std::max(1e-9, cv::norm(after - b)));
+        // The frame's own borders stand in for a side cut off by the frame.
+        std::vector<Line> options = lines;
+        const double W = w.size.width - 1, H = w.size.height - 1;
+        for (auto [p, d] : {std::pair{cv::Point2d(0, 0), cv::Point2d(1, 0)}, {cv::Point2d(0, 0), cv::Point2d(0, 1)},
+                            {cv::Point2d(W, H), cv::Point2d(1, 0)}, {cv::Point2d(W, H), cv::Point2d(0, 1)}}) {
+            Line border;
+            border.point = p, border.dir = d, border.support = -1;
+            options.push_back(border);
+        }
+        std::optional<Quad> best, atBorder;
+        double bestScore = 0.5 * scoreQuad(w, out);
+        bool stripCrossed = false;  // some line beyond the side changes the colour
+        for (const auto& l : options) {
+            if (std::abs(l.dir.cross(along)) > maxTurn) continue;
+            auto na = intersect(sideBefore, l), nb = intersect(l, sideAfter);
+            if (!na || !nb) continue;
+            // How far out each new corner lies.
+            const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
+            const double shift = 0.5 * (oa + ob);
+            const bool border = l.support < 0;
+            // A picture may fill most of a page: the paper's end can lie well
+            // beyond the picture's edge. The frame's border only stands in
+            // for a side just out of view.
+            const double reach = border ? 0.3 * across : std::max(1.2 * across, 0.8 * cv::norm(b - a));
+            if (oa < 2 || ob < 2 || shift > reach) continue;
+            Quad wider = out;
+            wider[i] = *na, wider[(i + 1) % 4] = *nb;
+            if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
+            cv::Vec3d within, beyond;
+            if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(grey(within) - strip) > kSameStrip) continue;
+            if (border) {
+                atBorder = wider;
+                continue;
+            }
+            // A side along the frame's edge has nothing beyond it. Paper ends
+            // where the colour changes: darker, or another colour of the same
+            // brightness (a white page on a beige desk).
+            if (medianColour(w, *na, *nb, -inward, kBand, beyond)) {
+                const double change = cv::norm(within - beyond);
+                stripCrossed |= change >= kAnyEdge;
+                if (grey(within) - grey(beyond) < kStripEnds && change < kStripEnds) continue;
+            }
+            // Of the lines where the strip ends, the best-backed: a text
+            // column's edge ends it too, but with gaps.
+            const double score = scoreQuad(w, wider);
+            if (score > bestScore) best = wider, bestScore = score;
+        }
+        if (best) out = *best;
+        else if (atBorder && !stripCrossed) out = *atBorder;
+    }
+    return out;
+}
+
 double overlap(const Quad& a, const Quad& b) {
     std::vector<cv::Point2f> pa, pb, inter;
     for (auto& p : a) pa.emplace_back(float(p.x), float(p.y));
@@ -729,7 +840,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
     Work w(bgrFull, side);
-    auto found = candidates(w, findLines(w));
+    const auto lines = findLines(w);
+    auto found = candidates(w, lines);
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
     // side well backed, the outer one is the page.
@@ -756,6 +868,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             moved = true;
         }
     }
+    if (w.budget.widen)
+        for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
+            found[i].quad = widenToPaper(w, found[i].quad, lines);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     for (const auto& c : found) {
@@ -776,7 +891,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius);
-        q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
+        if (w.budget.refinePasses > 1) q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
         // Confidence is relative to the most salient outline of the image.

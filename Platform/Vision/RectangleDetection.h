@@ -41,7 +41,7 @@ struct RectangleDetectionOptions {
 
 // The working side for camera frames, where a frame must be done in a few
 // milliseconds.
-inline constexpr int kLiveWorkingSide = 288;
+inline constexpr int kLiveWorkingSide = 256;
 
 // Finds page-like quadrilaterals in an upright BGR, BGRA or grey 8-bit image,
 // best first (highest confidence). Corners keep the image's own orientation:

@@ -173,7 +173,11 @@ void DXScanDetectViewController::process(const cv::Mat& frame) {
                                             std::max(1, int(std::lround(frame.rows * s)))),
                    0, 0, cv::INTER_AREA);
     }
-    auto ci = pf::CIImage::withMat(reduced);
+    // A reduced frame is this step's own: the filter image takes it over
+    // instead of copying it. The camera's own pixels are never handed over.
+    auto ci = reduced.data != frame.data
+                  ? std::make_shared<const pf::CIImage>(reduced, pf::Rect{0, 0, double(reduced.cols), double(reduced.rows)})
+                  : pf::CIImage::withMat(reduced);
     auto sharpened = ci ? ci->applyingFilter("CIUnsharpMask") : nullptr;
     cv::Mat image = sharpened ? sharpened->pixels() : reduced;
     if (isIOS16Path()) detectWithResultKeeping(image);

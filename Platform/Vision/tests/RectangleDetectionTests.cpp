@@ -45,7 +45,7 @@ TEST(RectangleDetection, FindsPagesOnEveryBackground) {
         double sum = 0;
         const int count = 3;
         for (int i = 0; i < count; ++i) {
-            auto scene = scenes::makeScene(background, 77000u + unsigned(i), {960, 720});
+            auto scene = scenes::makeScene(background, 77000u + unsigned(i), {960, 720}, scenes::Variety::Plain);
             auto found = pf::detectRectangles(scene.image, anyPage());
             double j = 0;
             for (const auto& o : found) j = std::max(j, scenes::jaccard(scene.corners, toPixels(o, scene.image.size())));
@@ -53,6 +53,29 @@ TEST(RectangleDetection, FindsPagesOnEveryBackground) {
             EXPECT_GT(j, 0.9) << scenes::backgroundName(background) << " seed " << 77000 + i;
         }
         EXPECT_GT(sum / count, 0.85) << scenes::backgroundName(background);
+    }
+}
+
+// A page cut by the frame on one side, with a dark picture printed near that
+// side: the picture's long edge must not be taken for the page's side, which
+// runs on past the frame's edge, nor may a page side be moved out when the
+// page's own edge is in view.
+TEST(RectangleDetection, APicturesEdgeIsNotTakenForThePagesSide) {
+    const cv::Size size(800, 600);
+    const struct { float left; bool cut; } cases[] = {{-60, true}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut ? "cut by the frame" : "whole page");
+        scenes::Corners page{cv::Point2f(c.left, 90), cv::Point2f(640, 110), cv::Point2f(625, 520), cv::Point2f(c.left, 500)};
+        cv::Mat img = desk(size, {page});
+        cv::rectangle(img, cv::Point(int(std::max(c.left, 0.f)) + 45, 130), cv::Point(int(std::max(c.left, 0.f)) + 105, 470), cv::Scalar(150, 60, 40), cv::FILLED);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+        auto found = pf::detectRectangles(img, anyPage());
+        ASSERT_FALSE(found.empty());
+        auto px = toPixels(found.front(), size);
+        const float leftSide = std::max(c.left, 0.f);
+        EXPECT_LT(std::abs(px[0].x - leftSide), 4) << px[0];
+        EXPECT_LT(std::abs(px[3].x - leftSide), 4) << px[3];
+        EXPECT_NEAR(px[1].x, 640, 3);
     }
 }
 

@@ -1,0 +1,59 @@
+#include "Platform/ImageFilter/CIImage.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// A textured picture with hard edges, where a blur of the wrong width shows.
+cv::Mat picture(cv::Size size) {
+    cv::Mat img(size, CV_8UC4, cv::Scalar(200, 190, 180, 255));
+    cv::RNG rng(7);
+    for (int i = 0; i < 40; ++i) {
+        cv::Point a(rng.uniform(0, size.width), rng.uniform(0, size.height));
+        cv::Point b(rng.uniform(0, size.width), rng.uniform(0, size.height));
+        cv::Scalar c(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255), 255);
+        if (i % 2) cv::rectangle(img, a, b, c, cv::FILLED);
+        else cv::line(img, a, b, c, rng.uniform(1, 4));
+    }
+    cv::Mat noise(size, CV_8UC4);
+    cv::randu(noise, 0, 12);
+    cv::add(img, noise, img, cv::noArray(), CV_8UC4);
+    img.forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) { p[3] = 255; });
+    return img;
+}
+
+// The unsharp mask by its definition: the image plus intensity times its
+// difference from its Gaussian blur.
+cv::Mat reference(const cv::Mat& px, double radius, double intensity) {
+    cv::Mat blur, out;
+    cv::GaussianBlur(px, blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+    cv::addWeighted(px, 1 + intensity, blur, -intensity, 0, out);
+    return out;
+}
+
+TEST(UnsharpMask, StaysWithinAFewGreyLevelsOfTheFullSizeBlurAtEveryRadius) {
+    const struct { cv::Size size; double radius, intensity; double maxDiff, meanDiff; } cases[] = {
+        {{640, 360}, 2.5, 0.5, 4, 0.4},    // the defaults on a live frame
+        {{641, 361}, 2.5, 0.5, 4, 0.4},    // odd sides
+        {{400, 300}, 6.0, 1.0, 6, 0.4},    // a wide blur, doubly sharpened
+        {{400, 300}, 1.5, 0.5, 0, 0.0},    // narrow blurs are taken at full size
+        {{12, 40}, 3.0, 0.5, 0, 0.0},      // and so are tiny images
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " radius " << c.radius);
+        const cv::Mat px = picture(c.size);
+        auto out = pf::CIImage::withMat(px)->applyingFilter(
+            "CIUnsharpMask", {{"inputRadius", c.radius}, {"inputIntensity", c.intensity}});
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->pixels().size(), px.size());
+        cv::Mat diff;
+        cv::absdiff(out->pixels(), reference(px, c.radius, c.intensity), diff);
+        double worst = 0;
+        cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+        EXPECT_LE(worst, c.maxDiff);
+        EXPECT_LE(cv::mean(diff.reshape(1))[0], c.meanDiff + 1e-9);
+    }
+}
+
+}  // namespace
