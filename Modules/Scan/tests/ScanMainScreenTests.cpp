@@ -9,6 +9,9 @@
 #include "Modules/Scan/tests/ScanScreenTestSupport.h"
 #include "Platform/Photos/PHAsset.h"
 #include "Modules/Scan/Import/DXScanImportModuleApi.h"
+#include "Modules/Rate/DXRateModuleApi.h"
+#include "Platform/Foundation/SystemVersion.h"
+#include "Platform/Foundation/UserActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,33 @@ TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsP
             EXPECT_TRUE(e.parameters.count("is_recog"));
         }
     EXPECT_TRUE(seen);
+}
+
+TEST_F(ScanMainScreenTest, LoadingOffersTheScanShortcutAndNamesTheRatingOperation) {
+    // Suggestions by the voice assistant come with system version 12.
+    struct Row {
+        int systemVersion;
+        bool prediction;
+    };
+    for (Row row : {Row{11, false}, Row{12, true}}) {
+        SCOPED_TRACE(row.systemVersion);
+        pf::setSystemMajorVersion(row.systemVersion);
+        DXRateModuleApi::shared().updateWithOperation("share");
+        show();
+        auto activity = pf::UserActivity::current();
+        ASSERT_TRUE(activity);
+        EXPECT_EQ(activity, screen->userActivity);
+        EXPECT_EQ(activity->activityType(), "quillstack.app.shortcut.scan");
+        EXPECT_TRUE(activity->eligibleForSearch);
+        EXPECT_EQ(activity->eligibleForPrediction, row.prediction);
+        EXPECT_EQ(activity->suggestedInvocationPhrase, row.prediction ? "Scan and save into your phone" : "");
+        EXPECT_EQ(activity->title, "Is there any paper to scan?");
+        EXPECT_EQ(activity->keywords.size(), 5u);
+        EXPECT_EQ(DXRateModuleApi::shared().operationType, "scan");
+        root->dismissViewController(false);
+        driver.run(1);
+    }
+    pf::setSystemMajorVersion(pf::kDefaultSystemMajorVersion);
 }
 
 TEST_F(ScanMainScreenTest, AnAlbumImportOpenerImportsOnceAfterAppearingAndGoesStraightToTheCropScreen) {
