@@ -79,11 +79,20 @@ void Button::layoutSubviews() {
     Control::layoutSubviews();
     Rect content = bounds().inset(contentInsets_);
     Size is = imageView_->image() ? imageView_->image()->size() : Size{};
+    if (is.width > 0 && is.height > 0) {
+        double shrink = std::min({1.0, std::max(0.0, content.width()) / is.width, std::max(0.0, content.height()) / is.height});
+        is = {is.width * shrink, is.height * shrink};
+    }
     Size ts = titleLabel_->text().empty() ? Size{} : titleLabel_->sizeThatFits({INFINITY, INFINITY});
     double available = std::max(0.0, content.width() - is.width);
     ts.width = std::min(ts.width, available);
     double total = is.width + ts.width;
+    bool rightToLeft = effectiveLayoutDirection() == LayoutDirection::RightToLeft;
     double x = content.midX() - total / 2;
+    if (alignment_ != ContentHorizontalAlignment::Center) {
+        bool right = (alignment_ == ContentHorizontalAlignment::Trailing) != rightToLeft;
+        x = right ? content.maxX() - total : content.minX();
+    }
     Rect imageRect{x, content.midY() - is.height / 2, is.width, is.height};
     Rect titleRect{x + is.width, content.midY() - ts.height / 2, ts.width, ts.height};
     imageView_->setFrame(imageRect.inset(imageInsets_));

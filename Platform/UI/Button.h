@@ -1,7 +1,9 @@
 #pragma once
 // A button: title, title colour, image and background image per state (a
 // state without its own falls back to normal), laid out as image then title,
-// centred in the content rectangle and moved by the edge insets.
+// placed in the content rectangle by the horizontal alignment and moved by
+// the edge insets. An image larger than the content rectangle is shrunk,
+// keeping its proportions, until it fits.
 
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Control.h"
@@ -15,6 +17,7 @@
 namespace pf {
 
 enum class ButtonType { Custom, System };
+enum class ContentHorizontalAlignment { Center, Leading, Trailing };
 
 class Button : public Control {
 public:
@@ -42,6 +45,8 @@ public:
     void setTitleEdgeInsets(EdgeInsets e) { titleInsets_ = e; setNeedsLayout(); }
     EdgeInsets imageEdgeInsets() const { return imageInsets_; }
     void setImageEdgeInsets(EdgeInsets e) { imageInsets_ = e; setNeedsLayout(); }
+    ContentHorizontalAlignment contentHorizontalAlignment() const { return alignment_; }
+    void setContentHorizontalAlignment(ContentHorizontalAlignment a) { alignment_ = a; setNeedsLayout(); }
 
     void setEnabled(bool e) override;
     void setSelected(bool s) override;
@@ -64,6 +69,7 @@ private:
     std::map<unsigned, Color> titleColors_;
     std::map<unsigned, ImagePtr> images_, backgrounds_;
     EdgeInsets contentInsets_, titleInsets_, imageInsets_;
+    ContentHorizontalAlignment alignment_ = ContentHorizontalAlignment::Center;
 };
 
 }  // namespace pf

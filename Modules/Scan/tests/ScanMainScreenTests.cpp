@@ -35,7 +35,7 @@ protected:
         driver.run(0.2);
         screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
         bool done = modeltest::runUntil([&] { return stored.has_value() && !screen->isCapturing(); });
-        driver.run(0.5);
+        driver.run(1);  // a batch page's flight into the thumbnail ends within 0.7 s
         return done && *stored;
     }
     static DXImageFolderAggPtr documentWithPages(int pages) {
@@ -149,6 +149,42 @@ TEST_F(ScanMainScreenTest, LoadingOffersTheScanShortcutAndNamesTheRatingOperatio
         driver.run(1);
     }
     pf::setSystemMajorVersion(pf::kDefaultSystemMajorVersion);
+}
+
+TEST_F(ScanMainScreenTest, ACapturedBatchPageFliesFromItsOutlineIntoTheThumbnailAndCountsWhenItLands) {
+    show();
+    auto b = batch();
+    ASSERT_TRUE(b);
+    screen->camera()->captureSession()->deliverNextFrame();
+    driver.run(0.2);
+    std::optional<bool> stored;
+    screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
+    ASSERT_TRUE(modeltest::runUntil([&] { return stored.has_value(); }));
+    ASSERT_TRUE(*stored);
+
+    // The page starts on its outline over the preview, scaled from the photo.
+    auto* flying = driver.findByIdentifier("scan.batch.flyingPage");
+    ASSERT_TRUE(flying);
+    auto preview = screen->cameraPreviewView();
+    pf::Rect from = preview->convertRectTo(preview->bounds(), screen->view().get());
+    pf::Point start = flying->convertPointTo({0, 0}, screen->view().get());
+    EXPECT_NEAR(start.x, from.minX() + kPage[0].x * from.width() / 720, 25);
+    EXPECT_NEAR(start.y, from.minY() + kPage[0].y * from.height() / 960, 25);
+    // While it flies the page is not counted and the two buttons take no taps.
+    EXPECT_EQ(b->saveButton()->badge(), 0);
+    EXPECT_FALSE(b->saveButton()->isUserInteractionEnabled());
+    EXPECT_FALSE(b->cancelButton()->isUserInteractionEnabled());
+
+    driver.run(1);
+    EXPECT_FALSE(driver.findByIdentifier("scan.batch.flyingPage"));
+    EXPECT_EQ(b->saveButton()->badge(), 1);
+    EXPECT_TRUE(b->saveButton()->isSelected());
+    EXPECT_TRUE(b->saveButton()->imageForState(pf::ControlStateSelected));
+    EXPECT_TRUE(b->cancelButton()->isSelected());
+    EXPECT_FALSE(b->arrowButton()->isHidden());
+    EXPECT_TRUE(b->saveButton()->isUserInteractionEnabled());
+    EXPECT_TRUE(b->cancelButton()->isUserInteractionEnabled());
+    if (const char* keep = std::getenv("FW_KEEP_SCREENSHOT")) driver.screenshot()->writePNG(keep);
 }
 
 TEST_F(ScanMainScreenTest, AnAlbumImportOpenerImportsOnceAfterAppearingAndGoesStraightToTheCropScreen) {
