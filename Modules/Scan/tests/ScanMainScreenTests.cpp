@@ -10,6 +10,8 @@
 #include "Platform/Photos/PHAsset.h"
 #include "Modules/Scan/Import/DXScanImportModuleApi.h"
 #include "Modules/Rate/DXRateModuleApi.h"
+#include "Modules/Scan/ScanMode/View/DXScanModeStateCell.h"
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/SystemVersion.h"
 #include "Platform/Foundation/UserActivity.h"
 
@@ -185,6 +187,37 @@ TEST_F(ScanMainScreenTest, ACapturedBatchPageFliesFromItsOutlineIntoTheThumbnail
     EXPECT_TRUE(b->saveButton()->isUserInteractionEnabled());
     EXPECT_TRUE(b->cancelButton()->isUserInteractionEnabled());
     if (const char* keep = std::getenv("FW_KEEP_SCREENSHOT")) driver.screenshot()->writePNG(keep);
+}
+
+TEST_F(ScanMainScreenTest, OnATabletWithoutRoomUnderThePreviewTheModesFillTheSideColumn) {
+    pf::DeviceFacts tablet = pf::Device::current();
+    tablet.isPad = true;
+    pf::Device::override(tablet);
+    struct ResetDevice {
+        ~ResetDevice() { pf::Device::reset(); }
+    } resetDevice;
+    pf::Screen::main().setBounds({0, 0, 768, 1024});
+    pf::Screen::main().setSafeAreaInsets({20, 0, 0, 0});
+    pf::Screen::main().setStatusBarHeight(20);
+    show();
+    ASSERT_TRUE(screen->isPreviewFullScreen());
+    auto bar = screen->operateToolView();
+    ASSERT_TRUE(bar->isFullScreen);
+    pf::Rect column = screen->operationView()->frame();
+    EXPECT_EQ(bar->frame(), column);
+    EXPECT_DOUBLE_EQ(column.width(), 120);
+    auto list = bar->collectionView();
+    ASSERT_EQ(list->numberOfItems(0), 4);
+    auto single = std::dynamic_pointer_cast<DXScanModeStateVerticalCell>(list->cellForItem({0, 1}));
+    ASSERT_TRUE(single);
+    if (const char* keep = std::getenv("FW_KEEP_SCREENSHOT")) driver.screenshot()->writePNG(keep);
+    // A tap on a name in the column switches the mode; an upward swipe moves on.
+    ASSERT_TRUE(driver.tap(single.get()));
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 1);
+    driver.drag({100, 600}, {100, 500});
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 2);
 }
 
 TEST_F(ScanMainScreenTest, AnAlbumImportOpenerImportsOnceAfterAppearingAndGoesStraightToTheCropScreen) {
