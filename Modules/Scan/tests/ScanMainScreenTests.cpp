@@ -108,6 +108,7 @@ TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsP
     EXPECT_TRUE(batch()->cancelButton()->isSelected());
     EXPECT_TRUE(screen->currentModeOnly());
     EXPECT_TRUE(bar->isOnlyMode());
+    if (const char* keep = std::getenv("FW_KEEP_SCREENSHOT")) driver.screenshot()->writePNG(keep);
     driver.drag({100, 400}, {300, 400});
     driver.run(0.5);
     bar->changeToModeWithIndex(0);
