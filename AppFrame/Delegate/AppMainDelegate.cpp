@@ -259,7 +259,7 @@ void AppMainDelegate::presentScanCamera(const std::weak_ptr<AppMainDelegate>& ma
     if (!self || services().isCameraScreenAlive() || !self->window_) return;
     auto* top = self->window_->topPresentedViewController();
     if (!top) return;
-    auto camera = services().makeScanCamera(importOnceAfterAppeared);
+    auto camera = services().makeScanCamera(importOnceAfterAppeared, nullptr);
     auto navigation = services().makeNavigationController(camera);
     navigation->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
     top->presentViewController(navigation, true);

@@ -95,7 +95,7 @@ AppMainServices AppMainServices::defaults() {
     s.handleDropboxRedirect = [](const pf::URL&) {};
     s.handleOneDriveURL = [](const pf::URL&, const pf::Dictionary&) { return false; };
     s.isCameraScreenAlive = [] { return false; };
-    s.makeScanCamera = [](bool importOnce) {
+    s.makeScanCamera = [](bool importOnce, std::shared_ptr<DXImageFolderVirtual>) {
         return std::make_shared<AppStandInViewController>("DXScanMainCameraViewController",
                                                        importOnce ? "Scan (album import)" : "Scan");
     };

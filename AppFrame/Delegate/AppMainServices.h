@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+class DXImageFolderVirtual;
+
 struct AppMainServices {
     // Home screen (a labelled stand-in by default, which rebuilds the widget
     // data when it first comes on screen).
@@ -53,7 +55,10 @@ struct AppMainServices {
 
     // Scanning.
     std::function<bool()> isCameraScreenAlive;
-    std::function<pf::ViewControllerPtr(bool importOnceAfterAppeared)> makeScanCamera;
+    // The scanning screen. With a folder, the scan's new document is filed
+    // at the top of that virtual folder; without one, at the library's top.
+    std::function<pf::ViewControllerPtr(bool importOnceAfterAppeared, std::shared_ptr<DXImageFolderVirtual> folder)>
+        makeScanCamera;
     std::function<void()> preloadSegmentationModel;
 
     // Messages the user sees: the failure alert of the kit's toasts, also

@@ -45,7 +45,9 @@ inline void settle() {
     }
 }
 
-inline bool runUntil(const std::function<bool()>& done, double seconds = 20) {
+// The limit is real time and only bounds a hang: a loaded machine (the whole
+// suite in parallel on two cores) can take many seconds over a scan's work.
+inline bool runUntil(const std::function<bool()>& done, double seconds = 60) {
     return pf::RunLoop::main().runUntil(done, seconds);
 }
 

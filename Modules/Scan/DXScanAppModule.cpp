@@ -20,9 +20,11 @@ void pushPreview(pf::ViewController& from, const DXImageFolderAggPtr& model, lon
 
 void DXScanAppModule::install(AppMainServices& services) {
     services.isCameraScreenAlive = [] { return !DXScanBasicCameraViewController::liveScanningStamps().empty(); };
-    services.makeScanCamera = [](bool importOnceAfterAppeared) -> pf::ViewControllerPtr {
+    services.makeScanCamera = [](bool importOnceAfterAppeared,
+                                 std::shared_ptr<DXImageFolderVirtual> folder) -> pf::ViewControllerPtr {
         auto camera = std::make_shared<DXScanMainCameraViewController>();
         camera->importOnceAfterAppeared = importOnceAfterAppeared;
+        camera->virtualModel = std::move(folder);
         return camera;
     };
     // The preview module, when linked, installs its own openers after this.

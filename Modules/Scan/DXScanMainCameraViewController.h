@@ -86,6 +86,7 @@ public:
     DXImageFolderAggPtr imageFolder() override;
     DXImageFolderAggPtr existingImageFolder() const override { return model(); }
     long pageStartIndex() const override { return pageStartIndex_; }
+    void finishScanFlow() override { onScanFlowFinished(); }
 
     void dxScanModeDidChangedToMode(long mode, const std::shared_ptr<DXScanBasicModeViewController>& vc) override;
 

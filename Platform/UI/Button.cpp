@@ -79,19 +79,24 @@ void Button::layoutSubviews() {
     Control::layoutSubviews();
     Rect content = bounds().inset(contentInsets_);
     Size is = imageView_->image() ? imageView_->image()->size() : Size{};
-    if (is.width > 0 && is.height > 0) {
-        double shrink = std::min({1.0, std::max(0.0, content.width()) / is.width, std::max(0.0, content.height()) / is.height});
+    // A button without a size yet keeps the image's own size.
+    if (is.width > 0 && is.height > 0 && content.width() > 0 && content.height() > 0) {
+        double shrink = std::min({1.0, content.width() / is.width, content.height() / is.height});
         is = {is.width * shrink, is.height * shrink};
     }
     Size ts = titleLabel_->text().empty() ? Size{} : titleLabel_->sizeThatFits({INFINITY, INFINITY});
     double available = std::max(0.0, content.width() - is.width);
     ts.width = std::min(ts.width, available);
     double total = is.width + ts.width;
-    bool rightToLeft = effectiveLayoutDirection() == LayoutDirection::RightToLeft;
     double x = content.midX() - total / 2;
-    if (alignment_ != ContentHorizontalAlignment::Center) {
-        bool right = (alignment_ == ContentHorizontalAlignment::Trailing) != rightToLeft;
-        x = right ? content.maxX() - total : content.minX();
+    const bool rtl = effectiveLayoutDirection() == LayoutDirection::RightToLeft;
+    switch (contentHorizontalAlignment()) {
+        case ContentHorizontalAlignment::Left: x = content.minX(); break;
+        case ContentHorizontalAlignment::Right: x = content.maxX() - total; break;
+        case ContentHorizontalAlignment::Leading: x = rtl ? content.maxX() - total : content.minX(); break;
+        case ContentHorizontalAlignment::Trailing: x = rtl ? content.minX() : content.maxX() - total; break;
+        case ContentHorizontalAlignment::Center:
+        case ContentHorizontalAlignment::Fill: break;
     }
     Rect imageRect{x, content.midY() - is.height / 2, is.width, is.height};
     Rect titleRect{x + is.width, content.midY() - ts.height / 2, ts.width, ts.height};

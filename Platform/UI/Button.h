@@ -17,7 +17,6 @@
 namespace pf {
 
 enum class ButtonType { Custom, System };
-enum class ContentHorizontalAlignment { Center, Leading, Trailing };
 
 class Button : public Control {
 public:
@@ -45,8 +44,6 @@ public:
     void setTitleEdgeInsets(EdgeInsets e) { titleInsets_ = e; setNeedsLayout(); }
     EdgeInsets imageEdgeInsets() const { return imageInsets_; }
     void setImageEdgeInsets(EdgeInsets e) { imageInsets_ = e; setNeedsLayout(); }
-    ContentHorizontalAlignment contentHorizontalAlignment() const { return alignment_; }
-    void setContentHorizontalAlignment(ContentHorizontalAlignment a) { alignment_ = a; setNeedsLayout(); }
 
     void setEnabled(bool e) override;
     void setSelected(bool s) override;
@@ -69,7 +66,6 @@ private:
     std::map<unsigned, Color> titleColors_;
     std::map<unsigned, ImagePtr> images_, backgrounds_;
     EdgeInsets contentInsets_, titleInsets_, imageInsets_;
-    ContentHorizontalAlignment alignment_ = ContentHorizontalAlignment::Center;
 };
 
 }  // namespace pf

@@ -40,9 +40,12 @@ ViewPtr NavigationBar::viewFor(const BarButtonItemPtr& item) {
 void NavigationBar::showItem(NavigationItem* item, bool showBack, std::function<void()> back) {
     if (left_) left_->removeFromSuperview();
     if (right_) right_->removeFromSuperview();
+    if (titleView_) titleView_->removeFromSuperview();
     left_.reset();
     right_.reset();
-    title_->setText(item ? item->title : "");
+    titleView_ = item ? item->titleView : nullptr;
+    title_->setText(item && !titleView_ ? item->title : "");
+    if (titleView_) addSubview(titleView_);
     TextAttributes at = standardAppearance ? standardAppearance->titleTextAttributes : titleTextAttributes;
     if (at.font) title_->setFont(*at.font);
     if (at.foregroundColor) title_->setTextColor(*at.foregroundColor);
@@ -86,6 +89,12 @@ void NavigationBar::layoutSubviews() {
     place(right_.get(), false);
     double side = std::max(leftEdge, b.width() - rightEdge);
     title_->setFrame({side, 0, std::max(0.0, b.width() - 2 * side), b.height()});
+    if (titleView_) {
+        Size s = titleView_->bounds().size;
+        s.width = std::min(s.width, std::max(0.0, b.width() - 2 * side));
+        s.height = std::min(s.height, b.height());
+        titleView_->setFrame({(b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height});
+    }
 }
 
 void NavigationBar::draw(GraphicsContext& ctx, const Rect&) const {

@@ -58,6 +58,8 @@ public:
     // The views of the items shown (custom views or buttons made for them).
     View* leftItemView() const { return left_.get(); }
     View* rightItemView() const { return right_.get(); }
+    // The item's own title view, shown in place of the title label.
+    View* titleItemView() const { return titleView_.get(); }
 
     void layoutSubviews() override;
     void draw(GraphicsContext& ctx, const Rect& rect) const override;
@@ -66,7 +68,7 @@ private:
     ViewPtr viewFor(const BarButtonItemPtr& item);
     ImagePtr background_, shadow_;
     std::shared_ptr<Label> title_;
-    ViewPtr left_, right_;
+    ViewPtr left_, right_, titleView_;
     std::map<const BarButtonItem*, ViewPtr> madeViews_;
 };
 

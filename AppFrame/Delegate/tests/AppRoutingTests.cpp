@@ -33,7 +33,7 @@ protected:
         s.importHandedOverDocuments = [this] { ran.push_back("handover"); };
         s.hasHandOverFolders = [] { return true; };
         s.hasPendingInboxFiles = [] { return false; };
-        s.makeScanCamera = [this](bool importOnce) {
+        s.makeScanCamera = [this](bool importOnce, std::shared_ptr<DXImageFolderVirtual>) {
             ran.push_back(importOnce ? "camera+import" : "camera");
             return std::make_shared<pf::ViewController>();
         };

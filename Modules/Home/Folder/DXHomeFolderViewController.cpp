@@ -362,7 +362,7 @@ std::vector<DXImageFolderAggPtr> DXHomeFolderViewController::selectedDocuments()
 void DXHomeFolderViewController::clickAddButton() {
     if (isSelecting) return;
     dxt_hideLoading(*this);
-    auto camera = AppMainServices::shared().makeScanCamera(false);
+    auto camera = AppMainServices::shared().makeScanCamera(false, virtualModel);
     if (!camera) return;
     auto presented = std::make_shared<DXBaseNavigationController>(camera);
     presented->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);

@@ -10,6 +10,10 @@
 #include "Modules/Home/Main/DXHomeCellModel.h"
 #include "Modules/Home/Move/DXHomeFolderMoveViewController.h"
 #include "Modules/Home/Neighbours/DXHomeNeighbourScreens.h"
+#include "Modules/Home/Picker/DXPDFPageImage.h"
+#include "Modules/Home/Picker/DXPDFPagePickerViewController.h"
+#include "Modules/Home/Picker/DXFolderImagePickerViewController.h"
+#include "Modules/Home/Picker/DXFolderPickerViewController.h"
 #include "Modules/Home/ImportMenu/DXHomeImportMenuView.h"
 #include "Modules/Home/TopBar/DXAddButtonView.h"
 #include "Modules/Home/TopBar/DXHomeRightBarView.h"
@@ -118,6 +122,32 @@ public:
     void onConvertPptToPDF();
     void onConvertImageToPDF();
     void onEditLockPdf();
+    // Pages to one long image, merge and extract: a document picker, then a
+    // page picker pushed on it, then the tool's finishing step.
+    void onConvertPDFToLongImage();
+    void onEditToLongImage();
+    void onEditMergeDocument();
+    void onEditExtractDocument();
+    // The PDF page picking that turns a picked PDF into one long image: opens
+    // the first file (nothing happens when it is no PDF or none was picked),
+    // asks for its password when it is locked and pushes the page picker.
+    void importPDFDocument(const std::optional<std::vector<pf::URL>>& urls);
+    // A new document picker in its own full-screen navigation controller,
+    // presented on the next turn of the main queue; the caller sets it up first.
+    std::shared_ptr<DXFolderPickerViewController> presentFolderPicker();
+    using PagePickerStep = std::function<void(DXHomeViewController&, const std::shared_ptr<DXFolderImagePickerViewController>&)>;
+    // Pushes a page picker over the picker's choice (in the order chosen):
+    // every page chosen with selectAll, else the first `preselect` pages of
+    // the first document; `done` runs when its done button is tapped.
+    void pushPagePicker(const std::shared_ptr<DXFolderPickerViewController>& picker, long preselect, bool selectAll,
+                        long maximum, long minimum, const std::string& doneTitle, PagePickerStep done);
+    void makeLongImage(const std::shared_ptr<DXFolderImagePickerViewController>& picker);
+    // Copies the chosen pages, one at a time, into a new committed document;
+    // none when no page could be read (the working document is deleted).
+    void copyPagesIntoNewDocument(const std::shared_ptr<DXFolderImagePickerViewController>& picker,
+                                  std::function<void(DXImageFolderAggPtr)> completion);
+    // The long image's file name for the first chosen document's name.
+    static std::string longImageFileName(const std::string& documentName);
     void shareFile(const std::string& path, ShareFileCompletion completion, const pf::ViewControllerPtr& from);
     // The background part of the lock tool; waits on the PIN panel.
     static void lockPickedPDF(const std::optional<std::vector<pf::URL>>& urls,
@@ -127,6 +157,20 @@ public:
     void exportFile(const pf::URL& url);
     // The buttons of the tools part, by action name.
     std::vector<std::pair<std::string, std::shared_ptr<pf::Button>>> toolButtons;
+
+    // ---- PDF page picking: chosen pages of a PDF file as one long image -------
+    // The page list, after the password when needed (empty when the file
+    // stays locked); the completion runs on the main queue.
+    static void loadPDFPages(std::shared_ptr<DXPDFDocument> document, const std::string& name,
+                             std::function<void(std::vector<DXPDFPageImagePtr>)> completion);
+    static void askPDFPassword(const std::shared_ptr<DXPDFDocument>& document, std::function<void(bool unlocked)> completion);
+    void showPDFPagePicker(std::vector<DXPDFPageImagePtr> pages);
+    void onPDFPagesPicked(const std::vector<DXPDFPageImagePtr>& pages);
+    // Writes <Caches>/temp/<file name>.jpeg from the pages, top to bottom,
+    // and shares it; a completed share pops the picker.
+    void convertPDFPagesToLongImage(std::vector<DXPDFPageImagePtr> pages);
+    // The picker on screen, if any.
+    std::weak_ptr<DXPDFPagePickerViewController> pdfPagePicker;
     // Which delete question the counts ask, and its argument.
     static std::pair<std::string, long> deleteQuestion(long documents, long folders);
 
@@ -187,6 +231,9 @@ public:
 
 private:
     void makeToolButtons();
+    void openLibraryTool(const DXFolderPickerViewController::Config& config, long preselect, bool selectAll,
+                         long maximum, long minimum, const std::string& doneTitle, PagePickerStep done);
+    void mergeOrExtractDone(const std::shared_ptr<DXFolderImagePickerViewController>& picker);
     void convertOfficeFile(std::vector<std::string> types, const std::string& format);
     void observeNotifications();
     void setupNavigationBar();

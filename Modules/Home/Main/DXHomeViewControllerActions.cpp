@@ -189,7 +189,7 @@ void DXHomeViewController::handleImportMenuClose() { offerSelectControl(!cellMod
 
 void DXHomeViewController::openScanCamera(bool importOnceAfterAppeared) {
     auto& services = AppMainServices::shared();
-    auto camera = services.makeScanCamera(importOnceAfterAppeared);
+    auto camera = services.makeScanCamera(importOnceAfterAppeared, nullptr);
     if (!camera) return;
     auto navigation = std::make_shared<DXBaseNavigationController>(camera);
     navigation->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);

@@ -45,6 +45,15 @@ inline double contentTopInset(const pf::ViewController& vc) {
     return std::max(0.0, barBottom - viewTop);
 }
 
+// Lays `content` over the screen's view below its navigation bar.
+inline void fillBelowNavigationBar(const pf::ViewController& vc, pf::View& content) {
+    auto root = vc.viewIfLoaded();
+    if (!root) return;
+    const double top = contentTopInset(vc);
+    const pf::Rect b = root->bounds();
+    content.setFrame({0, top, b.width(), std::max(0.0, b.height() - top)});
+}
+
 // The one picker delegate of the run (file import and the tools): it keeps the latest completion and
 // forgets it after its one answer.
 class FilePickerDelegate : public pf::DocumentPickerDelegate {

@@ -1,5 +1,5 @@
 // The home screen's tools part: office and image files to PDF, PIN-locking a
-// PDF, and sharing one result file.
+// PDF, a PDF's chosen pages as one long image, and sharing one result file.
 
 #include "Modules/Home/Main/DXHomeViewController.h"
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
@@ -69,6 +69,10 @@ void DXHomeViewController::makeToolButtons() {
         {"onConvertDocToPDF", "Word to PDF", &DXHomeViewController::onConvertDocToPDF},
         {"onConvertPptToPDF", "PPT to PDF", &DXHomeViewController::onConvertPptToPDF},
         {"onConvertImageToPDF", "Image to PDF", &DXHomeViewController::onConvertImageToPDF},
+        {"onConvertPDFToLongImage", "PDF to Long Image", &DXHomeViewController::onConvertPDFToLongImage},
+        {"onEditToLongImage", "To Long Image", &DXHomeViewController::onEditToLongImage},
+        {"onEditMergeDocument", "PDF Merge", &DXHomeViewController::onEditMergeDocument},
+        {"onEditExtractDocument", "PDF Extract", &DXHomeViewController::onEditExtractDocument},
         {"onEditLockPdf", "Lock PDF", &DXHomeViewController::onEditLockPdf},
     };
     std::weak_ptr<pf::ViewController> weak = weak_from_this();
@@ -174,6 +178,16 @@ void DXHomeViewController::onConvertImageToPDF() {
                 });
             });
         });
+    });
+}
+
+// ---- PDF file to one long image ----------------------------------------------
+
+void DXHomeViewController::onConvertPDFToLongImage() {
+    DXStatisticTool::trackEvent("dx_7_1_PDF_to_longimage_click");
+    std::weak_ptr<pf::ViewController> weak = weak_from_this();
+    presentImportPicker(*this, kPDFTypes, [weak](std::optional<std::vector<pf::URL>> urls) {
+        if (auto s = locked<DXHomeViewController>(weak)) s->importPDFDocument(urls);
     });
 }
 

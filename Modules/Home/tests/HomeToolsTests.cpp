@@ -45,6 +45,15 @@ protected:
         if (!alert) return std::nullopt;
         return alert->message() ? alert->message() : alert->alertTitle();
     }
+    // The source file converted by the office suite itself, beside it; the
+    // target is "extension:'filter'".
+    fs::path officeFile(const fs::path& source, const std::string& target) {
+        const std::string make = "cd '" + sandbox->root().string() + "' && soffice -env:UserInstallation=file://" +
+                                 (sandbox->root() / "profile").string() + " --headless --convert-to " + target + " '" +
+                                 source.filename().string() + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(make.c_str()), 0) << make;
+        return source.parent_path() / (source.stem().string() + "." + target.substr(0, target.find(':')));
+    }
     std::shared_ptr<DXPreviewPasswordView> pinPanel() {
         auto found = driver.findAll([](pf::View& v) { return v.className() == "DXPreviewPasswordView"; });
         if (found.empty()) return nullptr;
@@ -134,11 +143,7 @@ TEST_F(ToolsTest, WordToPDFSharesTheConvertedFileAndRefusesJunk) {
     // A real .docx, made by the office suite itself from a small page.
     const fs::path html = sandbox->root() / "Quarterly.html";
     std::ofstream(html) << "<html><body><h1>Quarterly</h1><p>Figures.</p></body></html>";
-    const std::string make = "cd '" + sandbox->root().string() + "' && soffice -env:UserInstallation=file://" +
-                             (sandbox->root() / "profile").string() +
-                             " --headless --convert-to docx:'MS Word 2007 XML' Quarterly.html >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    const fs::path docx = sandbox->root() / "Quarterly.docx";
+    const fs::path docx = officeFile(html, "docx:'MS Word 2007 XML'");
     ASSERT_TRUE(fs::exists(docx));
 
     tapTool("onConvertDocToPDF");
@@ -161,4 +166,44 @@ TEST_F(ToolsTest, WordToPDFSharesTheConvertedFileAndRefusesJunk) {
     ASSERT_TRUE(until([&] { return alertText().has_value(); }, 240));
     EXPECT_EQ(*alertText(), "Import failed, file do not exists or support");
     EXPECT_EQ(count("dx_7_1_toPDF_convert_fail"), 1);
+}
+
+TEST_F(ToolsTest, PowerPointToPDFKeepsEverySlideAtItsOwnLandscapeSize) {
+    openTools();
+    // A real .pptx of two 28 × 15.75 cm slides, made by the office suite from a flat presentation.
+    const fs::path flat = sandbox->root() / "Deck.fodp";
+    std::ofstream(flat) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:automatic-styles><style:page-layout style:name="PM1"><style:page-layout-properties fo:margin-top="0cm" fo:margin-bottom="0cm" fo:margin-left="0cm" fo:margin-right="0cm" fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout></office:automatic-styles>
+<office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+<office:body><office:presentation>
+<draw:page draw:name="p1" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Quarterly figures</text:p></draw:text-box></draw:frame></draw:page>
+<draw:page draw:name="p2" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Outlook</text:p></draw:text-box></draw:frame></draw:page>
+</office:presentation></office:body></office:document>
+)";
+    const fs::path pptx = officeFile(flat, "pptx:'Impress MS PowerPoint 2007 XML'");
+    ASSERT_TRUE(fs::exists(pptx));
+
+    tapTool("onConvertPptToPDF");
+    pick({pptx});
+    ASSERT_TRUE(until([&] { return presented<pf::ActivityViewController>() != nullptr; }, 240));
+    const fs::path pdf = DXSharePDFTool::pdfFolderPath() + "/Deck-Foliowright.pdf";
+    auto shared = presented<pf::ActivityViewController>()->activityItems();
+    ASSERT_EQ(shared.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<pf::URL>(shared[0]));
+    EXPECT_EQ(std::get<pf::URL>(shared[0]).filePath(), pdf);
+    auto boxes = pageBoxes(pdf);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_NEAR(box.width(), 28 / 2.54 * 72, 1.0);
+        EXPECT_NEAR(box.height(), 15.75 / 2.54 * 72, 1.0);
+    }
+    EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").c_str()), 0);
+    presented<pf::ActivityViewController>()->cancel();
+    driver.run(1);
+    EXPECT_EQ(count("dx_7_1_toPDF_convert_start"), 1);
+    EXPECT_EQ(count("dx_7_1_toPDF_convert_succ"), 1);
+    // Every event of the flow says which tool ran.
+    for (const auto& e : DXAnalyticsService::shared().events())
+        if (e.name.rfind("dx_7_1_toPDF", 0) == 0) EXPECT_EQ(e.parameters.at("format").asString(), "ppt") << e.name;
 }

@@ -4,6 +4,7 @@
 #include "Cellarbase/Sources/DevKit/NibLocalization/UIViewLocalize.h"
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Scan/ScanMode/BatchMode/DXScanBatchModeController.h"
+#include "Modules/Scan/ScanMode/GreetingCardMode/DXScanGreetingCardModeController.h"
 #include "Modules/Scan/ScanMode/IDCardMode/DXScanIdCardModeController.h"
 #include "Modules/Scan/ScanMode/QRCodeMode/DXScanQRCodeModeController.h"
 #include "Modules/Scan/ScanMode/SingleMode/DXScanSingleModeViewController.h"
@@ -103,12 +104,18 @@ void DXScanBasicModeViewController::trackEvent(const std::string& name, const pf
 
 std::vector<DXScanModeArrayFactory::ModeInfo> DXScanModeArrayFactory::modeInfoList() {
     auto L = [](const char* key) { return UIViewLocalize::localized(key); };
-    return {
+    std::vector<ModeInfo> list = {
         {L("ID Card"), long(DXScanMode::idCard), [] { return std::make_shared<DXScanIdCardModeController>(); }},
         {L("Single"), long(DXScanMode::single), [] { return std::make_shared<DXScanSingleModeViewController>(); }},
         {L("Batch"), long(DXScanMode::batch), [] { return std::make_shared<DXScanBatchModeController>(); }},
         {L("QR Code"), long(DXScanMode::qrCode), [] { return std::make_shared<DXScanQRCodeModeController>(); }},
     };
+    // Without a usable style the mode could take no card, so it is offered
+    // only while the remote configuration names one.
+    if (!DXScanGreetingCardModel::loadStyleList().empty())
+        list.push_back({L("Greeting Card"), long(DXScanMode::greetingCard),
+                        [] { return std::make_shared<DXScanGreetingCardModeController>(); }});
+    return list;
 }
 
 std::vector<pf::Dictionary> DXScanModeArrayFactory::modeDisplayInfoDictList() {

@@ -38,6 +38,10 @@ public:
     // The working document when one exists, without making it.
     virtual DXImageFolderAggPtr existingImageFolder() const = 0;
     virtual long pageStartIndex() const = 0;
+    // The pages added so far are a finished flow (as after the crop screen's
+    // done): a new document is committed, and leaving the screen later keeps
+    // them.
+    virtual void finishScanFlow() = 0;
 };
 
 // The base of every mode controller; never used by itself.
@@ -86,7 +90,8 @@ protected:
     static void trackEvent(const std::string& name, const pf::Dictionary& properties = {});
 };
 
-// The modes the mode bar offers, in its order.
+// The modes the mode bar offers, in its order: the four fixed ones, then the
+// greeting-card mode when the remote style list offers at least one style.
 class DXScanModeArrayFactory {
 public:
     struct ModeInfo {

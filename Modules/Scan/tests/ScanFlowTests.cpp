@@ -1,7 +1,8 @@
 // The scanning flow in the launched app: the photo_capture quick action opens
 // the real scan screen (installed by the scan module), two shots in batch
 // mode, the crop screen's done, the new document in the library and the
-// preview; leaving without done deletes the scan's temporary document.
+// preview; leaving without done deletes the scan's temporary document; with
+// greeting-card styles activated, the greeting-card mode saves a card page.
 
 #include "AppFrame/Delegate/AppMain.h"
 #include "AppFrame/Delegate/AppMainDelegate.h"
@@ -16,7 +17,12 @@
 #include "Modules/Scan/Crop/tests/CropTestSupport.h"
 #include "Modules/Scan/DXScanAppModule.h"
 #include "Modules/Scan/DXScanMainCameraViewController.h"
+#include "Modules/Preview/Result/DXPreviewResultViewController.h"
 #include "Modules/Scan/ScanMode/BatchMode/DXScanBatchModeController.h"
+#include "Modules/Scan/ScanMode/GreetingCardMode/DXScanGreetingCardModeController.h"
+#include "Modules/Scan/tests/HandwrittenNote.h"
+#include "AppFrame/Statistic/DXRemoteConfig.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "Platform/Capture/CaptureDevice.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/UserActivity.h"
@@ -53,6 +59,9 @@ protected:
         pf::RunLoop::main().runUntil([&passed] { return passed; });
         modeltest::settle();
         AppModules::install({});
+        // Values a test activated must not reach the tests after it.
+        std::filesystem::remove(DXRemoteConfig::activatedFile());
+        DXRemoteConfig::shared().reset();
         pf::CaptureDevice::removeDefaultDevice();
         pf::CaptureSession::setAutomaticFrameDelivery(true);
         AppLaunchFixture::TearDown();
@@ -201,6 +210,56 @@ TEST_F(ScanFlowTest, LeavingWithoutDoneDeletesTheTemporaryDocumentAndDismissesTh
         app->window()->topPresentedViewController()->navigationController()
             ? app->window()->topPresentedViewController()->navigationController()->topViewController().get()
             : nullptr));
+}
+
+TEST_F(ScanFlowTest, TheLaunchedScannerOffersActivatedGreetingCardStylesAndSavesACardPage) {
+    // Styles activated by an earlier launch's fetch, as they are kept on disk.
+    const char* activated = R"({"scan_greeting_card_style_list": [
+      {"style": "local", "backImage": {"any": "scan_greeting_stars_back"},
+       "assistImage": {"any": "scan_greeting_stars_assist"}, "previewImage": {"any": "scan_greeting_stars_preview"},
+       "coverImage": {"any": "scan_greeting_stars_cover"},
+       "imageSize": {"w": 1200, "h": 900}, "textRect": {"x": 200, "y": 260, "w": 800, "h": 420}}]})";
+    std::filesystem::create_directories(DXRemoteConfig::activatedFile().parent_path());
+    ASSERT_TRUE(pf::file::writeAtomically(DXRemoteConfig::activatedFile(), std::string(activated)));
+    DXRemoteConfig::shared().reset();
+    auto note = sandbox.root() / "note";
+    std::filesystem::create_directories(note);
+    cv::imwrite((note / "note.jpg").string(), scantest::handwrittenNote(1500, 2000, 7));
+    pf::CaptureDevice::setDefaultSource(note.string());
+
+    app = AppMain::launch();
+    pf::UITestDriver driver(app->window());
+    auto scanner = openScanner(driver);
+    ASSERT_TRUE(scanner);
+    ASSERT_TRUE(driver.tap(driver.findByText("Greeting Card")));
+    driver.run(1);
+    auto mode = std::dynamic_pointer_cast<DXScanGreetingCardModeController>(scanner->currentModeController());
+    ASSERT_TRUE(mode);
+    ASSERT_TRUE(mode->guideView());
+    ASSERT_TRUE(driver.tap(mode->guideView()->doneButton().get()));
+    driver.run(2);
+    ASSERT_TRUE(scanner->camera()->captureSession()->deliverNextFrame());
+    driver.run(0.3);
+    ASSERT_TRUE(driver.tap(driver.findByLabel("Shutter")));
+    ASSERT_TRUE(modeltest::runUntil([&] { return scanner->model() && scanner->model()->pageCount() == 1; }, 60));
+    modeltest::settle();
+    driver.run(1);
+
+    auto doc = scanner->model();
+    EXPECT_FALSE(doc->isDraft());
+    EXPECT_TRUE(doc->isFestivalCard());
+    auto page = doc->composeImageWithIndex(0, false);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pixelWidth(), 1200);
+    EXPECT_EQ(page->pixelHeight(), 900);
+    auto reloaded = DXImageFolderArrayAgg::create();
+    bool listed = false;
+    for (const auto& item : reloaded->list) listed = listed || (item && item->name() == doc->name());
+    EXPECT_TRUE(listed);
+    auto* top = app->window()->topPresentedViewController();
+    auto* result = top ? dynamic_cast<pf::NavigationController*>(top) : nullptr;
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DXPreviewResultViewController>(result->topViewController()));
 }
 
 }  // namespace
