@@ -43,11 +43,6 @@ std::string formatPoint(Point p) { return "(" + formatNumber(p.x) + ", " + forma
 
 }  // namespace
 
-Point Transform3D::apply(Point p) const {
-    double w = p.x * m14 + p.y * m24 + m44;
-    return {(p.x * m11 + p.y * m21 + m41) / w, (p.x * m12 + p.y * m22 + m42) / w};
-}
-
 Quadrilateral::Quadrilateral(Point tl, Point tr, Point br, Point bl)
     : topLeft(tl), topRight(tr), bottomRight(br), bottomLeft(bl) {}
 

@@ -10,6 +10,7 @@
 // only the corner fields and insetCorners change a quad in place.
 
 #include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/Transform3D.h"
 
 #include <array>
 #include <memory>
@@ -24,19 +25,8 @@ struct RectangleObservation;
 class Quadrilateral;
 using QuadrilateralPtr = std::shared_ptr<Quadrilateral>;
 
-// A 4 x 4 layer transform, row-vector convention: a point (x, y) maps to
-// ((x·m11 + y·m21 + m41) / w, (x·m12 + y·m22 + m42) / w),
-// w = x·m14 + y·m24 + m44.
-struct Transform3D {
-    double m11 = 1, m12 = 0, m13 = 0, m14 = 0;
-    double m21 = 0, m22 = 1, m23 = 0, m24 = 0;
-    double m31 = 0, m32 = 0, m33 = 1, m34 = 0;
-    double m41 = 0, m42 = 0, m43 = 0, m44 = 1;
-    bool operator==(const Transform3D&) const = default;
-    static Transform3D identity() { return {}; }
-    // The 2-D point that p projects to.
-    pf::Point apply(pf::Point p) const;
-};
+// The layer transform that transformFromRect answers.
+using Transform3D = pf::Transform3D;
 
 class Quadrilateral {
 public:

@@ -9,9 +9,12 @@
 #include "DXPhotoEngine/DXImageFolderEffectMaker.h"
 #include "DXPhotoEngine/DXFilterType.h"
 #include "Model/DXImageFolderArrayAgg.h"
+#include "Modules/Rate/DXRateModuleApi.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/SystemVersion.h"
+#include "Platform/Foundation/UserActivity.h"
 #include "Platform/UI/NavigationController.h"
 
 #include <algorithm>
@@ -153,7 +156,23 @@ void DXScanMainCameraViewController::viewDidLoad() {
     manager->setupWithOperateView(operateToolView());
     long m = operateToolView_ ? operateToolView_->currentMode() : long(DXScanMode::batch);
     dxScanModeDidChangedToMode(m, manager->viewControllerWithMode(m));
-    pf::consoleLine(std::string("scan screen: offers the user activity ") + kUserActivityType);
+    offerShortcutActivity();
+    DXRateModuleApi::shared().updateWithOperation(kRateOperation);
+}
+
+void DXScanMainCameraViewController::offerShortcutActivity() {
+    auto activity = std::make_shared<pf::UserActivity>(kUserActivityType);
+    activity->eligibleForSearch = true;
+    // Suggestions by the voice assistant exist from system version 12 on.
+    if (pf::systemMajorVersion() >= 12) {
+        activity->eligibleForPrediction = true;
+        activity->suggestedInvocationPhrase = L("Scan and save into your phone");
+    }
+    for (const char* key : {"siri_kw_scan_1", "siri_kw_scan_2", "siri_kw_scan_3", "siri_kw_scan_4", "siri_kw_scan_5"})
+        activity->keywords.insert(L(key));
+    activity->title = L("Is there any paper to scan?");
+    userActivity = activity;
+    activity->becomeCurrent();
 }
 
 void DXScanMainCameraViewController::viewDidAppear(bool animated) {

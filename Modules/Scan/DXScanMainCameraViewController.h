@@ -26,6 +26,8 @@ class DXScanMainCameraViewController : public DXScanBasicCameraViewController,
 public:
     static constexpr const char* kInsufficientCapacity = "Insufficient remaining capacity";
     static constexpr const char* kUserActivityType = "quillstack.app.shortcut.scan";
+    // The operation the rating module reports once this screen has loaded.
+    static constexpr const char* kRateOperation = "scan";
 
     DXScanMainCameraViewController();
     ~DXScanMainCameraViewController() override;
@@ -102,6 +104,8 @@ public:
 private:
     std::shared_ptr<DXScanMainCameraViewController> self();
     DXScanProcessStep pageStep(bool isImport);
+    // The shortcut activity the system offers in search and suggestions.
+    void offerShortcutActivity();
     void setCurrentModeController(const std::shared_ptr<DXScanBasicModeViewController>& vc);
 
     // Guards only the once-made working document, so the page step that

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/UserActivity.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ void Application::reset() {
     state_ = ApplicationState::Active;
     Screen::main().reset();
     Pasteboard::general().clear();
+    UserActivity::resetForTesting();
 }
 
 void Application::windowDidShow(const WindowPtr& w) {

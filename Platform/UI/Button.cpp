@@ -79,6 +79,11 @@ void Button::layoutSubviews() {
     Control::layoutSubviews();
     Rect content = bounds().inset(contentInsets_);
     Size is = imageView_->image() ? imageView_->image()->size() : Size{};
+    // A button without a size yet keeps the image's own size.
+    if (is.width > 0 && is.height > 0 && content.width() > 0 && content.height() > 0) {
+        double shrink = std::min({1.0, content.width() / is.width, content.height() / is.height});
+        is = {is.width * shrink, is.height * shrink};
+    }
     Size ts = titleLabel_->text().empty() ? Size{} : titleLabel_->sizeThatFits({INFINITY, INFINITY});
     double available = std::max(0.0, content.width() - is.width);
     ts.width = std::min(ts.width, available);

@@ -1,7 +1,9 @@
 #pragma once
 // A button: title, title colour, image and background image per state (a
 // state without its own falls back to normal), laid out as image then title,
-// centred in the content rectangle and moved by the edge insets.
+// placed in the content rectangle by the horizontal alignment and moved by
+// the edge insets. An image larger than the content rectangle is shrunk,
+// keeping its proportions, until it fits.
 
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Control.h"

@@ -50,6 +50,22 @@ double ease(AnimationCurve c, double t) {
     return t;
 }
 
+// A damped spring from 0 to 1 over the animation's duration: damping is the
+// damping ratio, velocity the start speed in distances per second. The
+// stiffness is chosen so the swing has died down to a thousandth by the end
+// of the duration, which is how the platform fits a spring to a duration.
+double spring(double damping, double velocity, double duration, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    if (t >= 1) return 1;
+    double zeta = std::clamp(damping, 0.05, 1.0);
+    double omega = std::log(1000.0) / zeta;  // per duration
+    double v0 = velocity * duration;          // distances per duration
+    double decay = std::exp(-zeta * omega * t);
+    if (zeta >= 1) return 1 - decay * (1 + (omega - v0) * t);
+    double omegaD = omega * std::sqrt(1 - zeta * zeta);
+    return 1 - decay * (std::cos(omegaD * t) + (zeta * omega - v0) / omegaD * std::sin(omegaD * t));
+}
+
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 Rgba lerp(Rgba a, Rgba b, double t) { return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), lerp(a.a, b.a, t)}; }
@@ -89,7 +105,11 @@ struct View::PropertyAnimation {
     std::any from, to;
     double start = 0, duration = 0;
     AnimationCurve curve = AnimationCurve::EaseInOut;
+    double springDamping = 0, springVelocity = 0;  // damping 0: no spring
     std::weak_ptr<AnimationHandle> group;
+    double progress(double t) const {
+        return springDamping > 0 ? spring(springDamping, springVelocity, duration, t) : ease(curve, t);
+    }
 };
 
 namespace {
@@ -111,6 +131,7 @@ struct AnimationGroup : AnimationHandle, std::enable_shared_from_this<AnimationG
 struct AnimationRecorder {
     double duration = 0, delay = 0;
     AnimationCurve curve = AnimationCurve::EaseInOut;
+    double springDamping = 0, springVelocity = 0;
     bool disabled = false;
     std::shared_ptr<AnimationGroup> group;
     static std::vector<AnimationRecorder*>& stack() {
@@ -150,7 +171,7 @@ void View::recordChange(int property, std::any from, std::any to) {
     for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
         if ((*it)->property != property) continue;
         double t = (*it)->duration > 0 ? (now - (*it)->start) / (*it)->duration : 1;
-        if (t < 1) from = interpolate(property, (*it)->from, (*it)->to, t < 0 ? 0 : ease((*it)->curve, t));
+        if (t < 1) from = interpolate(property, (*it)->from, (*it)->to, t < 0 ? 0 : (*it)->progress(t));
         break;
     }
     animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
@@ -163,6 +184,8 @@ void View::recordChange(int property, std::any from, std::any to) {
     a->start = now + rec->delay;
     a->duration = rec->duration;
     a->curve = rec->curve;
+    a->springDamping = rec->springDamping;
+    a->springVelocity = rec->springVelocity;
     a->group = rec->group;
     animations_.push_back(a);
     rec->group->entries.push_back({self, a});
@@ -171,13 +194,16 @@ void View::recordChange(int property, std::any from, std::any to) {
 namespace {
 
 AnimationHandlePtr runAnimation(double duration, double delay, AnimationCurve curve,
-                                const std::function<void()>& animations, std::function<void(bool)> completion) {
+                                const std::function<void()>& animations, std::function<void(bool)> completion,
+                                double springDamping = 0, double springVelocity = 0) {
     auto group = std::make_shared<AnimationGroup>();
     group->completion = std::move(completion);
     AnimationRecorder rec;
     rec.duration = duration;
     rec.delay = std::max(0.0, delay);
     rec.curve = curve;
+    rec.springDamping = springDamping;
+    rec.springVelocity = springVelocity;
     rec.group = group;
     AnimationRecorder::stack().push_back(&rec);
     if (animations) animations();
@@ -202,10 +228,13 @@ AnimationHandlePtr View::animate(double duration, const std::function<void()>& a
     return runAnimation(duration, 0, AnimationCurve::EaseInOut, animations, std::move(completion));
 }
 
-AnimationHandlePtr View::animateWithSpring(double duration, double delay, double, double, AnimationOptions,
-                                           const std::function<void()>& animations,
+AnimationHandlePtr View::animateWithSpring(double duration, double delay, double damping, double velocity,
+                                           AnimationOptions options, const std::function<void()>& animations,
                                            std::function<void(bool)> completion) {
-    return runAnimation(duration, delay, AnimationCurve::EaseOut, animations, std::move(completion));
+    // The spring replaces the curve; a damping of 0 or less means no damping
+    // worth the name and is treated as the lightest one.
+    return runAnimation(duration, delay, options.curve, animations, std::move(completion), std::max(damping, 0.05),
+                        velocity);
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {
@@ -239,7 +268,7 @@ T presentation(const std::vector<std::shared_ptr<View::PropertyAnimation>>& list
         const auto& a = **it;
         if (a.property != property) continue;
         if (now >= a.start + a.duration) return model;
-        double t = now <= a.start ? 0 : ease(a.curve, (now - a.start) / a.duration);
+        double t = now <= a.start ? 0 : a.progress((now - a.start) / a.duration);
         return std::any_cast<T>(interpolate(property, a.from, a.to, t));
     }
     return model;
@@ -266,16 +295,28 @@ View::~View() {
 
 std::string View::className() const { return demangledTypeName(typeid(*this)); }
 
+Point View::anchorInBounds() const {
+    return {bounds_.minX() + anchor_.x * bounds_.width(), bounds_.minY() + anchor_.y * bounds_.height()};
+}
+
 Rect View::frame() const {
-    Rect local{-bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(), bounds_.height()};
-    if (transform_.isIdentity()) return local.offsetBy(center_.x, center_.y);
-    return transform_.apply(local).offsetBy(center_.x, center_.y);
+    Rect local{-anchor_.x * bounds_.width(), -anchor_.y * bounds_.height(), bounds_.width(), bounds_.height()};
+    if (transform_.isIdentity() && transform3D_.isIdentity()) return local.offsetBy(center_.x, center_.y);
+    if (transform3D_.isIdentity()) return transform_.apply(local).offsetBy(center_.x, center_.y);
+    // The box around the four projected corners.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (Point p : {Point{local.minX(), local.minY()}, Point{local.maxX(), local.minY()},
+                    Point{local.maxX(), local.maxY()}, Point{local.minX(), local.maxY()}}) {
+        Point q = transform_.apply(transform3D_.apply(p)) + center_;
+        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void View::setFrame(const Rect& f) {
     Rect r = f.standardized();
     setBounds({bounds_.origin, r.size});
-    setCenter({r.midX(), r.midY()});
+    setCenter({r.minX() + anchor_.x * r.width(), r.minY() + anchor_.y * r.height()});
 }
 
 void View::setBounds(const Rect& b) {
@@ -452,15 +493,30 @@ namespace {
 
 // A point in v's bounds coordinates to its superview's coordinates.
 Point toSuper(const View& v, Point p) {
-    Rect b = v.bounds();
-    Point local{p.x - b.midX(), p.y - b.midY()};
+    Point a = v.anchorInBounds();
+    Point local{p.x - a.x, p.y - a.y};
+    if (!v.transform3D().isIdentity()) local = v.transform3D().apply(local);
     return v.transform().apply(local) + v.center();
 }
 
+// The inverse of the projective part of a layer transform (x, y, w columns).
+Transform3D invertedProjection(const Transform3D& t) {
+    double a = t.m11, b = t.m12, c = t.m14, d = t.m21, e = t.m22, f = t.m24, g = t.m41, h = t.m42, i = t.m44;
+    double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    double det = a * A + b * B + c * C;
+    if (std::abs(det) < 1e-12) return t;
+    Transform3D r;
+    r.m11 = A / det, r.m12 = -(b * i - c * h) / det, r.m14 = (b * f - c * e) / det;
+    r.m21 = B / det, r.m22 = (a * i - c * g) / det, r.m24 = -(a * f - c * d) / det;
+    r.m41 = C / det, r.m42 = -(a * h - b * g) / det, r.m44 = (a * e - b * d) / det;
+    return r;
+}
+
 Point fromSuper(const View& v, Point p) {
-    Rect b = v.bounds();
+    Point a = v.anchorInBounds();
     Point local = v.transform().inverted().apply(p - v.center());
-    return {local.x + b.midX(), local.y + b.midY()};
+    if (!v.transform3D().isIdentity()) local = invertedProjection(v.transform3D()).apply(local);
+    return {local.x + a.x, local.y + a.y};
 }
 
 Point toRoot(const View& v, Point p) {

@@ -15,6 +15,7 @@
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/Transform3D.h"
 
 #include <any>
 #include <functional>
@@ -100,6 +101,17 @@ public:
     void setCenter(Point center);
     AffineTransform transform() const { return transform_; }
     void setTransform(const AffineTransform& t);
+    // The layer's geometry: anchorPoint is the point of the bounds, in unit
+    // coordinates, that sits at `center` and about which the transforms act
+    // (the middle by default); transform3D acts before the affine transform
+    // and may be projective (drawing the content onto any four corners).
+    // Neither animates through animate(); custom animations set them per frame.
+    Point anchorPoint() const { return anchor_; }
+    void setAnchorPoint(Point p) { anchor_ = p; }
+    const Transform3D& transform3D() const { return transform3D_; }
+    void setTransform3D(const Transform3D& t) { transform3D_ = t; }
+    // The bounds point at the anchor.
+    Point anchorInBounds() const;
 
     // Appearance.
     double alpha() const { return alpha_; }
@@ -239,7 +251,8 @@ public:
                                       std::function<void(bool)> completion = nullptr);
     static AnimationHandlePtr animate(double duration, const std::function<void()>& animations,
                                       std::function<void(bool)> completion = nullptr);
-    // Spring parameters shape the curve only; the group lasts `duration`.
+    // A damped spring (damping ratio, start velocity in distances per second)
+    // fitted to `duration`, which the group lasts; it replaces the curve.
     static AnimationHandlePtr animateWithSpring(double duration, double delay, double damping, double velocity,
                                                 AnimationOptions options, const std::function<void()>& animations,
                                                 std::function<void(bool)> completion = nullptr);
@@ -269,6 +282,8 @@ private:
     Point center_;
     Rect bounds_;
     AffineTransform transform_;
+    Point anchor_{0.5, 0.5};
+    Transform3D transform3D_;
     double alpha_ = 1;
     bool hidden_ = false;
     std::optional<Color> backgroundColor_;

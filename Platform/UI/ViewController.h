@@ -28,6 +28,7 @@ namespace pf {
 
 class ViewController;
 class NavigationController;
+class UserActivity;
 class BarButtonItem;
 using ViewControllerPtr = std::shared_ptr<ViewController>;
 using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;
@@ -159,6 +160,9 @@ public:
     // Objects attached by key (the platform's associated objects).
     void setAssociatedObject(const std::string& key, std::any value);
     const std::any* associatedObject(const std::string& key) const;
+
+    // The activity this screen offers the system (search, suggestions).
+    std::shared_ptr<UserActivity> userActivity;
 
     // The lifecycle hook; a second installation is refused (returns false).
     static bool installLifecycleHook(std::shared_ptr<ViewControllerLifecycleHook> hook);

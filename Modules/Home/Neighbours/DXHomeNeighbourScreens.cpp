@@ -135,8 +135,3 @@ void DXChallengeHelper::updateChallengeFiles(bool, std::optional<long>, std::fun
     (void)completion;  // without a saved account nothing is reported
 }
 
-DXRateModuleApi& DXRateModuleApi::shared() {
-    static DXRateModuleApi api;
-    return api;
-}
-

@@ -2,13 +2,14 @@
 // The first forms of the screens and services the home screen hands work to
 // and whose own modules have not landed yet: the settings menu, the
 // challenge screen, the folder screen, the export preview, the share sheet,
-// the activity pop-up, the export formats,
-// the challenge count and the rating operation name. Each keeps the name and
-// call shape the home screen uses, so the full module replaces it in place.
+// the activity pop-up, the export formats and the challenge count. Each
+// keeps the name and call shape the home screen uses, so the full module
+// replaces it in place.
 
 #include "Model/DXImageFolderAgg.h"
 #include "Model/DXImageFolderVirtual.h"
 #include "Modules/Export/Convert/DXFileConverter.h"
+#include "Modules/Rate/DXRateModuleApi.h"
 #include "Modules/Scan/Import/DXShareExtensionManager.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Button.h"
@@ -107,9 +108,4 @@ public:
     static void updateChallengeFiles(bool recount, std::optional<long> files, std::function<void(bool)> completion);
 };
 
-class DXRateModuleApi {
-public:
-    static DXRateModuleApi& shared();
-    std::string operationType;
-};
 

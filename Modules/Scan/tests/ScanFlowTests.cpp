@@ -13,6 +13,7 @@
 #include "DXPhotoEngine/DXFilterType.h"
 #include "Model/DXLibraryAppModule.h"
 #include "Modules/Preview/PreviewMain/DXPreviewController.h"
+#include "Modules/Rate/DXRateModuleApi.h"
 #include "Modules/Scan/Crop/tests/CropTestSupport.h"
 #include "Modules/Scan/DXScanAppModule.h"
 #include "Modules/Scan/DXScanMainCameraViewController.h"
@@ -24,6 +25,7 @@
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Capture/CaptureDevice.h"
 #include "Platform/Capture/CaptureSession.h"
+#include "Platform/Foundation/UserActivity.h"
 #include "Platform/UI/UITestDriver.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +88,19 @@ protected:
 TEST_F(ScanFlowTest, TwoBatchShotsAndDoneMakeANewLibraryDocumentAndOpenThePreview) {
     app = AppMain::launch();
     pf::UITestDriver driver(app->window());
+    DXRateModuleApi::shared().updateWithOperation("share");
     auto scanner = openScanner(driver);
     ASSERT_TRUE(scanner);
     EXPECT_EQ(scanner->currentMode(), long(DXScanMode::batch));
+    // Loading offers the scanning shortcut and names the rating operation.
+    auto activity = pf::UserActivity::current();
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->activityType(), "quillstack.app.shortcut.scan");
+    EXPECT_EQ(scanner->userActivity, activity);
+    // The launched app's string table turns the keyword keys into texts.
+    EXPECT_TRUE(activity->keywords.count("scan document"));
+    EXPECT_FALSE(activity->keywords.count("siri_kw_scan_2"));
+    EXPECT_EQ(DXRateModuleApi::shared().operationType, "scan");
     auto batch = std::dynamic_pointer_cast<DXScanBatchModeController>(scanner->currentModeController());
     ASSERT_TRUE(batch);
     const std::size_t before = DXImageFolderArrayAgg::shared().list.size();

@@ -3,6 +3,7 @@
 // a page the document refuses.
 
 #include "AppFrame/Statistic/DXRemoteConfig.h"
+#include "Modules/Scan/ScanMode/IDCardMode/DXScanIdCardCollectionViewCell.h"
 #include "Modules/Scan/ScanMode/IDCardMode/DXScanIdCardModeController.h"
 #include "Modules/Scan/tests/ScanScreenTestSupport.h"
 
@@ -68,6 +69,62 @@ TEST_F(ScanIdCardTest, StylesFollowTheRemoteListWithItsBoundsAndFallbacks) {
         EXPECT_EQ(fallback[0].icon, DXScanIdCardStyleModel::kDefaultIcon) << broken;
         EXPECT_EQ(fallback[0].name, "Single Side") << broken;
     }
+}
+
+TEST_F(ScanIdCardTest, StyleStripHasOneSelectableCellPerStyleAndFreezesWhileACardIsHalfTaken) {
+    auto mode = showIdCardMode();
+    ASSERT_TRUE(mode);
+    auto strip = mode->collectionView();
+    ASSERT_EQ(strip->numberOfItems(0), 2);
+    driver.run(0.5);
+    // Two 60-point cells 5 apart inside 20-point margins, centred, 35 points
+    // above the controls, on a dark band as wide as the screen.
+    pf::Rect frame = strip->convertRectTo(strip->bounds(), mode->view().get());
+    EXPECT_DOUBLE_EQ(frame.width(), 165);
+    EXPECT_DOUBLE_EQ(frame.height(), 92);
+    EXPECT_DOUBLE_EQ(frame.midX(), 195);
+    EXPECT_DOUBLE_EQ(frame.maxY(), mode->view()->bounds().height() - 34 - screen->bottomHeight() - 35);
+
+    auto cell = [&](long i) {
+        return std::dynamic_pointer_cast<DXScanIdCardCollectionViewCell>(strip->cellForItem({0, i}));
+    };
+    ASSERT_TRUE(cell(0) && cell(1));
+    const pf::Color primary = pf::Color::namedOr("fill_primary", pf::Color{0.2, 0.4, 1, 1});
+    const pf::Color neutral = pf::Color::namedOr("fill_neutrals_6", pf::Color{0.6, 0.6, 0.6, 1});
+    auto looksSelected = [&](long i) {
+        return cell(i)->isSelected() && cell(i)->imageView()->borderColor() == primary &&
+               cell(i)->tipLabel()->textColor() == pf::Color::namedOr("font_primary", primary);
+    };
+    auto looksPlain = [&](long i) {
+        return !cell(i)->isSelected() && cell(i)->imageView()->borderColor() == neutral &&
+               cell(i)->tipLabel()->textColor() == pf::Color::namedOr("font_neutrals_6", neutral);
+    };
+    EXPECT_TRUE(looksSelected(0));
+    EXPECT_TRUE(looksPlain(1));
+    EXPECT_EQ(cell(0)->tipLabel()->text(), "Both Sides");
+    EXPECT_EQ(cell(1)->tipLabel()->text(), "");  // no name for this language
+    // An icon that is not an asset name shows the built-in card.
+    EXPECT_EQ(cell(1)->imageView()->image(), pf::Image::named(DXScanIdCardStyleModel::kDefaultIcon));
+    if (const char* keep = std::getenv("FW_KEEP_SCREENSHOT")) driver.screenshot()->writePNG(keep);
+
+    // A tap on the second cell chooses its style.
+    ASSERT_TRUE(driver.tap(cell(1).get()));
+    driver.run(0.5);
+    EXPECT_EQ(mode->currentStyle().key, "single");
+    EXPECT_EQ(mode->currentHint(), "Please fit your card into square");
+    EXPECT_TRUE(looksPlain(0));
+    EXPECT_TRUE(looksSelected(1));
+
+    // Back to the two-sided style: after the front the strip takes no taps.
+    ASSERT_TRUE(driver.tap(cell(0).get()));
+    driver.run(0.5);
+    ASSERT_EQ(mode->currentStyle().key, "both");
+    shoot();
+    ASSERT_TRUE(mode->cancelButton()->isSelected());
+    driver.tap(cell(1).get());
+    driver.run(0.5);
+    EXPECT_EQ(mode->currentStyle().key, "both");
+    EXPECT_TRUE(looksSelected(0));
 }
 
 TEST_F(ScanIdCardTest, TwoSidedCardIsTakenFrontThenBackAndBecomesOneComposedPage) {

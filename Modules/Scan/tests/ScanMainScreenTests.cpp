@@ -9,6 +9,11 @@
 #include "Modules/Scan/tests/ScanScreenTestSupport.h"
 #include "Platform/Photos/PHAsset.h"
 #include "Modules/Scan/Import/DXScanImportModuleApi.h"
+#include "Modules/Rate/DXRateModuleApi.h"
+#include "Modules/Scan/ScanMode/View/DXScanModeStateCell.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/SystemVersion.h"
+#include "Platform/Foundation/UserActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +37,7 @@ protected:
         driver.run(0.2);
         screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
         bool done = modeltest::runUntil([&] { return stored.has_value() && !screen->isCapturing(); });
-        driver.run(0.5);
+        driver.run(1);  // a batch page's flight into the thumbnail ends within 0.7 s
         return done && *stored;
     }
     static DXImageFolderAggPtr documentWithPages(int pages) {
@@ -103,6 +108,7 @@ TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsP
     EXPECT_TRUE(batch()->cancelButton()->isSelected());
     EXPECT_TRUE(screen->currentModeOnly());
     EXPECT_TRUE(bar->isOnlyMode());
+    if (const char* keep = std::getenv("FW_KEEP_SCREENSHOT")) driver.screenshot()->writePNG(keep);
     driver.drag({100, 400}, {300, 400});
     driver.run(0.5);
     bar->changeToModeWithIndex(0);
@@ -119,6 +125,100 @@ TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsP
             EXPECT_TRUE(e.parameters.count("is_recog"));
         }
     EXPECT_TRUE(seen);
+}
+
+TEST_F(ScanMainScreenTest, LoadingOffersTheScanShortcutAndNamesTheRatingOperation) {
+    // Suggestions by the voice assistant come with system version 12.
+    struct Row {
+        int systemVersion;
+        bool prediction;
+    };
+    for (Row row : {Row{11, false}, Row{12, true}}) {
+        SCOPED_TRACE(row.systemVersion);
+        pf::setSystemMajorVersion(row.systemVersion);
+        DXRateModuleApi::shared().updateWithOperation("share");
+        show();
+        auto activity = pf::UserActivity::current();
+        ASSERT_TRUE(activity);
+        EXPECT_EQ(activity, screen->userActivity);
+        EXPECT_EQ(activity->activityType(), "quillstack.app.shortcut.scan");
+        EXPECT_TRUE(activity->eligibleForSearch);
+        EXPECT_EQ(activity->eligibleForPrediction, row.prediction);
+        EXPECT_EQ(activity->suggestedInvocationPhrase, row.prediction ? "Scan and save into your phone" : "");
+        EXPECT_EQ(activity->title, "Is there any paper to scan?");
+        EXPECT_EQ(activity->keywords.size(), 5u);
+        EXPECT_EQ(DXRateModuleApi::shared().operationType, "scan");
+        root->dismissViewController(false);
+        driver.run(1);
+    }
+    pf::setSystemMajorVersion(pf::kDefaultSystemMajorVersion);
+}
+
+TEST_F(ScanMainScreenTest, ACapturedBatchPageFliesFromItsOutlineIntoTheThumbnailAndCountsWhenItLands) {
+    show();
+    auto b = batch();
+    ASSERT_TRUE(b);
+    screen->camera()->captureSession()->deliverNextFrame();
+    driver.run(0.2);
+    std::optional<bool> stored;
+    screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
+    ASSERT_TRUE(modeltest::runUntil([&] { return stored.has_value(); }));
+    ASSERT_TRUE(*stored);
+
+    // The page starts on its outline over the preview, scaled from the photo.
+    auto* flying = driver.findByIdentifier("scan.batch.flyingPage");
+    ASSERT_TRUE(flying);
+    auto preview = screen->cameraPreviewView();
+    pf::Rect from = preview->convertRectTo(preview->bounds(), screen->view().get());
+    pf::Point start = flying->convertPointTo({0, 0}, screen->view().get());
+    EXPECT_NEAR(start.x, from.minX() + kPage[0].x * from.width() / 720, 25);
+    EXPECT_NEAR(start.y, from.minY() + kPage[0].y * from.height() / 960, 25);
+    // While it flies the page is not counted and the two buttons take no taps.
+    EXPECT_EQ(b->saveButton()->badge(), 0);
+    EXPECT_FALSE(b->saveButton()->isUserInteractionEnabled());
+    EXPECT_FALSE(b->cancelButton()->isUserInteractionEnabled());
+
+    driver.run(1);
+    EXPECT_FALSE(driver.findByIdentifier("scan.batch.flyingPage"));
+    EXPECT_EQ(b->saveButton()->badge(), 1);
+    EXPECT_TRUE(b->saveButton()->isSelected());
+    EXPECT_TRUE(b->saveButton()->imageForState(pf::ControlStateSelected));
+    EXPECT_TRUE(b->cancelButton()->isSelected());
+    EXPECT_FALSE(b->arrowButton()->isHidden());
+    EXPECT_TRUE(b->saveButton()->isUserInteractionEnabled());
+    EXPECT_TRUE(b->cancelButton()->isUserInteractionEnabled());
+    if (const char* keep = std::getenv("FW_KEEP_SCREENSHOT")) driver.screenshot()->writePNG(keep);
+}
+
+TEST_F(ScanMainScreenTest, OnATabletWithoutRoomUnderThePreviewTheModesFillTheSideColumn) {
+    pf::DeviceFacts tablet = pf::Device::current();
+    tablet.isPad = true;
+    pf::Device::override(tablet);
+    struct ResetDevice {
+        ~ResetDevice() { pf::Device::reset(); }
+    } resetDevice;
+    pf::Screen::main().setBounds({0, 0, 768, 1024});
+    pf::Screen::main().setSafeAreaInsets({20, 0, 0, 0});
+    pf::Screen::main().setStatusBarHeight(20);
+    show();
+    ASSERT_TRUE(screen->isPreviewFullScreen());
+    auto bar = screen->operateToolView();
+    ASSERT_TRUE(bar->isFullScreen);
+    pf::Rect column = screen->operationView()->frame();
+    EXPECT_EQ(bar->frame(), column);
+    EXPECT_DOUBLE_EQ(column.width(), 120);
+    auto list = bar->collectionView();
+    ASSERT_EQ(list->numberOfItems(0), 4);
+    auto single = std::dynamic_pointer_cast<DXScanModeStateVerticalCell>(list->cellForItem({0, 1}));
+    ASSERT_TRUE(single);
+    if (const char* keep = std::getenv("FW_KEEP_SCREENSHOT")) driver.screenshot()->writePNG(keep);
+    // A tap on a name in the column switches the mode; an upward swipe moves on.
+    ASSERT_TRUE(driver.tap(single.get()));
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 1);
+    driver.drag({100, 600}, {100, 500});
+    driver.run(0.5);
+    EXPECT_EQ(screen->currentMode(), 2);
 }
 
 TEST_F(ScanMainScreenTest, AnAlbumImportOpenerImportsOnceAfterAppearingAndGoesStraightToTheCropScreen) {

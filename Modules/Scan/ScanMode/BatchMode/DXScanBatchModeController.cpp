@@ -1,6 +1,7 @@
 #include "Modules/Scan/ScanMode/BatchMode/DXScanBatchModeController.h"
 
 #include "Cellarbase/Sources/DevKit/NibLocalization/UIViewLocalize.h"
+#include "Modules/Scan/ScanMode/BatchMode/DXScanBatchAnimator.h"
 #include "DXPhotoEngine/DXFilter.h"
 #include "Platform/UI/AlertController.h"
 
@@ -80,6 +81,9 @@ const std::shared_ptr<DXScanBadgeButton>& DXScanBatchModeController::saveButton(
     if (!saveButton_) {
         saveButton_ = pf::makeView<DXScanBadgeButton>(pf::Rect{0, 0, 60, 60});
         saveButton_->setImage(pf::Image::named("scan_import"));
+        saveButton_->setContentMode(pf::ContentMode::ScaleAspectFit);
+        saveButton_->imageView()->setContentMode(pf::ContentMode::ScaleAspectFit);
+        saveButton_->setContentHorizontalAlignment(pf::ContentHorizontalAlignment::Trailing);
         saveButton_->setAccessibilityIdentifier("scan.batch.save");
         saveButton_->setAccessibilityLabel("Pages");
         auto weak = weakSelf();
@@ -221,8 +225,28 @@ void DXScanBatchModeController::onPageAppendedWithImage(const pf::ImagePtr& imag
         showPages(long(d->imageFolder()->pageCount()) - d->pageStartIndex(), thumbnail);
         return;
     }
-    // A captured page counts up by one on the thumbnail.
-    showPages(saveButton()->badge() + 1, thumbnail);
+    // A captured page flies from its outline on the preview into the
+    // thumbnail, which counts it when it lands; the two buttons wait for it.
+    auto save = saveButton();
+    auto cancel = cancelButton();
+    save->setUserInteractionEnabled(false);
+    cancel->setUserInteractionEnabled(false);
+    auto host = d->source().view();
+    auto preview = d->cameraPreviewView();
+    pf::Rect from = preview ? preview->convertRectTo(preview->bounds(), host.get()) : host->bounds();
+    pf::Rect to = save->convertRectTo(save->bounds(), host.get());
+    pf::Size fit{from.width() - 2 * kFlyInsetX, from.height() - 2 * kFlyInsetY};
+    pf::Size photo = image->size();
+    auto outline = quad->applying(pf::AffineTransform::scale(photo.width > 0 ? from.width() / photo.width : 1,
+                                                             photo.height > 0 ? from.height() / photo.height : 1));
+    auto weak = weakSelf();
+    DXScanBatchAnimator::animateInView(host, from, to, fit, outline, thumbnail, [weak, thumbnail] {
+        auto me = weak.lock();
+        if (!me) return;
+        me->saveButton()->setUserInteractionEnabled(true);
+        me->cancelButton()->setUserInteractionEnabled(true);
+        me->showPages(me->saveButton()->badge() + 1, thumbnail);
+    });
 }
 
 void DXScanBatchModeController::onCaptureViewDownWithIsAuto(bool isAuto) {

@@ -34,6 +34,10 @@ public:
     static constexpr const char* kExitMessage =
         "The photo(s) just taken will not be saved. Are you sure to discard the photo(s)";
 
+    // The box the flying page is fitted into: the preview less these margins.
+    static constexpr double kFlyInsetX = 40;
+    static constexpr double kFlyInsetY = 60;
+
     std::string className() const override { return "DXScanBatchModeController"; }
 
     const std::shared_ptr<DXCaptureView>& captureView();

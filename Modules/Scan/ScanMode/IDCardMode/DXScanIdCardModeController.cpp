@@ -4,6 +4,7 @@
 #include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Scan/DXScanMainCameraViewController.h"
+#include "Modules/Scan/ScanMode/IDCardMode/DXScanIdCardCollectionViewCell.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UI/AlertController.h"
 
@@ -75,43 +76,86 @@ void DXScanIdCardModeController::viewDidLoad() {
     importButton()->constrain(pf::LayoutAttribute::Trailing, bar, pf::LayoutAttribute::Trailing, -32);
     importButton()->constrain(pf::LayoutAttribute::CenterY, captureView(), pf::LayoutAttribute::CenterY);
 
-    // The style strip: one thumbnail with its name per style.
-    double screenWidth = DXUIDesign::size().width;
-    double limit = full ? screenWidth - 236 : screenWidth;
-    double count = double(list().size());
-    double width = std::min(limit, (kItemWidth + kItemSpacing) * count - kItemSpacing + 40);
-    strip_ = pf::makeView<pf::View>();
-    strip_->setAccessibilityIdentifier("scan.idcard.styles");
-    if (!full) strip_->setBackgroundColor(pf::Color::namedOr("fill_absolute_black_3", pf::Color::white(0.1)));
-    root->addSubview(strip_);
-    strip_->constrain(pf::LayoutAttribute::CenterX, root, pf::LayoutAttribute::CenterX);
-    strip_->constrain(pf::LayoutAttribute::Height, kStripHeight);
-    strip_->constrain(pf::LayoutAttribute::Width, width);
-    if (full) strip_->constrain(pf::LayoutAttribute::Bottom, bar, pf::LayoutAttribute::Bottom);
-    else strip_->constrain(pf::LayoutAttribute::Bottom, bar, pf::LayoutAttribute::Top, -35);
-    auto weak = weakSelf();
-    for (std::size_t i = 0; i < list().size(); ++i) {
-        const auto& style = list()[i];
-        auto b = pf::makeView<pf::Button>(pf::ButtonType::Custom);
-        b->setImage(pf::Image::named(style.thumbnailAssetName()));
-        b->setTitle(style.name);
-        b->setAccessibilityIdentifier("scan.idcard.style." + style.key);
-        b->setTitleColor(pf::Color::namedOr("font_neutrals_6", pf::Color::white(0.8)));
-        b->setTitleColor(pf::Color::namedOr("font_primary", pf::Color::white()), pf::ControlStateSelected);
-        b->addTarget(weak, [weak, i](pf::Control&, pf::ControlEvents) {
-            if (auto me = weak.lock()) me->selectStyle(i);
-        }, pf::ControlEventTouchUpInside);
-        strip_->addSubview(b);
-        b->setFrame({20 + double(i) * (kItemWidth + kItemSpacing), 12, kItemWidth, 80});
-        styleButtons_.push_back(b);
+    // The style strip: one thumbnail with its name per style, over a dark
+    // band when the preview leaves room under it.
+    fullScreen_ = full;
+    auto strip = collectionView();
+    root->addSubview(strip);
+    strip->constrain(pf::LayoutAttribute::CenterX, root, pf::LayoutAttribute::CenterX);
+    strip->constrain(pf::LayoutAttribute::Height, kStripHeight);
+    stripWidth_ = strip->constrain(pf::LayoutAttribute::Width, stripWidth());
+    if (full) strip->constrain(pf::LayoutAttribute::Bottom, bar, pf::LayoutAttribute::Bottom);
+    else strip->constrain(pf::LayoutAttribute::Bottom, bar, pf::LayoutAttribute::Top, -35);
+    if (!full) {
+        auto band = pf::makeView<pf::View>();
+        band->setBackgroundColor(pf::Color::namedOr("fill_absolute_black_3", pf::Color::white(0.1)));
+        band->setUserInteractionEnabled(false);
+        root->insertSubviewBelow(band, strip.get());
+        band->constrain(pf::LayoutAttribute::Leading, root, pf::LayoutAttribute::Leading);
+        band->constrain(pf::LayoutAttribute::Trailing, root, pf::LayoutAttribute::Trailing);
+        band->constrain(pf::LayoutAttribute::Height, strip, pf::LayoutAttribute::Height);
+        band->constrain(pf::LayoutAttribute::Bottom, strip, pf::LayoutAttribute::Bottom);
     }
-    if (!list().empty()) selectStyle(0);
+    // The first style is chosen as the strip opens.
+    strip->reloadData();
+    if (!list().empty()) {
+        strip->selectItem(pf::IndexPath{0, 0}, true, pf::ScrollPosition::CenteredHorizontally);
+        selectStyle(0);
+    }
+}
+
+const std::shared_ptr<pf::CollectionView>& DXScanIdCardModeController::collectionView() {
+    if (!collectionView_) {
+        auto layout = std::make_shared<pf::CollectionViewFlowLayout>();
+        layout->itemSize = {kItemWidth, kItemHeight};
+        layout->minimumInteritemSpacing = kItemSpacing;
+        layout->sectionInset = {0, kStripSideInset, 0, kStripSideInset};
+        layout->scrollDirection = pf::ScrollDirection::Horizontal;
+        collectionView_ = pf::makeView<pf::CollectionView>(pf::Rect{0, 0, DXUIDesign::size().width, kStripHeight}, layout);
+        collectionView_->setAccessibilityIdentifier("scan.idcard.styles");
+        collectionView_->setBackgroundColor(pf::Color::clear());
+        collectionView_->allowsMultipleSelection = false;
+        collectionView_->setShowsHorizontalScrollIndicator(false);
+        collectionView_->setShowsVerticalScrollIndicator(false);
+        collectionView_->registerClass<DXScanIdCardCollectionViewCell>(DXScanIdCardCollectionViewCell::kReuseIdentifier);
+        auto self = std::static_pointer_cast<DXScanIdCardModeController>(shared_from_this());
+        collectionView_->setCollectionDelegate(std::static_pointer_cast<pf::CollectionViewDelegate>(self));
+        collectionView_->setDataSource(std::static_pointer_cast<pf::CollectionViewDataSource>(self));
+    }
+    return collectionView_;
+}
+
+double DXScanIdCardModeController::stripWidth() {
+    double screenWidth = DXUIDesign::size().width;
+    double limit = fullScreen_ ? screenWidth - 236 : screenWidth;
+    double count = double(list().size());
+    return std::min(limit, (kItemWidth + kItemSpacing) * count - kItemSpacing + 2 * kStripSideInset);
+}
+
+void DXScanIdCardModeController::viewWillTransitionToSize(pf::Size) {
+    if (!stripWidth_) return;
+    stripWidth_->constant = stripWidth();
+    if (auto root = viewIfLoaded()) root->setNeedsLayout();
+}
+
+pf::CollectionViewCellPtr DXScanIdCardModeController::cellForItem(pf::CollectionView& cv, pf::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<DXScanIdCardCollectionViewCell>(
+        cv.dequeueReusableCell(DXScanIdCardCollectionViewCell::kReuseIdentifier, path));
+    if (!cell || path.item < 0 || path.item >= long(list().size())) return cell;
+    const auto& style = list()[std::size_t(path.item)];
+    cell->imageView()->setImage(nullptr);
+    cell->tipLabel()->setText(style.name);
+    cell->setAccessibilityIdentifier("scan.idcard.style." + style.key);
+    cell->setAccessibilityLabel(style.name);
+    // Only the app's own catalogue: a name it lacks shows the built-in card.
+    auto image = pf::Image::named(style.thumbnailAssetName());
+    cell->imageView()->setImage(image ? image : pf::Image::named(DXScanIdCardStyleModel::kDefaultIcon));
+    return cell;
 }
 
 void DXScanIdCardModeController::selectStyle(std::size_t index) {
     if (index >= list().size()) return;
     current_ = index;
-    for (std::size_t i = 0; i < styleButtons_.size(); ++i) styleButtons_[i]->setSelected(i == index);
     leftCaptureTimes_ = currentStyle().captureTimes;
     resetCurrentStatus();
     resetCustomCropArea();
@@ -183,7 +227,7 @@ void DXScanIdCardModeController::disattach() {
 
 void DXScanIdCardModeController::setStripEnabled(bool on) {
     importButton()->setUserInteractionEnabled(on);
-    if (strip_) strip_->setUserInteractionEnabled(on);
+    if (collectionView_) collectionView_->setUserInteractionEnabled(on);
 }
 
 void DXScanIdCardModeController::resetCurrentStatus() {

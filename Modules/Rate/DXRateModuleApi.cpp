@@ -1,0 +1,6 @@
+#include "Modules/Rate/DXRateModuleApi.h"
+
+DXRateModuleApi& DXRateModuleApi::shared() {
+    static DXRateModuleApi api;
+    return api;
+}
