@@ -1,6 +1,10 @@
 #include "Platform/Foundation/ExitDrain.h"
 
+#include "Platform/Foundation/RunLoop.h"
+
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace pf {
@@ -36,6 +40,13 @@ void drainBeforeExit() {
     // passes as there are drains finish it; a pass over idle queues is cheap.
     for (std::size_t pass = 0; pass < list.size(); ++pass) {
         for (const auto& drain : list) drain();
+    }
+    // Jobs on the shared queues (a thumbnail decoding, say) use libraries
+    // whose thread-local state goes at exit: let them finish. The wait is
+    // bounded, since a job that waits on the main thread never would.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (RunLoop::main().backgroundWorkInFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

@@ -12,7 +12,8 @@ namespace pf {
 // Adds a drain; drains run in the order they were added.
 void addExitDrain(std::function<void()> drain);
 // Runs every drain added so far, in passes until work one drain's queue
-// handed to another is done too. Never call it from a thread a drain waits for.
+// handed to another is done too, then waits (a bounded time) for the jobs of
+// the shared queues. Never call it from a thread a drain waits for.
 void drainBeforeExit();
 
 }  // namespace pf

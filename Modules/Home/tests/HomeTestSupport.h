@@ -63,6 +63,8 @@ protected:
             pf::RunLoop::main().runUntilIdle();
             DXImageFolderGlobalQueue::waitUntilAllOperationsAreFinished();
             DXImageFolderSearchMetaObj::shared().waitForPendingAccesses();
+            // Thumbnails decode on the shared queues and answer on the main one.
+            pf::RunLoop::main().runUntil([] { return pf::RunLoop::main().backgroundWorkInFlight() == 0; }, 60);
             driver.run(0.5);
         }
     }
