@@ -41,8 +41,11 @@ bool DXQPDFFile::isEncrypted() const { return qpdf_->isEncrypted(); }
 
 bool DXQPDFFile::write(const fs::path& out, const std::optional<std::string>& password) {
     const fs::path partial = out.string() + ".partial";
+    // The writer keeps the name's pointer until it has written (it seeds the
+    // file's identifier with it), so the text must outlive the writer.
+    const std::string partialName = partial.string();
     try {
-        QPDFWriter writer(*qpdf_, partial.string().c_str());
+        QPDFWriter writer(*qpdf_, partialName.c_str());
         writer.setPreserveEncryption(false);
         if (password) {
             writer.setR6EncryptionParameters(password->c_str(), password->c_str(),

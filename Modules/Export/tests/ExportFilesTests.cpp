@@ -241,3 +241,28 @@ TEST_F(ExportFiles, HTMLBecomesAnA4PDFInTheCachesFolder) {
 
     EXPECT_FALSE(DXFileConverter::convertNow(sandbox.root() / "missing.docx"));
 }
+
+// The writer reads its output's name until it has written: a copy into a
+// long path (never stored inline in the string) comes out whole. The
+// sanitizer build reports any read of a name freed too early.
+TEST_F(ExportFiles, CopiesIntoLongPathsOpenWithoutPasswordAndKeepEveryPage) {
+    auto& tool = DXSharePDFTool::shared();
+    ASSERT_TRUE(tool.createPDF(pages({Page::withImage(solid(40, 40)), Page::withImage(solid(30, 50))}), "open.pdf",
+                               nullptr, std::nullopt, 0, 0).first);
+    ASSERT_TRUE(tool.createPDF(pages({Page::withImage(solid(40, 40))}), "locked.pdf", nullptr, std::string("2468"), 0, 0)
+                    .first);
+    const fs::path folder = sandbox.root() / std::string(120, 'n');
+    fs::create_directories(folder);
+    struct Case { const char* in; const char* password; int pages; } cases[] = {{"open.pdf", "", 2}, {"locked.pdf", "2468", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const fs::path out = folder / (std::string(80, 'o') + "-" + c.in);
+        std::string why;
+        ASSERT_TRUE(DXQPDFFile::unlock(pdf(c.in), out, c.password, &why)) << why;
+        auto copy = DXQPDFFile::open(out);
+        ASSERT_TRUE(copy);
+        EXPECT_FALSE(copy->isEncrypted());
+        EXPECT_EQ(copy->pageCount(), c.pages);
+        EXPECT_TRUE(qpdfCheckPasses(out));
+    }
+}
