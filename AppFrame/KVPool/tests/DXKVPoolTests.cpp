@@ -2,12 +2,14 @@
 
 #include "Cellarbase/Sources/DevKit/Device/tests/ChildProcess.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "tests/support/TempSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -241,5 +243,41 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore, ::testing::Values(StoreDamage::T
                          [](const auto& info) {
                              return std::string(info.param == StoreDamage::Truncated ? "Truncated" : "ScrambledPages");
                          });
+
+}  // namespace
+
+namespace {
+
+TEST(DXKVPool, WritesOnANearlyFullDiskAreRefusedAndChangeNothing) {
+    fwtest::TempSandbox sandbox;
+    auto& pool = DXKVPool::shared();
+    pool.setString("before", "s");
+    pool.setInt32(1, "n");
+    const fs::path file = sandbox.root() / "Library" / "kvpool" / "default.mdb";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    pf::file::setFreeSpaceOverride(pf::file::kMinimumFreeSpace);
+    pf::ConsoleCapture console;
+    pool.setString("after", "s");
+    pool.setInt32(2, "n");
+    pool.setBool(true, "new");
+    pf::file::setFreeSpaceOverride(std::nullopt);
+
+    EXPECT_EQ(pool.stringForKey("s", ""), "before");
+    EXPECT_EQ(pool.int32ForKey("n", 0), 1);
+    EXPECT_FALSE(pool.contains("new"));
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
+    EXPECT_EQ(console.lines().size(), 3u);
+    EXPECT_TRUE(console.contains("almost full"));
+
+    // One byte above the threshold writes again.
+    pf::file::setFreeSpaceOverride(pf::file::kMinimumFreeSpace + 1);
+    pool.setString("after", "s");
+    pf::file::setFreeSpaceOverride(std::nullopt);
+    EXPECT_EQ(pool.stringForKey("s", ""), "after");
+}
 
 }  // namespace
