@@ -84,6 +84,15 @@ void Button::layoutSubviews() {
     ts.width = std::min(ts.width, available);
     double total = is.width + ts.width;
     double x = content.midX() - total / 2;
+    const bool rtl = effectiveLayoutDirection() == LayoutDirection::RightToLeft;
+    switch (contentHorizontalAlignment()) {
+        case ContentHorizontalAlignment::Left: x = content.minX(); break;
+        case ContentHorizontalAlignment::Right: x = content.maxX() - total; break;
+        case ContentHorizontalAlignment::Leading: x = rtl ? content.maxX() - total : content.minX(); break;
+        case ContentHorizontalAlignment::Trailing: x = rtl ? content.minX() : content.maxX() - total; break;
+        case ContentHorizontalAlignment::Center:
+        case ContentHorizontalAlignment::Fill: break;
+    }
     Rect imageRect{x, content.midY() - is.height / 2, is.width, is.height};
     Rect titleRect{x + is.width, content.midY() - ts.height / 2, ts.width, ts.height};
     imageView_->setFrame(imageRect.inset(imageInsets_));

@@ -57,6 +57,49 @@ CollectionViewCellPtr CollectionView::dequeueReusableCell(const std::string& ide
     return cell;
 }
 
+void CollectionView::registerSupplementaryView(const std::string& kind, const std::string& identifier,
+                                               std::function<CollectionReusableViewPtr()> factory) {
+    supplementaryFactories_[kind + "/" + identifier] = std::move(factory);
+}
+
+CollectionReusableViewPtr CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
+                                                                           const std::string& identifier, IndexPath) {
+    const std::string key = kind + "/" + identifier;
+    auto& pool = supplementaryPool_[key];
+    if (!pool.empty()) {
+        auto view = pool.back();
+        pool.pop_back();
+        view->prepareForReuse();
+        view->setHidden(false);
+        return view;
+    }
+    auto it = supplementaryFactories_.find(key);
+    auto view = it != supplementaryFactories_.end() && it->second ? it->second() : std::make_shared<CollectionReusableView>();
+    view->reuseIdentifier_ = identifier;
+    view->kind_ = kind;
+    return view;
+}
+
+CollectionReusableViewPtr CollectionView::supplementaryView(const std::string& kind, IndexPath path) const {
+    if (kind != kCollectionElementKindSectionHeader) return nullptr;
+    auto it = visibleHeaders_.find(path.section);
+    return it == visibleHeaders_.end() ? nullptr : it->second;
+}
+
+std::optional<Rect> CollectionView::frameForHeader(long section) const {
+    auto it = headerFrames_.find(section);
+    if (it == headerFrames_.end()) return std::nullopt;
+    return it->second;
+}
+
+void CollectionView::recycleHeaders() {
+    for (auto& [section, view] : visibleHeaders_) {
+        view->removeFromSuperview();
+        supplementaryPool_[view->kind_ + "/" + view->reuseIdentifier()].push_back(view);
+    }
+    visibleHeaders_.clear();
+}
+
 std::size_t CollectionView::reusePoolSize(const std::string& identifier) const {
     auto it = pool_.find(identifier);
     return it == pool_.end() ? 0 : it->second.size();
@@ -68,6 +111,7 @@ void CollectionView::reloadData() {
         pool_[cell->reuseIdentifier()].push_back(cell);
     }
     visible_.clear();
+    recycleHeaders();
     needsReload_ = true;
     setNeedsLayout();
 }
@@ -120,6 +164,7 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates, s
 void CollectionView::computeLayout() {
     counts_.clear();
     frames_.clear();
+    headerFrames_.clear();
     auto ds = dataSource_.lock();
     auto d = delegate_.lock();
     Rect b = bounds();
@@ -137,6 +182,11 @@ void CollectionView::computeLayout() {
         double inter = (d ? d->minimumInteritemSpacing(*this, s) : std::nullopt).value_or(layout_->minimumInteritemSpacing);
         double start = vertical ? in.left : in.top;
         double limit = extentAcross - (vertical ? in.right : in.bottom);
+        Size header = (d ? d->referenceSizeForHeader(*this, s) : std::nullopt).value_or(layout_->headerReferenceSize);
+        if (double band = vertical ? header.height : header.width; band > 0) {
+            headerFrames_[s] = vertical ? Rect{0, cursor, extentAcross, band} : Rect{cursor, 0, band, extentAcross};
+            cursor += band;
+        }
         cursor += vertical ? in.top : in.left;
         double across = start, lineExtent = 0;
         for (long i = 0; i < n; ++i) {
@@ -157,6 +207,7 @@ void CollectionView::computeLayout() {
     if (mirror) {
         double w = vertical ? b.width() : cursor;
         for (auto& [p, f] : frames_) f = {w - f.maxX(), f.minY(), f.width(), f.height()};
+        for (auto& [s, f] : headerFrames_) f = {w - f.maxX(), f.minY(), f.width(), f.height()};
     }
     setContentSize(vertical ? Size{b.width(), cursor} : Size{cursor, b.height()});
 }
@@ -189,6 +240,32 @@ void CollectionView::updateVisibleCells() {
             if (d) d->willDisplayCell(*this, *cell, path);
             addSubview(cell);
         }
+    }
+    updateVisibleHeaders();
+}
+
+void CollectionView::updateVisibleHeaders() {
+    Rect visibleRect = bounds();
+    for (auto it = visibleHeaders_.begin(); it != visibleHeaders_.end();) {
+        auto f = headerFrames_.find(it->first);
+        if (f == headerFrames_.end() || !f->second.intersects(visibleRect)) {
+            it->second->removeFromSuperview();
+            supplementaryPool_[it->second->kind_ + "/" + it->second->reuseIdentifier()].push_back(it->second);
+            it = visibleHeaders_.erase(it);
+        } else {
+            it->second->setFrame(f->second);
+            ++it;
+        }
+    }
+    auto ds = dataSource_.lock();
+    if (!ds) return;
+    for (auto& [section, f] : headerFrames_) {
+        if (!f.intersects(visibleRect) || visibleHeaders_.count(section)) continue;
+        auto view = ds->viewForSupplementaryElement(*this, kCollectionElementKindSectionHeader, {section, 0});
+        if (!view) continue;
+        view->setFrame(f);
+        visibleHeaders_[section] = view;
+        addSubview(view);
     }
 }
 
@@ -282,12 +359,13 @@ void CollectionView::touchesEnded(const std::vector<Touch>& touches) {
     if (!path) return;
     auto keep = shared_from_this();
     auto d = delegate_.lock();
-    if (d && !d->shouldSelectItem(*this, *path)) return;
+    // Deselecting is not the delegate's to refuse.
     if (allowsMultipleSelection && selected_.count(*path)) {
         deselectItem(*path);
         if (d) d->didDeselectItem(*this, *path);
         return;
     }
+    if (d && !d->shouldSelectItem(*this, *path)) return;
     std::vector<IndexPath> previous(selected_.begin(), selected_.end());
     selectItem(*path);
     if (d) {

@@ -7,7 +7,12 @@
 // keep the selection on the items that stay, then reload.
 //
 // A tap on a cell selects it (delegate: shouldSelect, didSelect; the
-// previous one is deselected unless multiple selection is on).
+// previous one is deselected unless multiple selection is on). With multiple
+// selection a tap on a selected cell deselects it without asking.
+//
+// Section headers: a flow layout with a header height (or the delegate's)
+// reserves that band above each section's items; the data source hands the
+// header view, dequeued from its own pool per kind and identifier.
 
 #include "Platform/UI/ScrollView.h"
 
@@ -49,12 +54,32 @@ private:
 };
 using CollectionViewCellPtr = std::shared_ptr<CollectionViewCell>;
 
+// The kind of supplementary view shown above a section's items.
+inline constexpr const char* kCollectionElementKindSectionHeader = "sectionHeader";
+
+class CollectionReusableView : public View {
+public:
+    explicit CollectionReusableView(Rect frame = {}) : View(frame) {}
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    virtual void prepareForReuse() {}
+
+private:
+    friend class CollectionView;
+    std::string reuseIdentifier_, kind_;
+};
+using CollectionReusableViewPtr = std::shared_ptr<CollectionReusableView>;
+
 class CollectionViewDataSource {
 public:
     virtual ~CollectionViewDataSource() = default;
     virtual long numberOfSections(CollectionView& cv) { return 1; }
     virtual long numberOfItems(CollectionView& cv, long section) = 0;
     virtual CollectionViewCellPtr cellForItem(CollectionView& cv, IndexPath path) = 0;
+    // The header (or other supplementary view) of a section; none: no view.
+    virtual CollectionReusableViewPtr viewForSupplementaryElement(CollectionView& cv, const std::string& kind,
+                                                                  IndexPath path) {
+        return nullptr;
+    }
 };
 
 class CollectionViewDelegate : public ScrollViewDelegate {
@@ -68,6 +93,7 @@ public:
     virtual std::optional<EdgeInsets> insetForSection(CollectionView& cv, long section) { return std::nullopt; }
     virtual std::optional<double> minimumLineSpacing(CollectionView& cv, long section) { return std::nullopt; }
     virtual std::optional<double> minimumInteritemSpacing(CollectionView& cv, long section) { return std::nullopt; }
+    virtual std::optional<Size> referenceSizeForHeader(CollectionView& cv, long section) { return std::nullopt; }
 };
 
 enum class ScrollDirection { Vertical, Horizontal };
@@ -80,6 +106,8 @@ public:
     double minimumLineSpacing = 10;
     double minimumInteritemSpacing = 10;
     EdgeInsets sectionInset;
+    // The band above each section for its header (height when vertical).
+    Size headerReferenceSize{0, 0};
     ScrollDirection scrollDirection = ScrollDirection::Vertical;
     // Whether the layout mirrors in right-to-left layout (the base: no).
     virtual bool flipsHorizontallyInOppositeLayoutDirection() const { return false; }
@@ -112,6 +140,13 @@ public:
     }
     CollectionViewCellPtr dequeueReusableCell(const std::string& identifier, IndexPath path);
     bool isRegistered(const std::string& identifier) const { return factories_.count(identifier) > 0; }
+    void registerSupplementaryView(const std::string& kind, const std::string& identifier,
+                                   std::function<CollectionReusableViewPtr()> factory);
+    CollectionReusableViewPtr dequeueReusableSupplementaryView(const std::string& kind, const std::string& identifier,
+                                                               IndexPath path);
+    // The section's header on screen; none when it is not shown.
+    CollectionReusableViewPtr supplementaryView(const std::string& kind, IndexPath path) const;
+    std::optional<Rect> frameForHeader(long section) const;
 
     void reloadData();
     void reloadItems(const std::vector<IndexPath>& paths) { reloadData(); }
@@ -146,6 +181,8 @@ protected:
 private:
     void computeLayout();
     void updateVisibleCells();
+    void updateVisibleHeaders();
+    void recycleHeaders();
     std::shared_ptr<CollectionViewFlowLayout> layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
@@ -155,6 +192,10 @@ private:
     std::map<IndexPath, Rect> frames_;
     std::vector<long> counts_;
     std::set<IndexPath> selected_;
+    std::map<std::string, std::function<CollectionReusableViewPtr()>> supplementaryFactories_;
+    std::map<std::string, std::vector<CollectionReusableViewPtr>> supplementaryPool_;
+    std::map<long, Rect> headerFrames_;
+    std::map<long, CollectionReusableViewPtr> visibleHeaders_;
     bool needsReload_ = true;
 };
 

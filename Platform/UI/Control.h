@@ -33,8 +33,14 @@ using ControlEvents = std::uint32_t;
 enum ControlState : unsigned { ControlStateNormal = 0, ControlStateHighlighted = 1, ControlStateDisabled = 2,
                                ControlStateSelected = 4, ControlStateFocused = 8 };
 
+// Where a control places its content across its width; leading and trailing
+// follow the layout direction.
+enum class ContentHorizontalAlignment { Center, Left, Right, Fill, Leading, Trailing };
+
 class Control : public View {
 public:
+    ContentHorizontalAlignment contentHorizontalAlignment() const { return contentAlignment_; }
+    void setContentHorizontalAlignment(ContentHorizontalAlignment a) { contentAlignment_ = a; setNeedsLayout(); }
     using Action = std::function<void(Control&, ControlEvents)>;
     using View::View;
 
@@ -70,6 +76,7 @@ private:
     };
     std::vector<Target> targets_;
     bool enabled_ = true, selected_ = false, highlighted_ = false, tracking_ = false;
+    ContentHorizontalAlignment contentAlignment_ = ContentHorizontalAlignment::Center;
 };
 
 }  // namespace pf

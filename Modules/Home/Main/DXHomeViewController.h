@@ -10,6 +10,8 @@
 #include "Modules/Home/Main/DXHomeCellModel.h"
 #include "Modules/Home/Move/DXHomeFolderMoveViewController.h"
 #include "Modules/Home/Neighbours/DXHomeNeighbourScreens.h"
+#include "Modules/Home/Picker/DXPDFPageImage.h"
+#include "Modules/Home/Picker/DXPDFPagePickerViewController.h"
 #include "Modules/Home/ImportMenu/DXHomeImportMenuView.h"
 #include "Modules/Home/TopBar/DXAddButtonView.h"
 #include "Modules/Home/TopBar/DXHomeRightBarView.h"
@@ -118,6 +120,7 @@ public:
     void onConvertPptToPDF();
     void onConvertImageToPDF();
     void onEditLockPdf();
+    void onConvertPDFToLongImage();
     void shareFile(const std::string& path, ShareFileCompletion completion, const pf::ViewControllerPtr& from);
     // The background part of the lock tool; waits on the PIN panel.
     static void lockPickedPDF(const std::optional<std::vector<pf::URL>>& urls,
@@ -127,6 +130,24 @@ public:
     void exportFile(const pf::URL& url);
     // The buttons of the tools part, by action name.
     std::vector<std::pair<std::string, std::shared_ptr<pf::Button>>> toolButtons;
+
+    // ---- PDF page picking: chosen pages of a PDF file as one long image -------
+    // The entry of the PDF-to-long-image tool: opens the first file (nothing
+    // happens when it is no PDF or the home screen is gone), asks for its
+    // password when it is locked and pushes the page picker.
+    static void importPDFDocument(const std::vector<pf::URL>& urls, std::weak_ptr<DXHomeViewController> home);
+    // The page list, after the password when needed (empty when the file
+    // stays locked); the completion runs on the main queue.
+    static void loadPDFPages(std::shared_ptr<DXPDFDocument> document, const std::string& name,
+                             std::function<void(std::vector<DXPDFPageImagePtr>)> completion);
+    static void askPDFPassword(const std::shared_ptr<DXPDFDocument>& document, std::function<void(bool unlocked)> completion);
+    void showPDFPagePicker(std::vector<DXPDFPageImagePtr> pages);
+    void onPDFPagesPicked(const std::vector<DXPDFPageImagePtr>& pages);
+    // Writes <Caches>/temp/<file name>.jpeg from the pages, top to bottom,
+    // and shares it; a completed share pops the picker.
+    void convertPDFPagesToLongImage(std::vector<DXPDFPageImagePtr> pages);
+    // The picker on screen, if any.
+    std::weak_ptr<DXPDFPagePickerViewController> pdfPagePicker;
     // Which delete question the counts ask, and its argument.
     static std::pair<std::string, long> deleteQuestion(long documents, long folders);
 

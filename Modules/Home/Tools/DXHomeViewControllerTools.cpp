@@ -1,5 +1,5 @@
 // The home screen's tools part: office and image files to PDF, PIN-locking a
-// PDF, and sharing one result file.
+// PDF, a PDF's chosen pages as one long image, and sharing one result file.
 
 #include "Modules/Home/Main/DXHomeViewController.h"
 #include "Modules/Home/Main/DXHomeViewControllerSupport.h"
@@ -70,6 +70,7 @@ void DXHomeViewController::makeToolButtons() {
         {"onConvertPptToPDF", "PPT to PDF", &DXHomeViewController::onConvertPptToPDF},
         {"onConvertImageToPDF", "Image to PDF", &DXHomeViewController::onConvertImageToPDF},
         {"onEditLockPdf", "Lock PDF", &DXHomeViewController::onEditLockPdf},
+        {"onConvertPDFToLongImage", "PDF to Long Image", &DXHomeViewController::onConvertPDFToLongImage},
     };
     std::weak_ptr<pf::ViewController> weak = weak_from_this();
     double y = 16;
@@ -174,6 +175,16 @@ void DXHomeViewController::onConvertImageToPDF() {
                 });
             });
         });
+    });
+}
+
+// ---- PDF file to long image ----------------------------------------------------
+
+void DXHomeViewController::onConvertPDFToLongImage() {
+    DXStatisticTool::trackEvent("dx_7_1_PDF_to_longimage_click");
+    std::weak_ptr<DXHomeViewController> weak = std::static_pointer_cast<DXHomeViewController>(shared_from_this());
+    presentImportPicker(*this, kPDFTypes, [weak](std::optional<std::vector<pf::URL>> urls) {
+        if (urls) importPDFDocument(*urls, weak);  // cancelled: the flow ends here
     });
 }
 

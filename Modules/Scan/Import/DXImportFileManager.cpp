@@ -71,9 +71,10 @@ double DXImportFileManager::renderScale() {
 }
 
 pf::ImagePtr DXImportFileManager::pageImage(const DXPDFDocument& document, int pageNumber, double scale) {
+    auto drawing = document.drawingLock();
     auto page = document.page(pageNumber);
     if (!page) return nullptr;
-    if (!(scale >= 0.1)) scale = 2.0;
+    if (!(scale > 0)) scale = 2.0;
     const poppler::rectf box = page->page_rect(poppler::crop_box);
     const double width = std::ceil(box.width() * scale), height = std::ceil(box.height() * scale);
     if (!(width >= 1 && height >= 1)) {

@@ -29,3 +29,12 @@ std::unique_ptr<poppler::page> DXPDFDocument::page(int pageNumber) const {
     if (document_->is_locked() || pageNumber < 1 || pageNumber > document_->pages()) return nullptr;
     return std::unique_ptr<poppler::page>(document_->create_page(pageNumber - 1));
 }
+
+std::optional<std::pair<double, double>> DXPDFDocument::pageSize(int pageNumber) const {
+    auto drawing = drawingLock();
+    auto p = page(pageNumber);
+    if (!p) return std::nullopt;
+    const poppler::rectf box = p->page_rect(poppler::crop_box);
+    const bool turned = p->orientation() == poppler::page::landscape || p->orientation() == poppler::page::seascape;
+    return turned ? std::make_pair(box.height(), box.width()) : std::make_pair(box.width(), box.height());
+}

@@ -110,15 +110,6 @@ void showImportProgress(long n, std::optional<long> pageCount = std::nullopt) {
     onMain([text] { DXToast2::showLoading(text); });
 }
 
-void showImportedDocument(const DXImageFolderAggPtr& document) {
-    auto top = GetCurrentViewController::getCurrentTopPresentedVC();
-    if (!top) return;
-    auto preview = DXPreviewController::initFromViewType(DXShareExtensionManager::kImportedViewType, document);
-    auto navigation = std::make_shared<DXBaseNavigationController>(preview);
-    navigation->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
-    top->presentViewController(navigation, true);
-}
-
 void finishImport(const ImportRunPtr& run, bool listHadItems) {
     if (!pf::RunLoop::isMainThread()) {
         pf::DispatchQueue::main()->async([run, listHadItems] { finishImport(run, listHadItems); });
@@ -133,7 +124,7 @@ void finishImport(const ImportRunPtr& run, bool listHadItems) {
         library.saveTempFolderWithModel(run->document);
         DXToast2::success(localized(DXShareExtensionManager::kSuccessText));
         pf::RunLoop::main().asyncAfter(DXShareExtensionManager::kShowDocumentDelay,
-                                       [document = run->document] { showImportedDocument(document); });
+                                       [document = run->document] { DXShareExtensionManager::showImportedDocument(document); });
     } else {
         Log::warning("import ended without pages; its document %@ is deleted", run->document->name());
         DXToast2::failure(localized(DXShareExtensionManager::kFailureText));
@@ -169,33 +160,6 @@ void importPDFPages(const ImportRunPtr& run, const DXPDFDocument& pdf) {
     }
 }
 
-// Asks for a locked PDF's password on the main thread; `answer` hears
-// whether the document is now unlocked (false: cancelled).
-void askPDFPassword(long n, const std::shared_ptr<DXPDFDocument>& pdf, std::function<void(bool unlocked)> answer) {
-    DXToast2::hideLoading();
-    pf::ViewPtr host = pf::Application::shared().keyWindow();
-    if (!host) host = std::make_shared<pf::View>();
-    auto panel = DXPreviewPasswordView::createPasswordViewIn(host, DXShareExtensionManager::kPasswordCharacterLimit);
-    // Outside passwords have any length: each entry from four characters on
-    // is tried.
-    panel->alwaysCheck = true;
-    panel->showPasswordViewInView(host, DXPasswordViewType::externalCheck, localized(DXShareExtensionManager::kUnlockTitle),
-                                  localized(DXShareExtensionManager::kUnlockSubtitle),
-                                  [pdf](bool, const std::string& entered) { return pdf->unlockWithPassword(entered); });
-    std::weak_ptr<DXPreviewPasswordView> weakPanel = panel;
-    auto answered = std::make_shared<bool>(false);
-    panel->completeBlock = [n, pdf, answer, weakPanel, answered](DXPasswordViewBackType type, const std::string&) {
-        if (type == DXPasswordViewBackType::fail || *answered) return;  // a wrong entry keeps the panel open
-        *answered = true;
-        const bool unlocked = type == DXPasswordViewBackType::done && !pdf->isLocked();
-        pf::DispatchQueue::main()->async([n, weakPanel] {
-            showImportProgress(n);
-            if (auto p = weakPanel.lock()) p->removeFromSuperview();
-        });
-        answer(unlocked);
-    };
-}
-
 void importPDF(const ImportRunPtr& run, long n, const fs::path& path) {
     // The empty password is tried on opening; only a document still locked
     // asks the user.
@@ -211,7 +175,8 @@ void importPDF(const ImportRunPtr& run, long n, const fs::path& path) {
         return;
     }
     pf::DispatchQueue::main()->async([run, n, pdf] {
-        askPDFPassword(n, pdf, [run, n, pdf](bool unlocked) {
+        DXShareExtensionManager::askPDFPassword(pdf, [run, n, pdf](bool unlocked) {
+            showImportProgress(n);
             pf::DispatchQueue::global()->async([run, n, pdf, unlocked] {
                 try {
                     if (unlocked) importPDFPages(run, *pdf);
@@ -346,6 +311,40 @@ DXImageFolderAggPtr DXShareExtensionManager::importFiles(const std::vector<pf::U
     };
     onMain([run] { enqueueImport([run] { startRun(run); }); });
     return document;
+}
+
+void DXShareExtensionManager::askPDFPassword(const std::shared_ptr<DXPDFDocument>& pdf,
+                                             std::function<void(bool unlocked)> answer) {
+    DXToast2::hideLoading();
+    pf::ViewPtr host = pf::Application::shared().keyWindow();
+    if (!host) host = std::make_shared<pf::View>();
+    auto panel = DXPreviewPasswordView::createPasswordViewIn(host, kPasswordCharacterLimit);
+    // Outside passwords have any length: each entry from four characters on
+    // is tried.
+    panel->alwaysCheck = true;
+    panel->showPasswordViewInView(host, DXPasswordViewType::externalCheck, localized(kUnlockTitle),
+                                  localized(kUnlockSubtitle),
+                                  [pdf](bool, const std::string& entered) { return pdf->unlockWithPassword(entered); });
+    std::weak_ptr<DXPreviewPasswordView> weakPanel = panel;
+    auto answered = std::make_shared<bool>(false);
+    panel->completeBlock = [pdf, answer, weakPanel, answered](DXPasswordViewBackType type, const std::string&) {
+        if (type == DXPasswordViewBackType::fail || *answered) return;  // a wrong entry keeps the panel open
+        *answered = true;
+        const bool unlocked = type == DXPasswordViewBackType::done && !pdf->isLocked();
+        pf::DispatchQueue::main()->async([weakPanel] {
+            if (auto p = weakPanel.lock()) p->removeFromSuperview();
+        });
+        answer(unlocked);
+    };
+}
+
+void DXShareExtensionManager::showImportedDocument(const DXImageFolderAggPtr& document) {
+    auto top = GetCurrentViewController::getCurrentTopPresentedVC();
+    if (!top) return;
+    auto preview = DXPreviewController::initFromViewType(kImportedViewType, document);
+    auto navigation = std::make_shared<DXBaseNavigationController>(preview);
+    navigation->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+    top->presentViewController(navigation, true);
 }
 
 bool DXShareExtensionManager::isImporting() { return schedule().running; }

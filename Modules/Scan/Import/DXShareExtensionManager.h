@@ -11,6 +11,7 @@
 // a later one waiting for the running one to end. Main thread entry points.
 
 #include "Model/DXImageFolderAgg.h"
+#include "Modules/Scan/Import/DXPDFDocument.h"
 #include "Platform/Foundation/URL.h"
 
 #include <functional>
@@ -53,6 +54,15 @@ public:
     // completion (main thread) hears whether pages came in.
     static DXImageFolderAggPtr importFiles(const std::vector<pf::URL>& urls, PageType type,
                                            std::function<void(bool success)> completion = nullptr);
+
+    // Asks for a locked outside PDF's password (main thread) in the panel's
+    // free-length mode; `answer` (main thread) hears whether the document is
+    // now unlocked (false: cancelled). The panel goes once it has answered.
+    static void askPDFPassword(const std::shared_ptr<DXPDFDocument>& pdf, std::function<void(bool unlocked)> answer);
+
+    // Presents the imported document's preview over the top controller
+    // (nothing without one); the sibling hand-over ends the same way.
+    static void showImportedDocument(const DXImageFolderAggPtr& document);
 
     // True from the start of an import to its end step.
     static bool isImporting();

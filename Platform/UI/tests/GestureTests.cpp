@@ -157,3 +157,56 @@ TEST_F(GestureTest, CollectionViewReusesCellsAndSelectsByTap) {
     driver.settle();
     EXPECT_EQ(cv->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 29}}));
 }
+
+namespace {
+// Two sections under headers; refuses every new selection.
+class HeaderedGrid : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    bool refuse = false;
+    int asked = 0;
+    long numberOfSections(CollectionView&) override { return 2; }
+    long numberOfItems(CollectionView&, long section) override { return section == 0 ? 2 : 3; }
+    CollectionViewCellPtr cellForItem(CollectionView& cv, IndexPath p) override { return cv.dequeueReusableCell("cell", p); }
+    CollectionReusableViewPtr viewForSupplementaryElement(CollectionView& cv, const std::string& kind, IndexPath p) override {
+        auto header = cv.dequeueReusableSupplementaryView(kind, "header", p);
+        header->setTag(int(p.section) + 1);
+        return header;
+    }
+    bool shouldSelectItem(CollectionView&, IndexPath) override { ++asked; return !refuse; }
+};
+}  // namespace
+
+TEST_F(GestureTest, CollectionViewHeadersTakeABandAboveEachSectionAndDeselectingIsNotAsked) {
+    auto cv = makeView<CollectionView>(Rect{0, 0, 390, 844});
+    auto grid = std::make_shared<HeaderedGrid>();
+    cv->collectionViewLayout()->itemSize = {390, 100};
+    cv->collectionViewLayout()->minimumLineSpacing = 0;
+    cv->collectionViewLayout()->headerReferenceSize = {0, 40};
+    cv->allowsMultipleSelection = true;
+    cv->setDataSource(grid);
+    cv->setCollectionDelegate(grid);
+    root->view()->addSubview(cv);
+    cv->layoutIfNeeded();
+    EXPECT_EQ(*cv->frameForHeader(0), (Rect{0, 0, 390, 40}));
+    EXPECT_EQ(cv->frameForItem({0, 0})->minY(), 40);
+    EXPECT_EQ(*cv->frameForHeader(1), (Rect{0, 240, 390, 40}));
+    EXPECT_EQ(cv->frameForItem({1, 0})->minY(), 280);
+    auto header = cv->supplementaryView(kCollectionElementKindSectionHeader, {1, 0});
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->tag(), 2);
+    EXPECT_EQ(header->superview(), cv.get());
+    // A reload hands the same header views out again rather than making new ones.
+    cv->reloadData();
+    cv->layoutIfNeeded();
+    EXPECT_EQ(cv->supplementaryView(kCollectionElementKindSectionHeader, {1, 0})->tag(), 2);
+
+    driver.tap(cv->cellForItem({1, 1}).get());
+    ASSERT_EQ(cv->indexPathsForSelectedItems(), (std::vector<IndexPath>{{1, 1}}));
+    grid->refuse = true;
+    driver.tap(cv->cellForItem({0, 0}).get());
+    EXPECT_EQ(cv->indexPathsForSelectedItems().size(), 1u);
+    const int askedBefore = grid->asked;
+    driver.tap(cv->cellForItem({1, 1}).get());
+    EXPECT_TRUE(cv->indexPathsForSelectedItems().empty());
+    EXPECT_EQ(grid->asked, askedBefore);
+}

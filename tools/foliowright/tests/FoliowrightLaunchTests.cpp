@@ -20,6 +20,7 @@
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/Plist.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Sandbox.h"
 #include "Platform/Network/NetworkReachability.h"
 #include "Platform/UI/AlertController.h"
 #include "Platform/UI/Application.h"
@@ -168,6 +169,42 @@ TEST_F(FoliowrightLaunchTest, HostRunsTheImageToPDFToolThroughItsPicker) {
     EXPECT_EQ(AppHostCommandLine::run({"--tool", "onNothing"}, out2, err2, foliowrightModules()),
               AppHostCommandLine::kExitFailure);
     EXPECT_NE(err2.str().find("no home tool"), std::string::npos) << err2.str();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FoliowrightLaunchTest, HostRunsThePDFToLongImageToolOnAPickedPDF) {
+    // A four-page PDF made by the app's own maker, its pages in four colours.
+    const cv::Scalar colours[] = {{200, 40, 40, 255}, {40, 200, 40, 255}, {40, 40, 200, 255}, {200, 200, 40, 255}};
+    ASSERT_TRUE(DXSharePDFTool::shared()
+                    .createPDF(
+                        [&](std::int64_t i) {
+                            return i < 4 ? DXSharePDFTool::PageData::withImage(
+                                               pf::Image::fromMat(cv::Mat(130, 100, CV_8UC4, colours[i])))
+                                         : DXSharePDFTool::PageData::end();
+                        },
+                        "Minutes.pdf", nullptr, std::nullopt, 0, 0)
+                    .first);
+    const fs::path pdf = sandbox.root() / "Minutes.pdf";
+    fs::copy_file(DXSharePDFTool::pdfFolderPath() + "/Minutes.pdf", pdf);
+    const fs::path script = sandbox.root() / "longimage.txt";
+    pf::file::writeAtomically(script, "pick " + pdf.string() + "\nwait 2\ntap 3\ntap 1\ntap Merge(2)\nwait 3\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(AppHostCommandLine::run({"--tool", "onConvertPDFToLongImage", "--script", script.string()}, out,
+                                      err, foliowrightModules()),
+              AppHostCommandLine::kExitOK)
+        << err.str();
+    const fs::path jpeg = pf::Sandbox::shared().caches() / "temp" / "Minutes.jpeg";
+    auto image = pf::Image::fromFile(jpeg);
+    ASSERT_TRUE(image) << out.str();
+    const cv::Mat px = image->uprightBGRA();
+    EXPECT_EQ(px.cols, 960);
+    // Pages 1 and 3, top to bottom.
+    const cv::Vec4b top = px.at<cv::Vec4b>(px.rows / 4, px.cols / 2), bottom = px.at<cv::Vec4b>(3 * px.rows / 4, px.cols / 2);
+    EXPECT_NEAR(top[0], 200, 12);
+    EXPECT_NEAR(bottom[2], 200, 12);
 }
 
 }  // namespace
