@@ -10,8 +10,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -46,10 +51,50 @@ enum ProbeExit : int { kProbeSound = 0, kProbeCannotOpen = 3, kProbeDamaged = 4,
 // the walk loop is cut off after this long.
 constexpr unsigned kProbeSeconds = 20;
 
+// Where this process mapped `file` from its first byte (LMDB does not say),
+// or nothing when no such mapping is listed.
+const std::uint8_t* mapStart(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::string wanted = std::filesystem::canonical(file, ec).string();
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (!ec && std::getline(maps, line)) {
+        // "start-end perms offset dev inode path"
+        const auto slash = line.find('/');
+        if (slash == std::string::npos || line.compare(slash, std::string::npos, wanted) != 0) continue;
+        std::istringstream fields(line);
+        std::string range, perms, offset;
+        fields >> range >> perms >> offset;
+        if (std::strtoull(offset.c_str(), nullptr, 16) != 0) continue;
+        return reinterpret_cast<const std::uint8_t*>(std::strtoull(range.c_str(), nullptr, 16));
+    }
+    return nullptr;
+}
+
+// The header of the leaf page holding `key` (a pointer into the map at
+// `map`) in LMDB's file format: the page's flags, then the ends of its node
+// offsets and of its free space, which a write relies on.
+bool leafHeaderIsSound(const std::uint8_t* map, unsigned pageSize, const void* key) {
+    constexpr std::size_t kHeaderSize = 16, kFlagsAt = 10, kLowerAt = 12, kUpperAt = 14;
+    constexpr std::uint16_t kLeafFlag = 0x02;
+    if (!map || pageSize < kHeaderSize) return true;
+    const auto* at = static_cast<const std::uint8_t*>(key);
+    if (at < map) return true;  // not in the map: nothing to check
+    const std::size_t offset = std::size_t(at - map);
+    const std::uint8_t* page = map + offset / pageSize * pageSize;
+    std::uint16_t flags, lower, upper;
+    std::memcpy(&flags, page + kFlagsAt, sizeof flags);
+    std::memcpy(&lower, page + kLowerAt, sizeof lower);
+    std::memcpy(&upper, page + kUpperAt, sizeof upper);
+    const std::size_t inPage = offset % pageSize;
+    return (flags & kLeafFlag) && lower >= kHeaderSize && lower <= upper && upper <= pageSize && inPage >= upper;
+}
+
 // Reads every page in use of `file` the way a launch would, but in a child
 // process: LMDB maps the file, so a page cut off or scrambled kills the
 // reader with a bus or segmentation fault instead of returning an error.
-// Runs only LMDB calls and _exit in the child.
+// Runs only LMDB calls, a read of its own mapping list and _exit in the
+// child.
 [[noreturn]] void probeChild(const std::filesystem::path& file) {
     // A crash here is the expected answer for a damaged file: no core dump,
     // and the time limit applies whatever the parent did with the signal.
@@ -78,11 +123,16 @@ constexpr unsigned kProbeSeconds = 20;
     // The free list too: the next write reads it.
     constexpr MDB_dbi kFreeList = 0;
     volatile std::uint8_t sink = 0;
+    const std::uint8_t* map = mapStart(file);
     for (MDB_dbi dbi : {kFreeList, main}) {
         MDB_cursor* cursor = nullptr;
         if (mdb_cursor_open(txn, dbi, &cursor) != 0) ::_exit(kProbeDamaged);
         MDB_val key{}, value{};
         while ((rc = mdb_cursor_get(cursor, &key, &value, MDB_NEXT)) == 0) {
+            // Reads only follow a leaf's node offsets, but a write into the
+            // leaf trusts its header and asserts (aborting the app) when
+            // the free space it describes is negative.
+            if (!leafHeaderIsSound(map, stat.ms_psize, key.mv_data)) ::_exit(kProbeDamaged);
             // Touch every byte: values on overflow pages are only mapped.
             const auto* bytes = static_cast<const std::uint8_t*>(value.mv_data);
             for (std::size_t i = 0; i < value.mv_size; ++i) sink = sink ^ bytes[i];

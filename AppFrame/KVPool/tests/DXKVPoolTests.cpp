@@ -204,7 +204,7 @@ TEST(DXKVPool, ValuesWrittenByOneProcessAreReadByTheNext) {
 namespace {
 
 // The ways a store file is found damaged after a launch wrote it.
-enum class StoreDamage { Truncated, ScrambledPages };
+enum class StoreDamage { Truncated, ScrambledPages, LeafWithoutRoom };
 
 class DamagedStore : public ::testing::TestWithParam<StoreDamage> {};
 
@@ -215,6 +215,23 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     ASSERT_GT(fs::file_size(file), 12288u);
     if (GetParam() == StoreDamage::Truncated) {
         fs::resize_file(file, 12288);
+    } else if (GetParam() == StoreDamage::LeafWithoutRoom) {
+        // Every leaf's free space ends before it starts: reads still work,
+        // and the first write into a leaf failed an LMDB assertion, which
+        // aborted the app at every launch that changed a setting.
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        const std::uintmax_t pages = fs::file_size(file) / 4096;
+        for (std::uintmax_t p = 2; p < pages; ++p) {
+            unsigned char header[16];
+            io.seekg(std::streamoff(p * 4096));
+            io.read(reinterpret_cast<char*>(header), sizeof header);
+            const unsigned flags = header[10] | header[11] << 8, lower = header[12] | header[13] << 8;
+            if (!(flags & 0x02) || lower < 18) continue;
+            const unsigned upper = lower - 2;
+            io.seekp(std::streamoff(p * 4096 + 14));
+            io.put(char(upper & 0xFF));
+            io.put(char(upper >> 8));
+        }
     } else {
         // Flags and node bounds of every page after the two meta pages.
         std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -226,7 +243,7 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     }
     const std::uintmax_t damagedSize = fs::file_size(file);
 
-    // Before, this launch died with SIGBUS or SIGSEGV inside LMDB.
+    // Before, this launch died with SIGBUS, SIGSEGV or SIGABRT inside LMDB.
     pf::ConsoleCapture console;
     DXKVPool::install();
     auto& pool = DXKVPool::shared();
@@ -239,9 +256,15 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     EXPECT_EQ(fs::file_size(file.string() + ".damaged"), damagedSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore, ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages),
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore,
+                         ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages, StoreDamage::LeafWithoutRoom),
                          [](const auto& info) {
-                             return std::string(info.param == StoreDamage::Truncated ? "Truncated" : "ScrambledPages");
+                             switch (info.param) {
+                             case StoreDamage::Truncated: return std::string("Truncated");
+                             case StoreDamage::ScrambledPages: return std::string("ScrambledPages");
+                             case StoreDamage::LeafWithoutRoom: return std::string("LeafWithoutRoom");
+                             }
+                             return std::string();
                          });
 
 }  // namespace
