@@ -90,6 +90,23 @@ bool leafHeaderIsSound(const std::uint8_t* map, unsigned pageSize, const void* k
     return (flags & kLeafFlag) && lower >= kHeaderSize && lower <= upper && upper <= pageSize && inPage >= upper;
 }
 
+// A free-list entry in LMDB's format: a count, then at least that many page
+// numbers, each past the two meta pages and at most the last page in use.
+bool freePagesAreSound(const MDB_val& value, std::size_t lastPage) {
+    constexpr std::size_t kMetaPages = 2;
+    if (value.mv_size % sizeof(std::size_t) != 0 || value.mv_size < sizeof(std::size_t)) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(value.mv_data);
+    std::size_t count = 0;
+    std::memcpy(&count, bytes, sizeof count);
+    if (count > value.mv_size / sizeof(std::size_t) - 1) return false;
+    for (std::size_t i = 1; i <= count; ++i) {
+        std::size_t page = 0;
+        std::memcpy(&page, bytes + i * sizeof page, sizeof page);
+        if (page < kMetaPages || page > lastPage) return false;
+    }
+    return true;
+}
+
 // Reads every page in use of `file` the way a launch would, but in a child
 // process: LMDB maps the file, so a page cut off or scrambled kills the
 // reader with a bus or segmentation fault instead of returning an error.
@@ -133,6 +150,10 @@ bool leafHeaderIsSound(const std::uint8_t* map, unsigned pageSize, const void* k
             // leaf trusts its header and asserts (aborting the app) when
             // the free space it describes is negative.
             if (!leafHeaderIsSound(map, stat.ms_psize, key.mv_data)) ::_exit(kProbeDamaged);
+            // A free-list entry lists pages a write will reuse: one naming a
+            // meta page or one past the end would be written over and later
+            // fail an assertion.
+            if (dbi == kFreeList && !freePagesAreSound(value, info.me_last_pgno)) ::_exit(kProbeDamaged);
             // Touch every byte: values on overflow pages are only mapped.
             const auto* bytes = static_cast<const std::uint8_t*>(value.mv_data);
             for (std::size_t i = 0; i < value.mv_size; ++i) sink = sink ^ bytes[i];

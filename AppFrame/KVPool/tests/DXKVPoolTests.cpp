@@ -204,7 +204,7 @@ TEST(DXKVPool, ValuesWrittenByOneProcessAreReadByTheNext) {
 namespace {
 
 // The ways a store file is found damaged after a launch wrote it.
-enum class StoreDamage { Truncated, ScrambledPages, LeafWithoutRoom };
+enum class StoreDamage { Truncated, ScrambledPages, LeafWithoutRoom, FreeListNamesAMetaPage };
 
 class DamagedStore : public ::testing::TestWithParam<StoreDamage> {};
 
@@ -215,6 +215,31 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     ASSERT_GT(fs::file_size(file), 12288u);
     if (GetParam() == StoreDamage::Truncated) {
         fs::resize_file(file, 12288);
+    } else if (GetParam() == StoreDamage::FreeListNamesAMetaPage) {
+        // The free list's first entry offers page 1, a meta page: the next
+        // write reused it for data, and a later one failed an assertion.
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        auto read64 = [&](std::uintmax_t at) {
+            std::uint64_t v = 0;
+            io.seekg(std::streamoff(at));
+            io.read(reinterpret_cast<char*>(&v), sizeof v);
+            return v;
+        };
+        // The newer of the two meta pages; its free-list record's root.
+        const std::uintmax_t meta = read64(4096 + 144) > read64(144) ? 4096 : 0;
+        const std::uint64_t root = read64(meta + 80);
+        ASSERT_GT(root, 1u);
+        ASSERT_LT(root, fs::file_size(file) / 4096) << "the filled store has a free list";
+        unsigned char node[8];
+        std::uint16_t first = 0;
+        io.seekg(std::streamoff(root * 4096 + 16));
+        io.read(reinterpret_cast<char*>(&first), sizeof first);
+        io.seekg(std::streamoff(root * 4096 + first));
+        io.read(reinterpret_cast<char*>(node), sizeof node);
+        const unsigned keySize = node[6] | node[7] << 8;
+        const std::uint64_t metaPage = 1;
+        io.seekp(std::streamoff(root * 4096 + first + 8 + keySize + 8));
+        io.write(reinterpret_cast<const char*>(&metaPage), sizeof metaPage);
     } else if (GetParam() == StoreDamage::LeafWithoutRoom) {
         // Every leaf's free space ends before it starts: reads still work,
         // and the first write into a leaf failed an LMDB assertion, which
@@ -257,12 +282,14 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore,
-                         ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages, StoreDamage::LeafWithoutRoom),
+                         ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages, StoreDamage::LeafWithoutRoom,
+                                           StoreDamage::FreeListNamesAMetaPage),
                          [](const auto& info) {
                              switch (info.param) {
                              case StoreDamage::Truncated: return std::string("Truncated");
                              case StoreDamage::ScrambledPages: return std::string("ScrambledPages");
                              case StoreDamage::LeafWithoutRoom: return std::string("LeafWithoutRoom");
+                             case StoreDamage::FreeListNamesAMetaPage: return std::string("FreeListNamesAMetaPage");
                              }
                              return std::string();
                          });
