@@ -184,6 +184,9 @@ TEST(DXKVPoolChild, WriteOrRead) {
     if (phase == "write") {
         writeEveryType(DXKVPool::shared());
         DXKVPool::poolWithName("other")->setString("kept", "s");
+    } else if (phase == "empty") {
+        // The store file made, nothing written.
+        EXPECT_FALSE(DXKVPool::shared().contains("x"));
     } else if (phase == "fill") {
         // Enough entries for the store to span many pages.
         for (int i = 0; i < 400; ++i) DXKVPool::shared().setString(std::string(200, char('a' + i % 26)), "k" + std::to_string(i));
@@ -204,17 +207,28 @@ TEST(DXKVPool, ValuesWrittenByOneProcessAreReadByTheNext) {
 namespace {
 
 // The ways a store file is found damaged after a launch wrote it.
-enum class StoreDamage { Truncated, ScrambledPages, LeafWithoutRoom, FreeListNamesAMetaPage };
+enum class StoreDamage { Truncated, ScrambledPages, LeafWithoutRoom, FreeListNamesAMetaPage, LastPageBeforeData };
 
 class DamagedStore : public ::testing::TestWithParam<StoreDamage> {};
 
 TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     fwtest::TempSandbox sandbox;
-    ASSERT_EQ(kittest::runSelf("DXKVPoolChild.*", sandbox.root(), {{"FW_KVPOOL_PHASE", "fill"}}), 0);
+    const bool empty = GetParam() == StoreDamage::LastPageBeforeData;
+    ASSERT_EQ(kittest::runSelf("DXKVPoolChild.*", sandbox.root(), {{"FW_KVPOOL_PHASE", empty ? "empty" : "fill"}}), 0);
     const fs::path file = sandbox.root() / "Library" / "kvpool" / "default.mdb";
-    ASSERT_GT(fs::file_size(file), 12288u);
+    if (!empty) ASSERT_GT(fs::file_size(file), 12288u);
     if (GetParam() == StoreDamage::Truncated) {
         fs::resize_file(file, 12288);
+    } else if (GetParam() == StoreDamage::LastPageBeforeData) {
+        // An empty store whose meta pages say page 0 is the last in use:
+        // the first write allocated page 1, a meta page, for its data, and
+        // the next one asserted.
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        const std::uint64_t last = 0;
+        for (int m = 0; m < 2; ++m) {
+            io.seekp(std::streamoff(m * 4096 + 136));
+            io.write(reinterpret_cast<const char*>(&last), sizeof last);
+        }
     } else if (GetParam() == StoreDamage::FreeListNamesAMetaPage) {
         // The free list's first entry offers page 1, a meta page: the next
         // write reused it for data, and a later one failed an assertion.
@@ -283,13 +297,14 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore,
                          ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages, StoreDamage::LeafWithoutRoom,
-                                           StoreDamage::FreeListNamesAMetaPage),
+                                           StoreDamage::FreeListNamesAMetaPage, StoreDamage::LastPageBeforeData),
                          [](const auto& info) {
                              switch (info.param) {
                              case StoreDamage::Truncated: return std::string("Truncated");
                              case StoreDamage::ScrambledPages: return std::string("ScrambledPages");
                              case StoreDamage::LeafWithoutRoom: return std::string("LeafWithoutRoom");
                              case StoreDamage::FreeListNamesAMetaPage: return std::string("FreeListNamesAMetaPage");
+                             case StoreDamage::LastPageBeforeData: return std::string("LastPageBeforeData");
                              }
                              return std::string();
                          });
