@@ -132,7 +132,8 @@ bool freePagesAreSound(const MDB_val& value, std::size_t lastPage) {
     struct stat st {};
     if (mdb_env_info(env, &info) != 0 || mdb_env_stat(env, &stat) != 0 || ::stat(file.c_str(), &st) != 0)
         ::_exit(kProbeDamaged);
-    if (std::uint64_t(st.st_size) < (std::uint64_t(info.me_last_pgno) + 1) * stat.ms_psize) ::_exit(kProbeShort);
+    // (Divided, not multiplied: a last page near 2^64 would wrap to zero.)
+    if (std::uint64_t(info.me_last_pgno) >= std::uint64_t(st.st_size) / stat.ms_psize) ::_exit(kProbeShort);
     // The two meta pages are always in use; a smaller last page makes the
     // next write allocate a meta page for data.
     if (info.me_last_pgno < 1) ::_exit(kProbeDamaged);

@@ -207,24 +207,25 @@ TEST(DXKVPool, ValuesWrittenByOneProcessAreReadByTheNext) {
 namespace {
 
 // The ways a store file is found damaged after a launch wrote it.
-enum class StoreDamage { Truncated, ScrambledPages, LeafWithoutRoom, FreeListNamesAMetaPage, LastPageBeforeData };
+enum class StoreDamage { Truncated, ScrambledPages, LeafWithoutRoom, FreeListNamesAMetaPage, LastPageBeforeData, LastPageWraps };
 
 class DamagedStore : public ::testing::TestWithParam<StoreDamage> {};
 
 TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     fwtest::TempSandbox sandbox;
-    const bool empty = GetParam() == StoreDamage::LastPageBeforeData;
+    const bool empty = GetParam() == StoreDamage::LastPageBeforeData || GetParam() == StoreDamage::LastPageWraps;
     ASSERT_EQ(kittest::runSelf("DXKVPoolChild.*", sandbox.root(), {{"FW_KVPOOL_PHASE", empty ? "empty" : "fill"}}), 0);
     const fs::path file = sandbox.root() / "Library" / "kvpool" / "default.mdb";
     if (!empty) ASSERT_GT(fs::file_size(file), 12288u);
     if (GetParam() == StoreDamage::Truncated) {
         fs::resize_file(file, 12288);
-    } else if (GetParam() == StoreDamage::LastPageBeforeData) {
-        // An empty store whose meta pages say page 0 is the last in use:
-        // the first write allocated page 1, a meta page, for its data, and
+    } else if (empty) {
+        // An empty store whose meta pages say page 0 is the last in use, or
+        // the page 2^64 - 1 (its size check wrapped to zero): the first
+        // write allocated page 1 or page 0, a meta page, for its data, and
         // the next one asserted.
         std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
-        const std::uint64_t last = 0;
+        const std::uint64_t last = GetParam() == StoreDamage::LastPageBeforeData ? 0 : ~std::uint64_t(0);
         for (int m = 0; m < 2; ++m) {
             io.seekp(std::streamoff(m * 4096 + 136));
             io.write(reinterpret_cast<const char*>(&last), sizeof last);
@@ -297,7 +298,8 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore,
                          ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages, StoreDamage::LeafWithoutRoom,
-                                           StoreDamage::FreeListNamesAMetaPage, StoreDamage::LastPageBeforeData),
+                                           StoreDamage::FreeListNamesAMetaPage, StoreDamage::LastPageBeforeData,
+                                           StoreDamage::LastPageWraps),
                          [](const auto& info) {
                              switch (info.param) {
                              case StoreDamage::Truncated: return std::string("Truncated");
@@ -305,6 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore,
                              case StoreDamage::LeafWithoutRoom: return std::string("LeafWithoutRoom");
                              case StoreDamage::FreeListNamesAMetaPage: return std::string("FreeListNamesAMetaPage");
                              case StoreDamage::LastPageBeforeData: return std::string("LastPageBeforeData");
+                             case StoreDamage::LastPageWraps: return std::string("LastPageWraps");
                              }
                              return std::string();
                          });
