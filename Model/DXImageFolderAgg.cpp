@@ -363,12 +363,16 @@ void DXImageFolderAgg::migrateOldInfo(const pf::Dictionary& entry) {
     saveModifiedInfo();
 }
 
-void DXImageFolderAgg::saveModifiedInfo() {
+bool DXImageFolderAgg::saveModifiedInfo() {
     std::string folder = folderPath();
-    if (folder.empty()) return;
+    if (folder.empty()) return false;
     // A damaged record that could not be moved aside is never written over.
-    if (damagedRecordInPlace_) return;
-    pf::plist::writeFile(folder + "/" + modifiedDictName, pf::Value(modifiedInfoDict));
+    if (damagedRecordInPlace_) return false;
+    if (!hasFreeSpace()) {
+        pf::consoleLine("record of " + name() + " not saved: the disk is almost full");
+        return false;
+    }
+    return pf::plist::writeFile(folder + "/" + modifiedDictName, pf::Value(modifiedInfoDict));
 }
 
 void DXImageFolderAgg::mirrorPageList() { modifiedInfoDict[kImageNameAryKey] = toValueArray(imageNameAry()); }

@@ -12,6 +12,7 @@
 #include "Model/DXImageFolderImageInfoObj.h"
 #include "Model/DXImageFolderProtocol.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"
@@ -50,8 +51,8 @@ public:
     // that document's PIN reference: a PIN stays tied to its document when
     // the record that names the reference is lost.
     static constexpr const char* kPinOwnerKeyPrefix = "document.pinOwner.";
-    // Free space at or below this refuses a page store.
-    static constexpr std::uint64_t kMinimumFreeSpace = 33554432;
+    // Free space at or below this refuses a page store and a record write.
+    static constexpr std::uint64_t kMinimumFreeSpace = pf::file::kMinimumFreeSpace;
 
     // The identifier of an open batch update; the caller owns it.
     class BatchUpdateIdentifier {
@@ -112,7 +113,9 @@ public:
     bool hasCardPage() const;
 
     std::string folderPath() const;
-    void saveModifiedInfo();
+    // Writes "args.plist"; false (the file untouched, the reason logged)
+    // when free space is low or the write failed.
+    bool saveModifiedInfo();
     // Moves the folder; the platform's error when the move fails.
     std::optional<pf::Error> renameWithName(const std::string& newName);
     void deleteMe();

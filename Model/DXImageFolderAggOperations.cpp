@@ -159,10 +159,10 @@ void DXImageFolderAgg::removePage(long index) {
     setImageNameAry(std::move(pages));
     modifiedInfoDict.erase(*page);
     mirrorPageList();
-    saveModifiedInfo();
     // The record no longer names the page before its files go, so a run
-    // cut short in between never lists a page without its images.
-    deletePageFiles(names);
+    // cut short in between never lists a page without its images; a record
+    // that could not be written still names it, so its files stay.
+    if (saveModifiedInfo()) deletePageFiles(names);
 }
 
 void DXImageFolderAgg::removeImageWithIndex(long index) {
@@ -195,8 +195,7 @@ void DXImageFolderAgg::clearExtraImgaesExceptOriginal(std::vector<long> indices)
     }
     setImageNameAry(std::move(pages));
     mirrorPageList();
-    saveModifiedInfo();
-    deleteDerivedPageFiles(removed);
+    if (saveModifiedInfo()) deleteDerivedPageFiles(removed);
 }
 
 void DXImageFolderAgg::updatePageOrder(const std::vector<std::string>& newOrder) {

@@ -14,7 +14,6 @@
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/RunLoop.h"
 
-#include <sys/statvfs.h>
 
 #include <atomic>
 #include <filesystem>
@@ -30,9 +29,6 @@ constexpr double kPageQuality = 0.88;
 constexpr double kThumbQuality = 0.7;
 constexpr double kCorrectedQuality = 0.99;
 constexpr double kThumbMaxSide = 512;
-
-std::mutex freeSpaceMutex;
-std::optional<std::uint64_t> freeSpaceOverride;
 
 bool fileExists(const std::string& path) {
     std::error_code ec;
@@ -73,22 +69,10 @@ std::string DXImageFolderAgg::newPageName() {
 }
 
 void DXImageFolderAgg::setFreeSpaceOverride(std::optional<std::uint64_t> bytes) {
-    std::lock_guard<std::mutex> guard(freeSpaceMutex);
-    freeSpaceOverride = bytes;
+    pf::file::setFreeSpaceOverride(bytes);
 }
 
-bool DXImageFolderAgg::hasFreeSpace() {
-    {
-        std::lock_guard<std::mutex> guard(freeSpaceMutex);
-        if (freeSpaceOverride) return *freeSpaceOverride > kMinimumFreeSpace;
-    }
-    std::string docs = DXImageFolderPathVal::documentsPath();
-    if (docs.empty()) return true;
-    struct statvfs st {};
-    if (::statvfs(docs.c_str(), &st) != 0) return true;
-    std::uint64_t free = static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
-    return free > kMinimumFreeSpace;
-}
+bool DXImageFolderAgg::hasFreeSpace() { return pf::file::hasRoomToWrite(DXImageFolderPathVal::documentsPath()); }
 
 // ---- Reads ---------------------------------------------------------------------
 

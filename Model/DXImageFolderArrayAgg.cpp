@@ -57,6 +57,10 @@ std::string DXImageFolderArrayAgg::configPath() const {
 void DXImageFolderArrayAgg::saveConfig() {
     std::string path = configPath();
     if (path.empty()) return;
+    if (!pf::file::hasRoomToWrite(path)) {
+        pf::consoleLine(std::string(kConfigName) + " not saved: the disk is almost full");
+        return;
+    }
     pf::plist::writeFile(path, pf::Value(configDict));
 }
 

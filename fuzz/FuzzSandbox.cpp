@@ -1,5 +1,6 @@
 #include "fuzz/FuzzSandbox.h"
 
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <cstdint>
@@ -12,9 +13,17 @@ namespace fwfuzz {
 
 const std::filesystem::path& sandboxRoot() {
     static const std::filesystem::path root = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "fwfuzz-XXXXXX").string();
+        // In memory where possible: the stores sync every commit, which on a
+        // disk costs more than the reading under test.
+        std::error_code ec;
+        const std::filesystem::path base =
+            ::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path(ec);
+        std::string tmpl = (base / "fwfuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         ::setenv("FOLIOWRIGHT_HOME", tmpl.c_str(), 1);
+        // The fuzzing thread is the app's main thread: the readers under
+        // test hop to it, as they do to the main thread in the app.
+        (void)pf::RunLoop::main();
         pf::Sandbox::shared().setRoot(tmpl);
         // Removed when the fuzzer ends normally.
         static struct Cleanup {

@@ -9,6 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto& root = fwfuzz::sandboxRoot();
+    // An LMDB assertion in this process aborts it without libFuzzer saving
+    // the input (scripts/fuzz.sh lets aborts through for the checking
+    // child), so the input being run is kept in the working folder.
+    static const std::filesystem::path kept = std::filesystem::current_path() / "kvstore-input";
+    fwfuzz::writeBytes(kept, data, size);
     const auto folder = root / "Library" / KVStore::kFolderName;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

@@ -5,11 +5,11 @@
 #   scripts/fuzz.sh --list
 #
 # TARGET is a file name under fuzz/ without ".cpp" (plist, image, url,
-# kvstore, annotation). The build lives in build-fuzz/ (clang,
-# separate from the normal GCC build); the seed corpus in fuzz/corpus/TARGET
-# is copied to build-fuzz/corpus/TARGET, where new inputs collect. A crash,
-# leak-free hang (timeout) or sanitizer report stops the run and leaves the
-# input in build-fuzz/findings/TARGET/.
+# kvstore, annotation, library, inbox, pdf, qpdf, qr, route, handover). The
+# build lives in build-fuzz/ (clang, separate from the normal GCC build); the
+# seed corpus in fuzz/corpus/TARGET is copied to build-fuzz/corpus/TARGET,
+# where new inputs collect. A crash, leak-free hang (timeout) or sanitizer report stops
+# the run and leaves the input in build-fuzz/findings/TARGET/.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"

@@ -2,6 +2,7 @@
 
 #include "AppFrame/KVPool/LmdbEnvironment.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <cctype>
@@ -79,6 +80,12 @@ std::shared_ptr<LmdbEnvironment> KVStore::environment() {
 void KVStore::put(const std::string& key, KVEntryType type, const void* bytes, std::size_t size) {
     auto env = environment();
     if (!env) return;
+    // LMDB copies pages on every commit; on a nearly full disk the write is
+    // refused before it starts, and the stored value stays as it was.
+    if (!pf::file::hasRoomToWrite(env->file())) {
+        pf::consoleLine("key-value store write refused for key \"" + key + "\": the disk is almost full");
+        return;
+    }
     std::vector<std::uint8_t> entry(1 + size);
     entry[0] = static_cast<std::uint8_t>(type);
     if (size) std::memcpy(entry.data() + 1, bytes, size);

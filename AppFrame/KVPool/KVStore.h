@@ -69,6 +69,8 @@ public:
 
     bool contains(const std::string& key);
 
+    // A write on a nearly full disk (pf::file::hasRoomToWrite) is refused
+    // and logged; the stored value stays as it was.
     void setBool(bool value, const std::string& key);
     void setInt32(std::int32_t value, const std::string& key);
     void setInt64(std::int64_t value, const std::string& key);

@@ -10,8 +10,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -46,10 +51,67 @@ enum ProbeExit : int { kProbeSound = 0, kProbeCannotOpen = 3, kProbeDamaged = 4,
 // the walk loop is cut off after this long.
 constexpr unsigned kProbeSeconds = 20;
 
+// Where this process mapped `file` from its first byte (LMDB does not say),
+// or nothing when no such mapping is listed.
+const std::uint8_t* mapStart(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::string wanted = std::filesystem::canonical(file, ec).string();
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (!ec && std::getline(maps, line)) {
+        // "start-end perms offset dev inode path"
+        const auto slash = line.find('/');
+        if (slash == std::string::npos || line.compare(slash, std::string::npos, wanted) != 0) continue;
+        std::istringstream fields(line);
+        std::string range, perms, offset;
+        fields >> range >> perms >> offset;
+        if (std::strtoull(offset.c_str(), nullptr, 16) != 0) continue;
+        return reinterpret_cast<const std::uint8_t*>(std::strtoull(range.c_str(), nullptr, 16));
+    }
+    return nullptr;
+}
+
+// The header of the leaf page holding `key` (a pointer into the map at
+// `map`) in LMDB's file format: the page's flags, then the ends of its node
+// offsets and of its free space, which a write relies on.
+bool leafHeaderIsSound(const std::uint8_t* map, unsigned pageSize, const void* key) {
+    constexpr std::size_t kHeaderSize = 16, kFlagsAt = 10, kLowerAt = 12, kUpperAt = 14;
+    constexpr std::uint16_t kLeafFlag = 0x02;
+    if (!map || pageSize < kHeaderSize) return true;
+    const auto* at = static_cast<const std::uint8_t*>(key);
+    if (at < map) return true;  // not in the map: nothing to check
+    const std::size_t offset = std::size_t(at - map);
+    const std::uint8_t* page = map + offset / pageSize * pageSize;
+    std::uint16_t flags, lower, upper;
+    std::memcpy(&flags, page + kFlagsAt, sizeof flags);
+    std::memcpy(&lower, page + kLowerAt, sizeof lower);
+    std::memcpy(&upper, page + kUpperAt, sizeof upper);
+    const std::size_t inPage = offset % pageSize;
+    return (flags & kLeafFlag) && lower >= kHeaderSize && lower <= upper && upper <= pageSize && inPage >= upper;
+}
+
+// A free-list entry in LMDB's format: a count, then at least that many page
+// numbers, each past the two meta pages and at most the last page in use.
+bool freePagesAreSound(const MDB_val& value, std::size_t lastPage) {
+    constexpr std::size_t kMetaPages = 2;
+    if (value.mv_size % sizeof(std::size_t) != 0 || value.mv_size < sizeof(std::size_t)) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(value.mv_data);
+    std::size_t count = 0;
+    std::memcpy(&count, bytes, sizeof count);
+    if (count > value.mv_size / sizeof(std::size_t) - 1) return false;
+    for (std::size_t i = 1; i <= count; ++i) {
+        std::size_t page = 0;
+        std::memcpy(&page, bytes + i * sizeof page, sizeof page);
+        if (page < kMetaPages || page > lastPage) return false;
+    }
+    return true;
+}
+
 // Reads every page in use of `file` the way a launch would, but in a child
 // process: LMDB maps the file, so a page cut off or scrambled kills the
 // reader with a bus or segmentation fault instead of returning an error.
-// Runs only LMDB calls and _exit in the child.
+// Runs only LMDB calls, a read of its own mapping list and _exit in the
+// child.
 [[noreturn]] void probeChild(const std::filesystem::path& file) {
     // A crash here is the expected answer for a damaged file: no core dump,
     // and the time limit applies whatever the parent did with the signal.
@@ -70,7 +132,11 @@ constexpr unsigned kProbeSeconds = 20;
     struct stat st {};
     if (mdb_env_info(env, &info) != 0 || mdb_env_stat(env, &stat) != 0 || ::stat(file.c_str(), &st) != 0)
         ::_exit(kProbeDamaged);
-    if (std::uint64_t(st.st_size) < (std::uint64_t(info.me_last_pgno) + 1) * stat.ms_psize) ::_exit(kProbeShort);
+    // (Divided, not multiplied: a last page near 2^64 would wrap to zero.)
+    if (std::uint64_t(info.me_last_pgno) >= std::uint64_t(st.st_size) / stat.ms_psize) ::_exit(kProbeShort);
+    // The two meta pages are always in use; a smaller last page makes the
+    // next write allocate a meta page for data.
+    if (info.me_last_pgno < 1) ::_exit(kProbeDamaged);
     MDB_txn* txn = nullptr;
     if ((rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn)) != 0) ::_exit(isDamage(rc) ? kProbeDamaged : kProbeCannotOpen);
     MDB_dbi main = 0;
@@ -78,11 +144,20 @@ constexpr unsigned kProbeSeconds = 20;
     // The free list too: the next write reads it.
     constexpr MDB_dbi kFreeList = 0;
     volatile std::uint8_t sink = 0;
+    const std::uint8_t* map = mapStart(file);
     for (MDB_dbi dbi : {kFreeList, main}) {
         MDB_cursor* cursor = nullptr;
         if (mdb_cursor_open(txn, dbi, &cursor) != 0) ::_exit(kProbeDamaged);
         MDB_val key{}, value{};
         while ((rc = mdb_cursor_get(cursor, &key, &value, MDB_NEXT)) == 0) {
+            // Reads only follow a leaf's node offsets, but a write into the
+            // leaf trusts its header and asserts (aborting the app) when
+            // the free space it describes is negative.
+            if (!leafHeaderIsSound(map, stat.ms_psize, key.mv_data)) ::_exit(kProbeDamaged);
+            // A free-list entry lists pages a write will reuse: one naming a
+            // meta page or one past the end would be written over and later
+            // fail an assertion.
+            if (dbi == kFreeList && !freePagesAreSound(value, info.me_last_pgno)) ::_exit(kProbeDamaged);
             // Touch every byte: values on overflow pages are only mapped.
             const auto* bytes = static_cast<const std::uint8_t*>(value.mv_data);
             for (std::size_t i = 0; i < value.mv_size; ++i) sink = sink ^ bytes[i];

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -155,6 +156,33 @@ std::uint64_t freeSpace(const std::filesystem::path& path) {
     struct statvfs st {};
     if (::statvfs(path.c_str(), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+}
+
+namespace {
+std::mutex freeSpaceMutex;
+std::optional<std::uint64_t> freeSpaceOverride;
+}  // namespace
+
+void setFreeSpaceOverride(std::optional<std::uint64_t> bytes) {
+    std::lock_guard<std::mutex> guard(freeSpaceMutex);
+    freeSpaceOverride = bytes;
+}
+
+bool hasRoomToWrite(const std::filesystem::path& path) {
+    {
+        std::lock_guard<std::mutex> guard(freeSpaceMutex);
+        if (freeSpaceOverride) return *freeSpaceOverride > kMinimumFreeSpace;
+    }
+    if (path.empty()) return true;
+    // The file and its folders may not exist yet: ask about the nearest one
+    // that does.
+    std::filesystem::path probe = path;
+    std::error_code ec;
+    while (!std::filesystem::exists(probe, ec) && probe.has_relative_path() && probe != probe.parent_path())
+        probe = probe.parent_path();
+    struct statvfs st {};
+    if (::statvfs(probe.c_str(), &st) != 0) return true;
+    return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize) > kMinimumFreeSpace;
 }
 
 }  // namespace pf::file

@@ -40,4 +40,14 @@ std::optional<std::filesystem::path> setAside(const std::filesystem::path& path,
 // Free bytes on the file system holding `path` (0 when unknown).
 std::uint64_t freeSpace(const std::filesystem::path& path);
 
+// At or below this much free space the stores refuse to write (32 MiB): a
+// write cut short by a full disk would leave less than the file it replaces.
+inline constexpr std::uint64_t kMinimumFreeSpace = 33554432;
+// True when the file system holding `path` (or its nearest existing parent)
+// has more than kMinimumFreeSpace free, or when that cannot be told.
+bool hasRoomToWrite(const std::filesystem::path& path);
+// Tests: pretend every file system has this many free bytes (nothing: ask
+// the file system again).
+void setFreeSpaceOverride(std::optional<std::uint64_t> bytes);
+
 }  // namespace pf::file

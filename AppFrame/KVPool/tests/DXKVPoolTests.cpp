@@ -2,12 +2,14 @@
 
 #include "Cellarbase/Sources/DevKit/Device/tests/ChildProcess.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "tests/support/TempSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -182,6 +184,9 @@ TEST(DXKVPoolChild, WriteOrRead) {
     if (phase == "write") {
         writeEveryType(DXKVPool::shared());
         DXKVPool::poolWithName("other")->setString("kept", "s");
+    } else if (phase == "empty") {
+        // The store file made, nothing written.
+        EXPECT_FALSE(DXKVPool::shared().contains("x"));
     } else if (phase == "fill") {
         // Enough entries for the store to span many pages.
         for (int i = 0; i < 400; ++i) DXKVPool::shared().setString(std::string(200, char('a' + i % 26)), "k" + std::to_string(i));
@@ -202,17 +207,71 @@ TEST(DXKVPool, ValuesWrittenByOneProcessAreReadByTheNext) {
 namespace {
 
 // The ways a store file is found damaged after a launch wrote it.
-enum class StoreDamage { Truncated, ScrambledPages };
+enum class StoreDamage { Truncated, ScrambledPages, LeafWithoutRoom, FreeListNamesAMetaPage, LastPageBeforeData, LastPageWraps };
 
 class DamagedStore : public ::testing::TestWithParam<StoreDamage> {};
 
 TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     fwtest::TempSandbox sandbox;
-    ASSERT_EQ(kittest::runSelf("DXKVPoolChild.*", sandbox.root(), {{"FW_KVPOOL_PHASE", "fill"}}), 0);
+    const bool empty = GetParam() == StoreDamage::LastPageBeforeData || GetParam() == StoreDamage::LastPageWraps;
+    ASSERT_EQ(kittest::runSelf("DXKVPoolChild.*", sandbox.root(), {{"FW_KVPOOL_PHASE", empty ? "empty" : "fill"}}), 0);
     const fs::path file = sandbox.root() / "Library" / "kvpool" / "default.mdb";
-    ASSERT_GT(fs::file_size(file), 12288u);
+    if (!empty) ASSERT_GT(fs::file_size(file), 12288u);
     if (GetParam() == StoreDamage::Truncated) {
         fs::resize_file(file, 12288);
+    } else if (empty) {
+        // An empty store whose meta pages say page 0 is the last in use, or
+        // the page 2^64 - 1 (its size check wrapped to zero): the first
+        // write allocated page 1 or page 0, a meta page, for its data, and
+        // the next one asserted.
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        const std::uint64_t last = GetParam() == StoreDamage::LastPageBeforeData ? 0 : ~std::uint64_t(0);
+        for (int m = 0; m < 2; ++m) {
+            io.seekp(std::streamoff(m * 4096 + 136));
+            io.write(reinterpret_cast<const char*>(&last), sizeof last);
+        }
+    } else if (GetParam() == StoreDamage::FreeListNamesAMetaPage) {
+        // The free list's first entry offers page 1, a meta page: the next
+        // write reused it for data, and a later one failed an assertion.
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        auto read64 = [&](std::uintmax_t at) {
+            std::uint64_t v = 0;
+            io.seekg(std::streamoff(at));
+            io.read(reinterpret_cast<char*>(&v), sizeof v);
+            return v;
+        };
+        // The newer of the two meta pages; its free-list record's root.
+        const std::uintmax_t meta = read64(4096 + 144) > read64(144) ? 4096 : 0;
+        const std::uint64_t root = read64(meta + 80);
+        ASSERT_GT(root, 1u);
+        ASSERT_LT(root, fs::file_size(file) / 4096) << "the filled store has a free list";
+        unsigned char node[8];
+        std::uint16_t first = 0;
+        io.seekg(std::streamoff(root * 4096 + 16));
+        io.read(reinterpret_cast<char*>(&first), sizeof first);
+        io.seekg(std::streamoff(root * 4096 + first));
+        io.read(reinterpret_cast<char*>(node), sizeof node);
+        const unsigned keySize = node[6] | node[7] << 8;
+        const std::uint64_t metaPage = 1;
+        io.seekp(std::streamoff(root * 4096 + first + 8 + keySize + 8));
+        io.write(reinterpret_cast<const char*>(&metaPage), sizeof metaPage);
+    } else if (GetParam() == StoreDamage::LeafWithoutRoom) {
+        // Every leaf's free space ends before it starts: reads still work,
+        // and the first write into a leaf failed an LMDB assertion, which
+        // aborted the app at every launch that changed a setting.
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        const std::uintmax_t pages = fs::file_size(file) / 4096;
+        for (std::uintmax_t p = 2; p < pages; ++p) {
+            unsigned char header[16];
+            io.seekg(std::streamoff(p * 4096));
+            io.read(reinterpret_cast<char*>(header), sizeof header);
+            const unsigned flags = header[10] | header[11] << 8, lower = header[12] | header[13] << 8;
+            if (!(flags & 0x02) || lower < 18) continue;
+            const unsigned upper = lower - 2;
+            io.seekp(std::streamoff(p * 4096 + 14));
+            io.put(char(upper & 0xFF));
+            io.put(char(upper >> 8));
+        }
     } else {
         // Flags and node bounds of every page after the two meta pages.
         std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -224,7 +283,7 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     }
     const std::uintmax_t damagedSize = fs::file_size(file);
 
-    // Before, this launch died with SIGBUS or SIGSEGV inside LMDB.
+    // Before, this launch died with SIGBUS, SIGSEGV or SIGABRT inside LMDB.
     pf::ConsoleCapture console;
     DXKVPool::install();
     auto& pool = DXKVPool::shared();
@@ -237,9 +296,56 @@ TEST_P(DamagedStore, IsSetAsideAndTheNextLaunchStartsEmpty) {
     EXPECT_EQ(fs::file_size(file.string() + ".damaged"), damagedSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore, ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages),
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore,
+                         ::testing::Values(StoreDamage::Truncated, StoreDamage::ScrambledPages, StoreDamage::LeafWithoutRoom,
+                                           StoreDamage::FreeListNamesAMetaPage, StoreDamage::LastPageBeforeData,
+                                           StoreDamage::LastPageWraps),
                          [](const auto& info) {
-                             return std::string(info.param == StoreDamage::Truncated ? "Truncated" : "ScrambledPages");
+                             switch (info.param) {
+                             case StoreDamage::Truncated: return std::string("Truncated");
+                             case StoreDamage::ScrambledPages: return std::string("ScrambledPages");
+                             case StoreDamage::LeafWithoutRoom: return std::string("LeafWithoutRoom");
+                             case StoreDamage::FreeListNamesAMetaPage: return std::string("FreeListNamesAMetaPage");
+                             case StoreDamage::LastPageBeforeData: return std::string("LastPageBeforeData");
+                             case StoreDamage::LastPageWraps: return std::string("LastPageWraps");
+                             }
+                             return std::string();
                          });
+
+}  // namespace
+
+namespace {
+
+TEST(DXKVPool, WritesOnANearlyFullDiskAreRefusedAndChangeNothing) {
+    fwtest::TempSandbox sandbox;
+    auto& pool = DXKVPool::shared();
+    pool.setString("before", "s");
+    pool.setInt32(1, "n");
+    const fs::path file = sandbox.root() / "Library" / "kvpool" / "default.mdb";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    pf::file::setFreeSpaceOverride(pf::file::kMinimumFreeSpace);
+    pf::ConsoleCapture console;
+    pool.setString("after", "s");
+    pool.setInt32(2, "n");
+    pool.setBool(true, "new");
+    pf::file::setFreeSpaceOverride(std::nullopt);
+
+    EXPECT_EQ(pool.stringForKey("s", ""), "before");
+    EXPECT_EQ(pool.int32ForKey("n", 0), 1);
+    EXPECT_FALSE(pool.contains("new"));
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
+    EXPECT_EQ(console.lines().size(), 3u);
+    EXPECT_TRUE(console.contains("almost full"));
+
+    // One byte above the threshold writes again.
+    pf::file::setFreeSpaceOverride(pf::file::kMinimumFreeSpace + 1);
+    pool.setString("after", "s");
+    pf::file::setFreeSpaceOverride(std::nullopt);
+    EXPECT_EQ(pool.stringForKey("s", ""), "after");
+}
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Modules/Export/PDF/DXSharePDFTool.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Network/ServiceSettings.h"
 
@@ -83,6 +84,8 @@ std::optional<std::string> DXFileConverter::convertNow(const fs::path& url, std:
     const fs::path input = fs::absolute(url, ec).lexically_normal();
     if (ec || !fs::is_regular_file(input, ec)) return fail("no file at " + url.string());
 
+    // Refused before the previous output of that name is removed.
+    if (!pf::file::hasRoomToWrite(DXSharePDFTool::pdfFolderPath())) return fail("the disk is almost full");
     const std::string base = input.stem().string();
     const std::string fileName = base + kOutputSuffix;
     DXSharePDFTool::createPDFFolderIfNeeded();

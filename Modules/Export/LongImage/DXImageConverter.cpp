@@ -37,6 +37,10 @@ pf::ImagePtr ask(const DXImageConverter::PageSource& source, std::int64_t index)
 }  // namespace
 
 bool DXImageConverter::writeLongImage(const std::string& outputPath, const PageSource& source) {
+    if (!pf::file::hasRoomToWrite(outputPath)) {
+        pf::consoleLine("long image not written: the disk is almost full");
+        return false;
+    }
     double W = 0, H = 0;
     std::vector<std::pair<double, double>> sizes;
     for (std::int64_t i = 0;; ++i) {

@@ -1,5 +1,7 @@
 #include "Modules/Export/PDF/DXQPDFFile.h"
 
+#include "Platform/Foundation/FileUtil.h"
+
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -40,9 +42,16 @@ int DXQPDFFile::pageCount() const {
 bool DXQPDFFile::isEncrypted() const { return qpdf_->isEncrypted(); }
 
 bool DXQPDFFile::write(const fs::path& out, const std::optional<std::string>& password) {
+    if (!pf::file::hasRoomToWrite(out)) {
+        error_ = "the disk is almost full";
+        return false;
+    }
     const fs::path partial = out.string() + ".partial";
+    // The writer keeps the name's pointer until it has written (it seeds the
+    // file's identifier with it), so the text must outlive the writer.
+    const std::string partialName = partial.string();
     try {
-        QPDFWriter writer(*qpdf_, partial.string().c_str());
+        QPDFWriter writer(*qpdf_, partialName.c_str());
         writer.setPreserveEncryption(false);
         if (password) {
             writer.setR6EncryptionParameters(password->c_str(), password->c_str(),

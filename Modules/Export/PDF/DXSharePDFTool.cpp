@@ -225,6 +225,11 @@ std::pair<bool, std::vector<std::int64_t>> DXSharePDFTool::createPDF(
         pf::consoleLine("PDF not written: unusable file name \"" + fileName + "\"");
         return {false, failed};
     }
+    // Refused before the previous file of that name is removed.
+    if (!pf::file::hasRoomToWrite(pdfFolderPath())) {
+        pf::consoleLine("PDF not written: the disk is almost full");
+        return {false, failed};
+    }
     removeExistingPDF(fileName);
     const std::string folder = pdfFolderPath();
     if (folder.empty() || !fs::is_directory(folder)) {

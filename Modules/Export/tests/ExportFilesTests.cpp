@@ -3,6 +3,7 @@
 #include "Modules/Export/PDF/DXQPDFFile.h"
 #include "Modules/Export/PDF/DXShareJPGTool.h"
 #include "Modules/Export/PDF/DXSharePDFTool.h"
+#include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "tests/support/TempSandbox.h"
 
@@ -240,4 +241,61 @@ TEST_F(ExportFiles, HTMLBecomesAnA4PDFInTheCachesFolder) {
     EXPECT_TRUE(qpdfCheckPasses(*path));
 
     EXPECT_FALSE(DXFileConverter::convertNow(sandbox.root() / "missing.docx"));
+}
+
+// On a nearly full disk every export refuses before it touches the earlier
+// file of that name, says why, and leaves the folder as it was.
+TEST_F(ExportFiles, NearlyFullDiskRefusesEveryExportAndKeepsTheEarlierFiles) {
+    auto& tool = DXSharePDFTool::shared();
+    ASSERT_TRUE(tool.createPDF(pages({Page::withImage(solid(40, 40))}), "kept.pdf", nullptr, std::nullopt, 0, 0).first);
+    const fs::path html = sandbox.root() / "Notes.html";
+    std::ofstream(html) << "<html><body>x</body></html>";
+    std::ofstream(pdf("Notes-Foliowright.pdf")) << "earlier conversion";
+    const fs::path longImage = sandbox.root() / "long.jpg";
+    std::ofstream(longImage) << "earlier";
+    const fs::path unlocked = sandbox.root() / "unlocked.pdf";
+    const auto keptBytes = bytesOf(pdf("kept.pdf"));
+
+    pf::file::setFreeSpaceOverride(pf::file::kMinimumFreeSpace);
+    EXPECT_FALSE(tool.createPDF(pages({Page::withImage(solid(60, 60))}), "kept.pdf", nullptr, std::nullopt, 0, 0).first);
+    EXPECT_FALSE(DXImageConverter::writeLongImage(longImage.string(),
+                                                  [](std::int64_t i) { return i == 0 ? solid(100, 100) : nullptr; }));
+    std::string why;
+    EXPECT_FALSE(DXFileConverter::convertNow(html, &why));
+    EXPECT_EQ(why, "the disk is almost full");
+    why.clear();
+    EXPECT_FALSE(DXQPDFFile::unlock(pdf("kept.pdf"), unlocked, "", &why));
+    EXPECT_EQ(why, "the disk is almost full");
+    pf::file::setFreeSpaceOverride(std::nullopt);
+
+    EXPECT_EQ(bytesOf(pdf("kept.pdf")), keptBytes);
+    EXPECT_EQ(bytesOf(pdf("Notes-Foliowright.pdf")).size(), std::string("earlier conversion").size());
+    EXPECT_EQ(bytesOf(longImage).size(), 7u);
+    EXPECT_FALSE(fs::exists(unlocked));
+    EXPECT_FALSE(fs::exists(unlocked.string() + ".partial"));
+}
+
+// The writer reads its output's name until it has written: a copy into a
+// long path (never stored inline in the string) comes out whole. The
+// sanitizer build reports any read of a name freed too early.
+TEST_F(ExportFiles, CopiesIntoLongPathsOpenWithoutPasswordAndKeepEveryPage) {
+    auto& tool = DXSharePDFTool::shared();
+    ASSERT_TRUE(tool.createPDF(pages({Page::withImage(solid(40, 40)), Page::withImage(solid(30, 50))}), "open.pdf",
+                               nullptr, std::nullopt, 0, 0).first);
+    ASSERT_TRUE(tool.createPDF(pages({Page::withImage(solid(40, 40))}), "locked.pdf", nullptr, std::string("2468"), 0, 0)
+                    .first);
+    const fs::path folder = sandbox.root() / std::string(120, 'n');
+    fs::create_directories(folder);
+    struct Case { const char* in; const char* password; int pages; } cases[] = {{"open.pdf", "", 2}, {"locked.pdf", "2468", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const fs::path out = folder / (std::string(80, 'o') + "-" + c.in);
+        std::string why;
+        ASSERT_TRUE(DXQPDFFile::unlock(pdf(c.in), out, c.password, &why)) << why;
+        auto copy = DXQPDFFile::open(out);
+        ASSERT_TRUE(copy);
+        EXPECT_FALSE(copy->isEncrypted());
+        EXPECT_EQ(copy->pageCount(), c.pages);
+        EXPECT_TRUE(qpdfCheckPasses(out));
+    }
 }

@@ -9,12 +9,12 @@
 // is the other side's state. Values are compared before they are written, so
 // every change crosses once and comes back to a stop.
 
+#include "Cellarbase/Sources/DevKit/Support/SourceLocation.h"
 #include "Cellarbase/Sources/DevKit/ValueBox/DataBox.h"
 
 #include <concepts>
 #include <functional>
 #include <memory>
-#include <source_location>
 
 template <class T, class V>
 class ViewStateKeyPath;
@@ -33,12 +33,12 @@ public:
 
     // Binds the whole values of two states.
     void bind(const std::shared_ptr<ViewState<T>>& other,
-              std::source_location location = std::source_location::current())
+              SourceLocation location = SourceLocation::current())
         requires std::equality_comparable<T>;
     // Binds the whole value of this state to property T of another state.
     template <class U>
     void bind(const std::shared_ptr<ViewStateKeyPath<U, T>>& other,
-              std::source_location location = std::source_location::current())
+              SourceLocation location = SourceLocation::current())
         requires std::equality_comparable<T>;
 };
 
@@ -52,11 +52,11 @@ public:
     // when either view was made on a box that is not a ViewState.
     template <class U>
     void bind(const std::shared_ptr<ViewStateKeyPath<U, V>>& other,
-              std::source_location location = std::source_location::current())
+              SourceLocation location = SourceLocation::current())
         requires std::equality_comparable<V>;
     // Binds this property to the whole value of another state.
     void bind(const std::shared_ptr<ViewState<V>>& other,
-              std::source_location location = std::source_location::current())
+              SourceLocation location = SourceLocation::current())
         requires std::equality_comparable<V>;
 };
 
@@ -108,7 +108,7 @@ void transferProperty(DataBox<X>& state, const DataBoxKeyPath<X, V>& path, const
 }  // namespace viewstate_detail
 
 template <class T>
-void ViewState<T>::bind(const std::shared_ptr<ViewState<T>>& other, std::source_location)
+void ViewState<T>::bind(const std::shared_ptr<ViewState<T>>& other, SourceLocation)
     requires std::equality_comparable<T>
 {
     if (!other) return;
@@ -124,7 +124,7 @@ void ViewState<T>::bind(const std::shared_ptr<ViewState<T>>& other, std::source_
 
 template <class T>
 template <class U>
-void ViewState<T>::bind(const std::shared_ptr<ViewStateKeyPath<U, T>>& other, std::source_location)
+void ViewState<T>::bind(const std::shared_ptr<ViewStateKeyPath<U, T>>& other, SourceLocation)
     requires std::equality_comparable<T>
 {
     if (!other) return;
@@ -141,7 +141,7 @@ void ViewState<T>::bind(const std::shared_ptr<ViewStateKeyPath<U, T>>& other, st
 
 template <class T, class V>
 template <class U>
-void ViewStateKeyPath<T, V>::bind(const std::shared_ptr<ViewStateKeyPath<U, V>>& other, std::source_location)
+void ViewStateKeyPath<T, V>::bind(const std::shared_ptr<ViewStateKeyPath<U, V>>& other, SourceLocation)
     requires std::equality_comparable<V>
 {
     if (!other) return;
@@ -159,7 +159,7 @@ void ViewStateKeyPath<T, V>::bind(const std::shared_ptr<ViewStateKeyPath<U, V>>&
 }
 
 template <class T, class V>
-void ViewStateKeyPath<T, V>::bind(const std::shared_ptr<ViewState<V>>& other, std::source_location)
+void ViewStateKeyPath<T, V>::bind(const std::shared_ptr<ViewState<V>>& other, SourceLocation)
     requires std::equality_comparable<V>
 {
     if (!other) return;

@@ -9,11 +9,11 @@
 
 #include "Platform/UI/Control.h"
 #include "Platform/UI/GestureRecognizer.h"
+#include "Cellarbase/Sources/DevKit/Support/SourceLocation.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -84,7 +84,7 @@ public:
         return result;
     }
     // Events without input: the call site's file and function are taken and ignored.
-    std::optional<Output> trigger(std::source_location = std::source_location::current())
+    std::optional<Output> trigger(SourceLocation = SourceLocation::current())
         requires std::is_same_v<Input, EventVoid>
     {
         return trigger(EventVoid{});
