@@ -10,11 +10,11 @@
 #include "Modules/Preview/Result/DXPreviewResultViewController.h"
 #include "Modules/Scan/ScanMode/GreetingCardMode/DXScanGreetingCardCollectionViewCell.h"
 #include "Modules/Scan/ScanMode/GreetingCardMode/DXScanGreetingCardMaker.h"
+#include "Modules/Scan/ScanMode/DXScanRemoteThumbnail.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Graphics/ImageHeader.h"
 #include "Platform/ImageFilter/ImageMat.h"
-#include "Platform/Network/URLSession.h"
 #include "Platform/UI/NavigationController.h"
 
 #include <algorithm>
@@ -233,31 +233,17 @@ pf::CollectionViewCellPtr DXScanGreetingCardModeController::cellForItem(pf::Coll
 }
 
 void DXScanGreetingCardModeController::loadCover(const std::shared_ptr<pf::ImageView>& target, const std::string& cover) {
-    if (cover.rfind("http", 0) != 0) {
+    if (!DXScanRemoteThumbnail::isWebAddress(cover)) {
         target->setImage(pf::Image::named(cover));
         return;
     }
-    auto url = pf::URL::parse(cover);
-    if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty()) return;
-    pf::URLRequest request;
-    request.url = cover;
-    request.timeoutSeconds = 20;
     std::weak_ptr<pf::ImageView> weakTarget = target;
-    pf::URLSession::ephemeral(pf::URLSession::Delivery::MainQueue)->dataTask(request,
-        [weakTarget, cover](std::optional<pf::Data> body, std::optional<pf::HTTPURLResponse> response,
-                            std::optional<pf::Error> error) {
-            auto view = weakTarget.lock();
-            if (!view || error || !body || !response || response->statusCode != 200) return;
-            // A thumbnail from the network is bounded before it is decoded.
-            auto header = pf::ImageHeader::probe(body->bytes);
-            if (body->bytes.size() > kMaxCoverBytes || !header || header->pixels() > kMaxCoverPixels) {
-                pf::consoleLine("greeting card: the thumbnail " + cover + " is refused (too large or not an image)");
-                return;
-            }
-            // A reused cell may show another style by now; only an empty one
-            // takes the late image.
-            if (!view->image()) view->setImage(pf::Image::decode(body->bytes, 2.0));
-        });
+    DXScanRemoteThumbnail::load(cover, [weakTarget](pf::ImagePtr image) {
+        // A reused cell may show another style by now; only an empty one
+        // takes the late image.
+        auto view = weakTarget.lock();
+        if (view && !view->image()) view->setImage(image);
+    });
 }
 
 // ---- Style selection ------------------------------------------------------------------------

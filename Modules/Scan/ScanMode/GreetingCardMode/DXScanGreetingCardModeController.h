@@ -35,9 +35,6 @@ public:
     static constexpr double kHintDelaySeconds = 0.8;
     // Card pages keep the unfiltered picture.
     static constexpr long kCardFilterType = 1;
-    // Remote thumbnails larger than this are not decoded.
-    static constexpr std::size_t kMaxCoverBytes = 4u << 20;
-    static constexpr std::uint64_t kMaxCoverPixels = 4'000'000;
 
     std::string className() const override { return "DXScanGreetingCardModeController"; }
 

@@ -4,6 +4,7 @@
 #include "Cellarbase/Sources/DevKit/Toast/DXToast2.h"
 #include "Cellarbase/Sources/DevKit/UIDesign/DXUIDesign.h"
 #include "Modules/Scan/DXScanMainCameraViewController.h"
+#include "Modules/Scan/ScanMode/DXScanRemoteThumbnail.h"
 #include "Modules/Scan/ScanMode/IDCardMode/DXScanIdCardCollectionViewCell.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UI/AlertController.h"
@@ -147,7 +148,18 @@ pf::CollectionViewCellPtr DXScanIdCardModeController::cellForItem(pf::Collection
     cell->tipLabel()->setText(style.name);
     cell->setAccessibilityIdentifier("scan.idcard.style." + style.key);
     cell->setAccessibilityLabel(style.name);
-    // Only the app's own catalogue: a name it lacks shows the built-in card.
+    if (DXScanRemoteThumbnail::isWebAddress(style.icon)) {
+        // A web address loads with no placeholder; a reused cell takes the
+        // late image only while it still shows this style.
+        std::weak_ptr<DXScanIdCardCollectionViewCell> weakCell = cell;
+        const std::string identifier = cell->accessibilityIdentifier();
+        DXScanRemoteThumbnail::load(style.icon, [weakCell, identifier](pf::ImagePtr image) {
+            auto c = weakCell.lock();
+            if (c && c->accessibilityIdentifier() == identifier) c->imageView()->setImage(image);
+        });
+        return cell;
+    }
+    // Otherwise only the app's own catalogue: a name it lacks shows the built-in card.
     auto image = pf::Image::named(style.thumbnailAssetName());
     cell->imageView()->setImage(image ? image : pf::Image::named(DXScanIdCardStyleModel::kDefaultIcon));
     return cell;
