@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Keychain.h"
 
+#include "Platform/Foundation/Console.h"
+
 #include "Platform/Foundation/FileUtil.h"
 #include "Platform/Foundation/Plist.h"
 #include "Platform/Foundation/Sandbox.h"
@@ -44,6 +46,11 @@ Dictionary load(const std::filesystem::path& path) {
 }
 
 bool save(const std::filesystem::path& path, const Dictionary& all) {
+    // On a nearly full disk the write is refused before the file is touched.
+    if (!file::hasRoomToWrite(path)) {
+        consoleLine("keychain write refused: the disk is almost full");
+        return false;
+    }
     return file::writeAtomically(path, plist::toXml(Value(all)), kItemFileMode);
 }
 

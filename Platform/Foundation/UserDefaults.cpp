@@ -114,6 +114,12 @@ bool UserDefaults::boolForKey(const std::string& key) const { return objectForKe
 
 void UserDefaults::setObject(const Value& value, const std::string& key) {
     std::lock_guard lock(mutex_);
+    // On a nearly full disk a change is refused whole: neither the file nor
+    // the values read back change.
+    if (!file::hasRoomToWrite(path_)) {
+        consoleLine("user defaults write refused: the disk is almost full");
+        return;
+    }
     if (value.isNull())
         values_.erase(key);
     else

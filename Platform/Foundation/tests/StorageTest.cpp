@@ -186,6 +186,40 @@ TEST(Keychain, ConcurrentWritersLoseNoItem) {
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(k.stringForKey("k" + std::to_string(t) + "_" + std::to_string(i)));
 }
 
+TEST(LowDiskSettings, UserDefaultsAndKeychainRefuseAtTheThresholdAndChangeNothing) {
+    fwtest::TempSandbox sandbox;
+    auto& d = UserDefaults::standard();
+    Keychain k("quillstack.app.zaza.keyChainStore");
+    d.setString("kept", "name");
+    ASSERT_TRUE(k.setString("1234", "pin"));
+    const auto defaultsBytes = file::readBytes(d.filePath());
+    const auto keychainFile = sandbox.root() / "Library" / "Keychains" / "keychain.plist";
+    const auto keychainBytes = file::readBytes(keychainFile);
+
+    for (std::uint64_t free : {std::uint64_t{0}, file::kMinimumFreeSpace}) {
+        file::setFreeSpaceOverride(free);
+        ConsoleCapture capture;
+        d.setString("lost", "name");
+        d.removeObjectForKey("name");
+        EXPECT_FALSE(k.setString("9999", "pin")) << free;
+        EXPECT_FALSE(k.removeItem("pin")) << free;
+        file::setFreeSpaceOverride(std::nullopt);
+        EXPECT_EQ(d.stringForKey("name"), "kept") << free;
+        EXPECT_EQ(file::readBytes(d.filePath()), defaultsBytes) << free;
+        EXPECT_EQ(k.stringForKey("pin"), "1234") << free;
+        EXPECT_EQ(file::readBytes(keychainFile), keychainBytes) << free;
+        EXPECT_TRUE(capture.contains("user defaults write refused")) << free;
+        EXPECT_TRUE(capture.contains("keychain write refused")) << free;
+    }
+    // One byte over the threshold writes again.
+    file::setFreeSpaceOverride(file::kMinimumFreeSpace + 1);
+    d.setString("next", "name");
+    EXPECT_TRUE(k.setString("5678", "pin"));
+    file::setFreeSpaceOverride(std::nullopt);
+    EXPECT_EQ(UserDefaults(d.filePath()).stringForKey("name"), "next");
+    EXPECT_EQ(k.stringForKey("pin"), "5678");
+}
+
 TEST(FileUtil, AtomicWriteReplacesOrLeavesTheOldFile) {
     fwtest::TempSandbox sandbox;
     auto path = sandbox.root() / "a" / "b" / "file.bin";
