@@ -80,6 +80,10 @@ protected:
         }
         auto scanner = std::dynamic_pointer_cast<DXScanMainCameraViewController>(presented->topViewController());
         if (!scanner) ADD_FAILURE() << "on top: " << presented->topViewController()->className();
+        // The camera starts its session on its own queue, which virtual-time
+        // runs do not wait for; frames pulled before it runs are refused.
+        if (scanner && !pf::RunLoop::main().runUntil([&] { return scanner->camera()->captureSession()->isRunning(); }))
+            ADD_FAILURE() << "the scanner's camera never started";
         return scanner;
     }
 

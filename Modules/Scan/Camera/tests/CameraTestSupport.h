@@ -22,6 +22,12 @@ protected:
         pf::CaptureSession::setAutomaticFrameDelivery(true);
         pf::CaptureDevice::removeDefaultDevice();
     }
+    // Waits until `session` runs. Cameras start their session on their own
+    // queue, and a frame pulled before that is refused; virtual-time runFor()
+    // does not wait for that queue, so a test pulling frames waits here.
+    static bool waitUntilRunning(const std::shared_ptr<pf::CaptureSession>& session) {
+        return session && pf::RunLoop::main().runUntil([&] { return session->isRunning(); }, 10);
+    }
     // The camera films `frames` in turn (the last one again when they end).
     static void filmFrames(std::vector<cv::Mat> frames, pf::CaptureDeviceCapabilities caps = {}) {
         pf::CaptureDevice::setDefaultSourceFactory(

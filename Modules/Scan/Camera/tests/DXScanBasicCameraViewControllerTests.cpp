@@ -174,6 +174,7 @@ TEST_F(CameraScreenTest, SteadyOutlineHoldsAndTheCountdownTakesTheShotAutomatica
             return std::optional<std::vector<pf::RectangleObservation>>{{o}};
         });
     auto session = screen->camera()->captureSession();
+    ASSERT_TRUE(waitUntilRunning(session));
     // Frames go through the camera and the detector until the hold test
     // reports a hold (from the second steady report on), which starts the
     // shutter's countdown.
@@ -456,6 +457,8 @@ namespace {
 
 TEST_F(CameraScreenTest, WhileTheCameraFocusesAnAutomaticShotIsRefusedAndAManualOneGoesAhead) {
     showEasyCamera();
+    // The session's start also installs the focus observer the refusal relies on.
+    ASSERT_TRUE(waitUntilRunning(screen->camera()->captureSession()));
     ASSERT_TRUE(screen->camera()->captureSession()->deliverNextFrame());  // a photo is cut from the last frame
     screen->camera()->focusAtPoint({100, 100});
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return screen->camera()->isAdjustingFocus(); }, 5));

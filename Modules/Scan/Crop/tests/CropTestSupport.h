@@ -105,12 +105,19 @@ protected:
         crop->delegate = recorder;
         nav->pushViewController(crop, false);
         driver.settle();
-        ASSERT_TRUE(modeltest::runUntil([&] {
-            auto cell = crop->cellAt(crop->currentIndex());
-            return !crop->modelItems().empty() && cell && cell->zoomableView()->image();
-        }));
+        ASSERT_TRUE(waitForCurrentPage());
         driver.run(DXScanCropViewController::kBottomGuardSeconds);
         driver.settle();
+    }
+
+    // Waits until the current page's cell shows its photo. A cell loads its
+    // photo in the background, and virtual-time runs do not wait for that, so
+    // a test that moves to another page waits here before it reads the cell.
+    bool waitForCurrentPage() {
+        return modeltest::runUntil([&] {
+            auto cell = crop->cellAt(crop->currentIndex());
+            return !crop->modelItems().empty() && cell && cell->zoomableView()->image();
+        });
     }
 
     bool tapBottom(int tag) { return driver.tap(crop->bottomButton(tag).get()); }

@@ -338,6 +338,8 @@ TEST_F(CropScreenTest, ThePreviewGetsTheCurrentPagesImagesAndTheSwipeBackNeverSt
     driver.swipeBack();
     driver.run(1);
     EXPECT_EQ(nav->topViewController(), crop);
+    // The drag pages the list over; the preview reads the page it lands on.
+    ASSERT_TRUE(waitForCurrentPage());
     std::optional<DXScanCropViewController::PreviewRequest> request;
     DXScanCropViewController::previewOpener() = [&](DXScanCropViewController&, const DXScanCropViewController::PreviewRequest& r) {
         request = r;
