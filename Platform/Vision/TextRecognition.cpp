@@ -192,15 +192,25 @@ TextRecognitionResult performTextRecognition(const pf::Image& image, const TextR
     }
 
     thread_local ThreadSlot mine;
-    std::lock_guard<std::mutex> busy(mine.slot->busy);
+    std::unique_lock<std::mutex> busy(mine.slot->busy);
     tesseract::TessBaseAPI* api = threadRecognizer(*mine.slot, joinLanguages(request.recognitionLanguages));
     if (!api) {
         result.error = pf::Error::make(kErrorDomain, -1, "The text recognition data could not be loaded.");
         return result;
     }
     if (!mine.registered && !registryGone) {
+        // The registry's shutdown takes its own lock, then each slot's: the
+        // slot is let go while joining, so the two are never taken the other
+        // way round.
+        busy.unlock();
         registry().add(mine.slot);
         mine.registered = true;
+        busy.lock();
+        api = threadRecognizer(*mine.slot, joinLanguages(request.recognitionLanguages));
+        if (!api) {
+            result.error = pf::Error::make(kErrorDomain, -1, "The text recognition data could not be loaded.");
+            return result;
+        }
     }
     ClearOnExit clear{api};
     api->SetPageSegMode(request.recognitionLevel == TextRecognitionLevel::Fast ? tesseract::PSM_SPARSE_TEXT

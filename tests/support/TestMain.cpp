@@ -7,6 +7,7 @@
 #include "tests/support/TempSandbox.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,11 @@ int main(int argc, char** argv) {
     setenv("FOLIOWRIGHT_HOME", guardRoot.c_str(), 1);
     pf::Sandbox::shared().setRoot(guardRoot);
     setenv("OMP_THREAD_LIMIT", "1", 0);
+#if defined(__SANITIZE_THREAD__)
+    // OpenCV's worker threads (its thread-building backend) are not
+    // instrumented, so under the thread checker its loops run on the caller.
+    cv::setNumThreads(0);
+#endif
     int rc = RUN_ALL_TESTS();
     // Background work a test left running (a page's text recognition, say)
     // finishes before the process takes its libraries down.

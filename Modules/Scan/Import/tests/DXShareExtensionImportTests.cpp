@@ -249,12 +249,14 @@ TEST_F(InboxImportTest, TheShareExtensionLinkQueuesTheInboxImport) {
 
 class LockedPDFImportTest : public InboxImportTest {
 protected:
-    DXPreviewPasswordView* waitForPanel() {
-        DXPreviewPasswordView* panel = nullptr;
+    // Held, so a panel the import removes can still be asked where it is.
+    std::shared_ptr<DXPreviewPasswordView> waitForPanel() {
+        std::shared_ptr<DXPreviewPasswordView> panel;
         pf::RunLoop::main().runUntil([&] {
             for (auto* v : driver.findAll([](pf::View& view) { return dynamic_cast<DXPreviewPasswordView*>(&view); })) {
                 auto* p = static_cast<DXPreviewPasswordView*>(v);
-                if (p->isAwaitingAnswer() && !p->isHidden()) panel = p;
+                if (p->isAwaitingAnswer() && !p->isHidden())
+                    panel = std::static_pointer_cast<DXPreviewPasswordView>(p->shared_from_this());
             }
             return panel != nullptr;
         });
@@ -266,7 +268,7 @@ protected:
 TEST_F(LockedPDFImportTest, APasswordTypedIntoThePanelUnlocksThePDF) {
     put("0.pdf", fixture("locked-secret7.pdf"));
     DXShareExtensionManager::importFromShareExtension();
-    auto* panel = waitForPanel();
+    auto panel = waitForPanel();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->titleLabel->text(), "Unlock Document");
     EXPECT_EQ(panel->subTitleLabel->text(), "Enter PIN to unlock");
@@ -281,7 +283,7 @@ TEST_F(LockedPDFImportTest, AWrongPasswordKeepsThePanelAndACancelSkipsTheFile) {
     put("0.pdf", fixture("locked-secret7.pdf"));
     putImage("1.jpg");
     DXShareExtensionManager::importFromShareExtension();
-    auto* panel = waitForPanel();
+    auto panel = waitForPanel();
     ASSERT_TRUE(panel);
     for (char c : std::string("secret8")) panel->insertText(std::string(1, c));
     driver.run(1);
