@@ -28,11 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kImageNameAryKey = "imageNameAry";
+constexpr const char* kImageNameAryKey = DXImageFolderAgg::kPageListKey;
 constexpr const char* kCreateTimeKey = "createTime";
 constexpr const char* kVersionKey = "version";
-constexpr const char* kTmpDocumentKey = "tmpDocument";
-constexpr const char* kIsDraftKey = "isDraft";
+constexpr const char* kTmpDocumentKey = DXImageFolderAgg::kTmpDocumentKey;
+constexpr const char* kIsDraftKey = DXImageFolderAgg::kIsDraftKey;
 constexpr const char* kLegacyPasswordKey = "password";
 constexpr const char* kSourceKey = "source";
 constexpr const char* kIsIdCardKey = "isIdCard";

@@ -43,6 +43,13 @@ public:
     // A document folder being deleted is first renamed to this prefix and
     // its name, so a delete cut short never leaves a half-emptied document.
     static constexpr const char* kDeletingPrefix = ".deleting-";
+    // Keys of a document's record ("args.plist") that other code writes too
+    // (the hand-over fills a record for the library to commit).
+    static constexpr const char* kPageListKey = "imageNameAry";
+    static constexpr const char* kTmpDocumentKey = "tmpDocument";
+    static constexpr const char* kIsDraftKey = "isDraft";
+    // Suffix of a page's untouched image file, after the page name.
+    static constexpr const char* kOriginalSuffix = "_original.png";
     // Record key of the PIN reference; the PIN itself is in the keychain
     // under kPinKeyPrefix + reference.
     static constexpr const char* kPasswordRefKey = "passwordRef";

@@ -52,7 +52,7 @@ std::string DXImageFolderAgg::thumbImagePath(const std::string& page) const { re
 std::string DXImageFolderAgg::originalBackupPath(const std::string& page) {
     if (!dxmodel::isSafePathComponent(page)) return {};
     std::string folder = DXImageFolderPathVal::originalFolderPath();
-    return folder.empty() ? std::string() : folder + "/" + page + "_original.png";
+    return folder.empty() ? std::string() : folder + "/" + page + kOriginalSuffix;
 }
 
 // ---- Names and free space ------------------------------------------------------

@@ -26,10 +26,10 @@ namespace {
 
 constexpr const char* kHomeFolder = "home";
 constexpr const char* kOriginalFolder = "original";
-constexpr const char* kOriginalSuffix = "_original.png";
-constexpr const char* kTmpDocumentKey = "tmpDocument";
-constexpr const char* kIsDraftKey = "isDraft";
-constexpr const char* kPageListKey = "imageNameAry";
+constexpr const char* kOriginalSuffix = DXImageFolderAgg::kOriginalSuffix;
+constexpr const char* kTmpDocumentKey = DXImageFolderAgg::kTmpDocumentKey;
+constexpr const char* kIsDraftKey = DXImageFolderAgg::kIsDraftKey;
+constexpr const char* kPageListKey = DXImageFolderAgg::kPageListKey;
 
 std::string localized(const std::string& key) { return UIViewLocalize::localized(key); }
 
