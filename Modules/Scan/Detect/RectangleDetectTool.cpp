@@ -101,11 +101,16 @@ void RectangleDetectTool::detectRectangleByVisionWithImage(const pf::ImagePtr& i
 }
 
 void RectangleDetectTool::detectRectangleByMixWithImage(const pf::ImagePtr& image, const QuadCompletion& completion) {
+    detectRectangleByMixWithImage(image, completion, MixRectangleDetector::kShrinkFactor);
+}
+
+void RectangleDetectTool::detectRectangleByMixWithImage(const pf::ImagePtr& image, const QuadCompletion& completion,
+                                                        double shrinkFactor) {
     cv::Mat pixels = uprightPixels(image);
     if (pixels.empty()) return completion(nullptr);
     const pf::Size size = image->size();
     auto ci = std::make_shared<const pf::CIImage>(pixels, pf::Rect{0, 0, double(pixels.cols), double(pixels.rows)});
-    Mix2RectangleDetector::detectRectangleWithBlock(ci, completion, size.width, size.height);
+    Mix2RectangleDetector::detectRectangleWithBlock(ci, completion, size.width, size.height, shrinkFactor);
 }
 
 void RectangleDetectTool::detectAllTurningPointsWithImage(
@@ -183,14 +188,15 @@ QuadrilateralPtr mirrored(const QuadrilateralPtr& quad, double height) {
 
 // Steps 1 to 4 of the mixed detection, ending in `deliver` with a quad in
 // Core Image space or nothing.
-void runMixedSteps(const pf::CIImagePtr& image, const QuadCompletion& deliver, const QuadCompletion& onFailure) {
+void runMixedSteps(const pf::CIImagePtr& image, const QuadCompletion& deliver, const QuadCompletion& onFailure,
+                   double shrinkFactor = MixRectangleDetector::kShrinkFactor) {
     pf::CIImagePtr filtered = image ? image->applyingFilter("CIUnsharpMask") : nullptr;
     if (!filtered) filtered = image;
     auto request = Mix2RectangleDetector::performRectangleDetectRequest(filtered);
     if (request.failed) return onFailure(RectangleDetectTool::detectRectangleByCoreImage(filtered));
     const pf::Rect extent = filtered->extent();
     auto candidate = Mix2RectangleDetector::resolveRequest(request, extent.size.width, extent.size.height);
-    MixRectangleDetector::resolveCandidate(candidate, filtered, deliver);
+    MixRectangleDetector::resolveCandidate(candidate, filtered, deliver, shrinkFactor);
 }
 
 }  // namespace
@@ -205,14 +211,14 @@ void Mix2RectangleDetector::acceptQuad(QuadrilateralPtr quad, const QuadCompleti
 }
 
 void Mix2RectangleDetector::detectRectangle(const pf::CIImagePtr& image, const QuadCompletion& completion,
-                                            double width, double height) {
+                                            double width, double height, double shrinkFactor) {
     QuadCompletion finish = [&](QuadrilateralPtr q) { completion(mirrored(q, height)); };
     QuadCompletion failure = [&](QuadrilateralPtr q) {
-        acceptQuad(std::move(q), completion, MixRectangleDetector::kShrinkFactor, MixRectangleDetector::kShrinkCap,
+        acceptQuad(std::move(q), completion, shrinkFactor, MixRectangleDetector::kShrinkCap,
                    MixRectangleDetector::kShrinkCap, height);
     };
     try {
-        runMixedSteps(image, finish, failure);
+        runMixedSteps(image, finish, failure, shrinkFactor);
     } catch (const std::exception& e) {
         pf::consoleLine(std::string("rectangle detection failed: ") + e.what());
         completion(nullptr);

@@ -43,8 +43,11 @@ public:
 
     // Vision detection with the scored choice, image space in the image's size.
     static void detectRectangleByVisionWithImage(const pf::ImagePtr& image, const QuadCompletion& completion);
-    // The mixed detection of the image's bitmap, image space.
+    // The mixed detection of the image's bitmap, image space. A shrink factor
+    // of 0 gives the page as found, without the inset the crop screen gets.
     static void detectRectangleByMixWithImage(const pf::ImagePtr& image, const QuadCompletion& completion);
+    static void detectRectangleByMixWithImage(const pf::ImagePtr& image, const QuadCompletion& completion,
+                                              double shrinkFactor);
     // The engine's turning points (at most 30 polygons of at least 0.3 % of
     // the image), computed on a global queue and delivered on the main queue.
     static void detectAllTurningPointsWithImage(const pf::ImagePtr& image,
@@ -81,10 +84,11 @@ public:
     // The mixed detection; the completion runs before the call returns with
     // a quad in image space (mirrored with height) or nothing.
     static void detectRectangle(const pf::CIImagePtr& image, const QuadCompletion& completion, double width,
-                                double height);
+                                double height, double shrinkFactor = MixRectangleDetector::kShrinkFactor);
     static void detectRectangleWithBlock(const pf::CIImagePtr& image, const QuadCompletion& completion,
-                                         double width, double height) {
-        detectRectangle(image, completion, width, height);
+                                         double width, double height,
+                                         double shrinkFactor = MixRectangleDetector::kShrinkFactor) {
+        detectRectangle(image, completion, width, height, shrinkFactor);
     }
     // The same steps without the final mirror (Core Image space).
     static void detectRectangleForComparison(const pf::CIImagePtr& image, const QuadCompletion& handler);

@@ -16,7 +16,7 @@ Corners cornersOf(const Quadrilateral& q) { return {q.topLeft, q.topRight, q.bot
 }  // namespace
 
 const std::vector<std::string>& StillDetectMethods::names() {
-    static const std::vector<std::string> n = {"mix", "vision", "coreimage", "once"};
+    static const std::vector<std::string> n = {"mix", "crop", "vision", "coreimage", "once"};
     return n;
 }
 
@@ -40,6 +40,8 @@ std::optional<Corners> StillDetectMethods::detect(const pf::ImagePtr& image, con
         if (q) found = cornersOf(*q);
     };
     if (method == "mix") {
+        RectangleDetectTool::detectRectangleByMixWithImage(photo, take, 0);
+    } else if (method == "crop") {
         RectangleDetectTool::detectRectangleByMixWithImage(photo, take);
     } else if (method == "vision") {
         RectangleDetectTool::detectRectangleByVisionWithImage(photo, take);

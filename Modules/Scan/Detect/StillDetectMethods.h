@@ -3,7 +3,9 @@
 // them on a photo: each gives the page's corners in pixels of the upright
 // photo (top left, top right, bottom right, bottom left) or nothing.
 //
-//   mix       the mixed detection a still capture runs (the default)
+//   mix       the mixed detection a still capture runs (the default): the
+//             page as found, before the inset the crop screen applies
+//   crop      the same, inset as the crop screen receives it
 //   vision    the vision detection with the scored choice
 //   coreimage the image-filter rectangle detector alone
 //   once      the frame detector's one-shot detection

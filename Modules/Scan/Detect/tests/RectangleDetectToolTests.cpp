@@ -148,6 +148,27 @@ TEST(Mix2RectangleDetector, PageInImageSpaceShrunkInward) {
     EXPECT_LT(j, 0.995);
 }
 
+// The tool's default reports the page as found; "crop" is the same page
+// with the inset the crop screen receives.
+TEST(StillDetectMethods, MixReportsThePageAndCropTheInsetPage) {
+    const cv::Size size(1000, 750);
+    scenes::Corners page{cv::Point2f(200, 100), cv::Point2f(780, 130), cv::Point2f(760, 660), cv::Point2f(180, 620)};
+    auto image = pf::Image::fromMat(deskWith(size, page));
+    auto mix = StillDetectMethods::detect(image, StillDetectMethods::kDefault);
+    auto crop = StillDetectMethods::detect(image, "crop");
+    ASSERT_TRUE(mix);
+    ASSERT_TRUE(crop);
+    scenes::Corners m;
+    for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
+    EXPECT_GT(scenes::jaccard(page, m), 0.99);
+    const double s = 0.008 * 490;
+    const double sx[4] = {s, -s, -s, s}, sy[4] = {s, s, -s, -s};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR((*crop)[i].x - (*mix)[i].x, sx[i], 0.6) << i;
+        EXPECT_NEAR((*crop)[i].y - (*mix)[i].y, sy[i], 0.6) << i;
+    }
+}
+
 // A page whose corners are far from right angles: the vision request (20
 // degrees) finds nothing, the image-filter detector's quad fails the angle
 // check, so nothing is delivered.
