@@ -271,7 +271,9 @@ void CollectionView::updateVisibleHeaders() {
 
 Point CollectionView::targetContentOffsetForEndOfDrag(Point proposed, Point velocity) {
     if (!layout_) return proposed;
-    return layout_->targetContentOffsetForProposedContentOffset(proposed, velocity * 0.001);
+    // The pan gives the finger's velocity; layouts expect the content's,
+    // which moves the other way, in points per millisecond.
+    return layout_->targetContentOffsetForProposedContentOffset(proposed, velocity * -0.001);
 }
 
 void CollectionView::layoutSubviews() {

@@ -69,8 +69,8 @@ public:
     bool gestureRecognizerShouldBegin(GestureRecognizer& g) override;
 
 protected:
-    // Where a drag that ends at `proposed` with `velocity` (points per
-    // second) comes to rest; the base keeps the proposal (paging applied).
+    // Where a drag that ends at `proposed` with the finger's `velocity`
+    // (points per second) comes to rest; the base keeps the proposal (paging applied).
     virtual Point targetContentOffsetForEndOfDrag(Point proposed, Point velocity) { return proposed; }
     // The delegate, or this view itself when it is its own delegate.
     ScrollViewDelegate* currentDelegate() const;

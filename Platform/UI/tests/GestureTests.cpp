@@ -210,3 +210,42 @@ TEST_F(GestureTest, CollectionViewHeadersTakeABandAboveEachSectionAndDeselecting
     EXPECT_TRUE(cv->indexPathsForSelectedItems().empty());
     EXPECT_EQ(grid->asked, askedBefore);
 }
+
+namespace {
+// Pages one item per swipe and remembers the velocity it was given.
+class PagingLayout : public CollectionViewFlowLayout {
+public:
+    Point lastVelocity;
+    Point targetContentOffsetForProposedContentOffset(Point proposed, Point velocity) override {
+        lastVelocity = velocity;
+        double page = std::round(collectionView()->contentOffset().x / itemSize.width);
+        if (velocity.x > 0.3) page += 1;
+        if (velocity.x < -0.3) page -= 1;
+        return {std::max(0.0, page) * itemSize.width, proposed.y};
+    }
+};
+}  // namespace
+
+// Layouts get the content's velocity, as the platform gives it: a quick
+// swipe to the left scrolls forward (positive x), one to the right back.
+TEST_F(GestureTest, ASwipeHandsLayoutsTheContentsVelocity) {
+    auto cv = makeView<CollectionView>(Rect{0, 0, 390, 300});
+    auto grid = std::make_shared<Grid>();
+    auto layout = std::make_shared<PagingLayout>();
+    layout->itemSize = {390, 300};
+    layout->minimumInteritemSpacing = 0;
+    layout->minimumLineSpacing = 0;
+    layout->scrollDirection = ScrollDirection::Horizontal;
+    cv->setCollectionViewLayout(layout);
+    cv->registerCell("cell", [] { return std::make_shared<CollectionViewCell>(); });
+    grid->count = 5;
+    cv->setDataSource(grid);
+    root->view()->addSubview(cv);
+    driver.settle();
+    driver.drag({300, 150}, {200, 150}, 5, 0.1);
+    EXPECT_GT(layout->lastVelocity.x, 0.3);
+    EXPECT_EQ(cv->contentOffset().x, 390);
+    driver.drag({100, 150}, {200, 150}, 5, 0.1);
+    EXPECT_LT(layout->lastVelocity.x, -0.3);
+    EXPECT_EQ(cv->contentOffset().x, 0);
+}
