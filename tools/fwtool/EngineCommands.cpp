@@ -149,8 +149,9 @@ int runFilter(const std::vector<std::string>& args) {
 }
 
 FwCommand detectCommand{"detect",
-                        "IMAGE [--method mix|vision|coreimage|once]  print the page corners found on a photo as JSON "
-                        "(top left, top right, bottom right, bottom left, in pixels; mix by default, as a capture does)",
+                        "IMAGE [--method mix|crop|vision|coreimage|once]  print the page corners found on a photo as JSON "
+                        "(top left, top right, bottom right, bottom left, in pixels; mix by default: the page a "
+                        "capture finds; crop: inset as the crop screen gets it)",
                         runDetect};
 FwCommand warpCommand{"warp", "IMAGE --corners x1,y1,x2,y2,x3,y3,x4,y4 --out FILE  correct a page's perspective",
                       runWarp};
