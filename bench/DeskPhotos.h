@@ -595,19 +595,22 @@ inline void paintWood(Random& r, cv::Mat& tex, double res, cv::Vec3f tone) {
 
 inline void paintGranite(Random& r, cv::Mat& tex, double res, cv::Vec3f tone, bool dark) {
     modulate(tex, fractal(r, tex.size(), 60 * res, 4), 0.12);
-    int n = int(tex.total() / std::max(1.0, res * res) * 0.06);
+    int n = int(tex.total() / std::max(1.0, res * res) * r.real(0.01, 0.04));
     for (int i = 0; i < n; ++i) {
         double v = r.odds(0.5) ? r.real(0.05, 0.35) : r.real(0.75, 1.0);
         cv::Vec3f c = dark ? tone * float(r.real(0.4, 2.6)) : cv::Vec3f::all(float(v)) * 0.6f + tone * 0.4f;
         if (r.odds(0.1)) c = rgb(r.real(0.5, 0.8), r.real(0.3, 0.5), r.real(0.2, 0.4));
-        cv::circle(tex, cv::Point(r.pick(0, tex.cols - 1), r.pick(0, tex.rows - 1)), std::max(1, int(r.real(0.3, 2.5) * res)), sc(c), -1,
+        cv::circle(tex, cv::Point(r.pick(0, tex.cols - 1), r.pick(0, tex.rows - 1)), std::max(1, int(r.real(0.3, 1.6) * res)), sc(c), -1,
                    cv::LINE_AA);
     }
 }
 
 inline void paintCloth(Random& r, cv::Mat& tex, double res, std::string& name) {
     cv::Size size = tex.size();
-    cv::Vec3f a = rgb(r.real(0.1, 0.95), r.real(0.1, 0.9), r.real(0.1, 0.95)), b = rgb(r.real(0.6, 1), r.real(0.6, 1), r.real(0.6, 1));
+    // A dyed colour (its saturation drawn, not always loud) and a pale one.
+    cv::Vec3f dye = rgb(r.real(0.1, 0.95), r.real(0.1, 0.9), r.real(0.1, 0.95));
+    float grey = (dye[0] + dye[1] + dye[2]) / 3, sat = float(r.real(0.3, 1));
+    cv::Vec3f a = cv::Vec3f::all(grey) * (1 - sat) + dye * sat, b = rgb(r.real(0.7, 1), r.real(0.7, 1), r.real(0.7, 1));
     int pattern = r.pick(0, 4);
     static const char* names[] = {"gingham", "stripes", "dots", "weave", "plaid"};
     name = names[pattern];
@@ -750,6 +753,57 @@ inline Corners orderCorners(std::array<cv::Point2f, 4> c, cv::Size frame) {
     return out;
 }
 
+// Two hands holding a page by its sides (or its bottom edge), in page
+// millimetres: each a thumb lying over the page at a slant, its nail, and the
+// palm with the wrist behind the page running out of the frame.
+struct Hand {
+    std::vector<cv::Point2d> thumb, nail, palm;
+};
+
+inline std::vector<Hand> holdingHands(Random& r, double W, double H) {
+    std::vector<Hand> hands;
+    bool sides = r.odds(0.7);
+    for (int side = 0; side < 2; ++side) {
+        cv::Point2d edge = sides ? cv::Point2d(side ? W : 0, r.real(0.3, 0.8) * H) : cv::Point2d(r.real(0.15, 0.4) * W + side * 0.45 * W, H);
+        cv::Point2d inward = sides ? cv::Point2d(side ? -1 : 1, 0) : cv::Point2d(0, -1);
+        double slant = r.real(15, 45) * CV_PI / 180 * (r.odds(0.5) ? 1 : -1);
+        cv::Point2d dir(inward.x * std::cos(slant) - inward.y * std::sin(slant), inward.x * std::sin(slant) + inward.y * std::cos(slant));
+        cv::Point2d across(-dir.y, dir.x), sideways(-inward.y, inward.x);
+        double reach = r.real(18, 38), tipW = r.real(18, 23), baseW = tipW * 1.3;
+        Hand h;
+        // From the base outside the edge along one side, round the tip, back
+        // along the other side.
+        h.thumb.push_back(edge - dir * 35.0 + across * (baseW / 2));
+        for (int k = 0; k <= 16; ++k) {
+            double t = CV_PI * k / 16;
+            h.thumb.push_back(edge + dir * (reach - tipW / 2 + tipW / 2 * std::sin(t)) + across * (tipW / 2 * std::cos(t)));
+        }
+        h.thumb.push_back(edge - dir * 35.0 - across * (baseW / 2));
+        cv::Point2d nailAt = edge + dir * (reach - tipW * 0.45);
+        for (int k = 0; k < 12; ++k) {
+            double t = 2 * CV_PI * k / 12;
+            h.nail.push_back(nailAt + dir * (tipW * 0.3 * std::cos(t)) + across * (tipW * 0.3 * std::sin(t)));
+        }
+        double wide = r.real(80, 100);
+        for (int k = 0; k <= 12; ++k) {
+            double t = CV_PI * k / 12;
+            h.palm.push_back(edge + inward * (20 * std::sin(t) - 5) + sideways * (wide / 2 * std::cos(t) + r.real(-3, 3)));
+        }
+        h.palm.push_back(edge - inward * 450.0 - sideways * (wide * 0.35));
+        h.palm.push_back(edge - inward * 450.0 + sideways * (wide * 0.4));
+        hands.push_back(h);
+    }
+    return hands;
+}
+
+// Skin over `mask`, darker toward its outline as a rounded thing is.
+inline void paintSkin(cv::Mat& img, const cv::Mat& mask, cv::Vec3f skin) {
+    cv::Mat shade;
+    cv::GaussianBlur(mask, shade, cv::Size(0, 0), 7);
+    cv::Mat layer = three(0.65 + 0.35 * shade).mul(cv::Mat(img.size(), CV_32FC3, sc(skin)));
+    blend(img, mask, layer);
+}
+
 }  // namespace build
 
 // One photo of a document on a desk of the given kind (0 dark, 1 wood,
@@ -850,7 +904,8 @@ inline Photo makePhoto(int kind, unsigned seed, cv::Size frame = {1600, 1200}) {
         case 2: surface = Desk::Cloth, tone = {}; break;
         case 3: {
             surface = std::array<Desk, 4>{Desk::Laminate, Desk::Granite, Desk::Glass, Desk::Laminate}[r.pick(0, 3)];
-            tone = rgb(r.real(0.75, 0.97), r.real(0.75, 0.96), r.real(0.72, 0.96));
+            double grey = r.real(0.75, 0.96);
+            tone = rgb(grey * r.real(0.97, 1.03), grey * r.real(0.97, 1.02), grey * r.real(0.94, 1.03));
             break;
         }
         default: {
@@ -1012,13 +1067,24 @@ inline Photo makePhoto(int kind, unsigned seed, cv::Size frame = {1600, 1200}) {
     }
     // Pages are slightly bent even when not folded: a low-frequency shading.
     modulate(pageLayer, fractal(r, cam.canvas, 300, 2), 0.03);
+    // Hands holding the page: the palm and fingers behind it (drawn before
+    // the page covers them), the thumbs over it (drawn after).
+    cv::Matx33d Hpage = stripHomography(cam, pose, cv::Matx44d::eye(), {W / 2, H / 2});
+    std::vector<Hand> hands;
+    cv::Vec3f skin;
+    if (held) {
+        recipe.push_back("hands");
+        skin = r.jitter(std::array<cv::Vec3f, 4>{rgb(0.92, 0.72, 0.6), rgb(0.78, 0.56, 0.42), rgb(0.55, 0.37, 0.26), rgb(0.36, 0.24, 0.17)}[r.pick(0, 3)],
+                        0.03);
+        hands = holdingHands(r, W, H);
+        for (const Hand& hand : hands) paintSkin(canvas, polygonMask(cam.canvas, toCanvas(Hpage, hand.palm), 1.5), skin * 0.92f);
+    }
     cv::Mat pageA3 = three(pageMask);
     canvas = canvas.mul(cv::Scalar::all(1) - pageA3) + pageLayer;  // pageLayer is already weighted by the mask
     pageLayer.release();
 
     // Things over the page: a clipboard's clip, thumbs of the hands holding
     // it, a pen lying across it.
-    cv::Matx33d Hpage = stripHomography(cam, pose, cv::Matx44d::eye(), {W / 2, H / 2});
     if (surface == Desk::Clipboard) {
         double cw = r.real(60, 110);
         auto clip = toCanvas(Hpage, {{W / 2 - cw / 2, -12}, {W / 2 + cw / 2, -12}, {W / 2 + cw / 2 - 8, 14}, {W / 2 - cw / 2 + 8, 14}});
@@ -1026,48 +1092,14 @@ inline Photo makePhoto(int kind, unsigned seed, cv::Size frame = {1600, 1200}) {
         auto sh = toCanvas(Hpage, {{W / 2 - cw / 2 + 8, 14}, {W / 2 + cw / 2 - 8, 14}, {W / 2 + cw / 2 - 8, 17}, {W / 2 - cw / 2 + 8, 17}});
         shadePolygon(canvas, sh, 0.5, 3);
     }
-    if (held) {
-        recipe.push_back("hands");
-        cv::Vec3f skin = r.jitter(std::array<cv::Vec3f, 4>{rgb(0.92, 0.72, 0.6), rgb(0.78, 0.56, 0.42), rgb(0.55, 0.37, 0.26),
-                                                            rgb(0.36, 0.24, 0.17)}[r.pick(0, 3)],
-                                  0.03);
-        bool sides = r.odds(0.7);  // thumbs on the left and right edges, else both on the bottom
-        for (int side = 0; side < 2; ++side) {
-            cv::Point2d edge = sides ? cv::Point2d(side ? W : 0, r.real(0.3, 0.8) * H) : cv::Point2d(r.real(0.15, 0.4) * W + side * 0.45 * W, H);
-            cv::Point2d inward = sides ? cv::Point2d(side ? -1 : 1, 0) : cv::Point2d(0, -1);
-            cv::Point2d across(-inward.y, inward.x);
-            double reach = r.real(10, 28), width = r.real(19, 26);
-            std::vector<cv::Point2d> thumb, palm;
-            for (int k = 0; k <= 16; ++k) {
-                double t = CV_PI * k / 16;
-                thumb.push_back(edge + inward * (reach + width * 0.45 * std::sin(t) - 4) + across * (width / 2 * std::cos(t)));
-            }
-            thumb.push_back(edge - inward * 30.0 - across * (width / 2 + 6));
-            thumb.push_back(edge - inward * 30.0 + across * (width / 2 + 6));
-            // The palm and the wrist behind the page's edge, running out of
-            // the frame.
-            double flare = r.real(40, 60);
-            for (int k = 0; k <= 12; ++k) {
-                double t = CV_PI * k / 12;
-                palm.push_back(edge - inward * (35 - 25 * std::sin(t)) + across * (flare * std::cos(t) + 8));
-            }
-            palm.push_back(edge - inward * 400.0 - across * (flare * 0.7));
-            palm.push_back(edge - inward * 400.0 + across * (flare * 0.9));
-            cv::Mat m = cv::max(polygonMask(cam.canvas, toCanvas(Hpage, thumb), 1.0), polygonMask(cam.canvas, toCanvas(Hpage, palm), 1.0));
-            cv::Mat shade;
-            cv::GaussianBlur(m, shade, cv::Size(0, 0), 8);
-            cv::Mat layer = three(0.7 + 0.3 * shade).mul(cv::Mat(cam.canvas, CV_32FC3, sc(skin)));
-            // The thumb's shadow falls on the page beside it.
-            cv::Mat sm;
-            cv::warpAffine(m, sm, cv::Matx23d(1, 0, 6, 0, 1, 8), cam.canvas);
-            cv::GaussianBlur(sm, sm, cv::Size(0, 0), 6);
-            canvas = canvas.mul(three(1 - sm * 0.35));
-            blend(canvas, m, layer);
-            auto nail = toCanvas(Hpage, {edge + inward * (reach + width * 0.2 - 4) + across * (width * 0.25),
-                                         edge + inward * (reach + width * 0.2 - 4) - across * (width * 0.25),
-                                         edge + inward * (reach - 10) - across * (width * 0.28), edge + inward * (reach - 10) + across * (width * 0.28)});
-            paintPolygon(canvas, nail, skin * 1.12f, 0.5, 1.0);
-        }
+    for (const Hand& hand : hands) {
+        // The thumb over the page, its shadow on the page beside it.
+        cv::Mat m = polygonMask(cam.canvas, toCanvas(Hpage, hand.thumb), 1.0), sm;
+        cv::warpAffine(m, sm, cv::Matx23d(1, 0, 5, 0, 1, 7), cam.canvas);
+        cv::GaussianBlur(sm, sm, cv::Size(0, 0), 5);
+        canvas = canvas.mul(three(1 - sm * 0.35));
+        paintSkin(canvas, m, skin);
+        paintPolygon(canvas, toCanvas(Hpage, hand.nail), skin * 1.15f + cv::Vec3f::all(0.04f), 0.6, 1.0);
     }
     if (kind == 4 && r.odds(0.2)) {
         recipe.push_back("pen");
@@ -1125,7 +1157,7 @@ inline Photo makePhoto(int kind, unsigned seed, cv::Size frame = {1600, 1200}) {
     if (r.odds(glareOdds)) {
         recipe.push_back("glare");
         auto q = toCanvas(Hpage, {{r.real(0.05, 0.95) * W, r.real(0.05, 0.95) * H}});
-        double radius = r.real(20, 140) * (0.5 + art.gloss), strength = r.real(0.5, 3) * (0.4 + art.gloss);
+        double radius = r.real(15, 80) * (0.5 + art.gloss), strength = r.real(0.3, 1.6) * (0.4 + art.gloss);
         cv::Mat spot(cam.canvas, CV_32F);
         for (int y = 0; y < spot.rows; ++y) {
             float* p = spot.ptr<float>(y);

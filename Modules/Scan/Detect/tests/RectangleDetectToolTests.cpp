@@ -253,6 +253,17 @@ TEST(DeskPhotos, SameSeedSamePhotoAndTheCornersOutlineTheDrawnPage) {
             cv::compare(a.pageMask, 0.5, drawn, cv::CMP_GT);
             double both = cv::countNonZero(truth & drawn), either = cv::countNonZero(truth | drawn);
             EXPECT_GT(both / either, 0.95) << a.recipe;
+            // Each corner in the frame sits on the drawn page's corner: just
+            // inside it along the way to the middle is page, just outside
+            // is not.
+            cv::Point2f mid = (a.scene.corners[0] + a.scene.corners[1] + a.scene.corners[2] + a.scene.corners[3]) * 0.25f;
+            for (auto c : a.scene.corners) {
+                cv::Point2f toMid = (mid - c) * (1.f / float(cv::norm(mid - c)));
+                cv::Point in = c + toMid * 4.f, out = c - toMid * 4.f;
+                if (!cv::Rect(0, 0, frame.width, frame.height).contains(out)) continue;
+                EXPECT_GT(a.pageMask.at<float>(in), 0.5f) << a.recipe << " corner " << c;
+                EXPECT_LT(a.pageMask.at<float>(out), 0.5f) << a.recipe << " corner " << c;
+            }
 
             cv::Mat inside = band(a.scene.corners, 0.93f, 0.98f), outside = band(a.scene.corners, 1.02f, 1.07f);
             cv::Scalar in = cv::mean(a.scene.image, inside), out = cv::mean(a.scene.image, outside);
