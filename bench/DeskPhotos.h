@@ -13,10 +13,10 @@
 // of pages, a book, a clipboard, office clutter, hands holding the page. Light
 // comes as a gradient with vignetting, hard cast shadows of a phone or hand,
 // glare, white balance, low light or clipping overexposure. The sensor adds
-// barrel distortion, focus blur that varies across the frame, motion blur, a
-// Bayer mosaic with shot and read noise demosaiced back, phone sharpening,
-// resampling and JPEG at quality 50-90. Every photo is a pure function of
-// (kind, seed, size).
+// barrel distortion, lateral chromatic aberration, focus blur that varies
+// across the frame, motion blur, a Bayer mosaic with shot and read noise
+// demosaiced back, chroma noise reduction, phone sharpening, resampling and
+// JPEG at quality 50-90. Every photo is a pure function of (kind, seed, size).
 
 #include "bench/PageScenes.h"
 
@@ -35,7 +35,8 @@
 
 namespace desk {
 
-// The five reporting kinds are the same as the other generator's.
+// The five reporting kinds are those of bench/PageScenes.h, so the bench
+// reports both sets alike.
 using scenes::Corners;
 using scenes::Scene;
 constexpr int kKindCount = scenes::kBackgroundCount;
@@ -53,7 +54,7 @@ inline cv::Size frameSize(const std::string& shape) {
 struct Photo {
     Scene scene;
     cv::Mat pageMask;      // CV_32F in [0, 1]: where the page lies in the frame, before anything covers it
-    std::string recipe;    // paper, desk and effects, e.g. "legal/granite/fold/glare/jpeg62"
+    std::string recipe;    // paper, desk and effects, e.g. "legal/fold/granite/glare/jpeg62/cut"
 };
 
 namespace build {
@@ -542,14 +543,7 @@ inline Pose choosePose(Random& r, const Camera& cam, cv::Size frame, double W, d
 
 // ----------------------------------------------------------------- the desk
 
-enum class Desk { Laminate, Glass, Granite, Leather, Wood, Clipboard, Cloth, Laptop, kCount };
-
-struct DeskLook {
-    Desk surface;
-    std::string name;
-    cv::Vec3f tone;
-    bool lightSurface;
-};
+enum class Desk { Laminate, Glass, Granite, Leather, Wood, Clipboard, Cloth, Laptop };
 
 // Wood planks in plane millimetres, the grain along x (the camera's roll
 // turns it): growth rings bent by noise that is long along the grain and
@@ -1194,6 +1188,17 @@ inline Photo makePhoto(int kind, unsigned seed, cv::Size frame = {1600, 1200}) {
         cv::remap(pageMask, framed, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         pageMask = framed;
         canvas.release();
+        // Lateral chromatic aberration: red and blue focus at slightly
+        // different magnifications, so edges far from the middle fringe.
+        double ca = r.real(0, 0.0015);
+        std::vector<cv::Mat> ch;
+        cv::split(img, ch);
+        for (int c : {0, 2}) {
+            double k = 1 + (c == 2 ? ca : -ca);
+            cv::Matx23d scale(k, 0, cx * (1 - k), 0, k, cy * (1 - k));
+            cv::warpAffine(ch[c], ch[c], scale, frame, cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        }
+        cv::merge(ch, img);
     }
     {
         cv::Mat soft;
@@ -1259,8 +1264,19 @@ inline Photo makePhoto(int kind, unsigned seed, cv::Size frame = {1600, 1200}) {
         cv::cvtColor(m16, rgb16, cv::COLOR_BayerBG2BGR);
         rgb16.convertTo(img, CV_32FC3, 1.0 / 65535);
     }
-    // The phone's tone curve and sharpening, then resampling and JPEG.
+    // The phone's tone curve, its chroma noise reduction (which leaves
+    // blotches rather than speckle), sharpening, then resampling and JPEG.
     cv::pow(cv::max(img, 0), 1 / 2.2, img);
+    if (r.odds(0.6)) {
+        cv::Mat ycc;
+        cv::cvtColor(cv::min(img, 1), ycc, cv::COLOR_BGR2YCrCb);
+        std::vector<cv::Mat> ch;
+        cv::split(ycc, ch);
+        double sigma = r.real(0.8, 1.6);
+        for (int c : {1, 2}) cv::GaussianBlur(ch[c], ch[c], cv::Size(0, 0), sigma);
+        cv::merge(ch, ycc);
+        cv::cvtColor(ycc, img, cv::COLOR_YCrCb2BGR);
+    }
     {
         cv::Mat blurred;
         double amount = r.real(0.2, 1.2);
@@ -1288,6 +1304,11 @@ inline Photo makePhoto(int kind, unsigned seed, cv::Size frame = {1600, 1200}) {
     std::array<cv::Point2f, 4> corners;
     for (int k = 0; k < 4; ++k) corners[k] = distort(cam, cornerCanvas[k], frame);
     photo.scene.corners = orderCorners(corners, frame);
+    for (auto c : photo.scene.corners)
+        if (!cv::Rect2f(0, 0, float(frame.width), float(frame.height)).contains(c)) {
+            recipe.push_back("cut");
+            break;
+        }
     photo.pageMask = pageMask;
     for (size_t i = 0; i < recipe.size(); ++i) photo.recipe += (i ? "/" : "") + recipe[i];
     return photo;
