@@ -309,6 +309,52 @@ std::vector<Line> findLines(const Work& w) {
         }
     }
     for (auto& l : lines) l.finish();
+    // A side of bent or wavy paper, or one broken by a fingertip, is found as
+    // two lines at a slight angle that meet end to end: each alone reaches
+    // only part way to the page's corners. On stills, lines that follow on
+    // from each other without overlapping, nearly parallel, and whose facing
+    // ends lie close to the other line are joined into one.
+    if (w.budget.contours) {
+        const double joinAngle = std::sin(2.5 * kPi / 180), joinDistance = 3.5;
+        std::vector<char> gone(lines.size(), 0);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (gone[i] || lines[i].covered.empty()) continue;
+            for (std::size_t j = i + 1; j < lines.size(); ++j) {
+                if (gone[j] || lines[j].covered.empty()) continue;
+                Line& a = lines[i];
+                const Line& b = lines[j];
+                if (std::abs(a.dir.cross(b.dir)) > joinAngle) continue;
+                const cv::Point2d a0 = a.point + a.dir * a.covered.front().first;
+                const cv::Point2d a1 = a.point + a.dir * a.covered.back().second;
+                const cv::Point2d b0 = b.point + b.dir * b.covered.front().first;
+                const cv::Point2d b1 = b.point + b.dir * b.covered.back().second;
+                double t0 = a.position(b0), t1 = a.position(b1);
+                cv::Point2d bNear = b0, bFar = b1;
+                if (t1 < t0) std::swap(t0, t1), std::swap(bNear, bFar);
+                // b after a, or before it; the facing ends are a's last and
+                // b's first in a's direction, or the other way round.
+                cv::Point2d aEnd, bEnd;
+                if (t0 >= a.covered.back().second - 2) aEnd = a1, bEnd = bNear;
+                else if (t1 <= a.covered.front().first + 2) aEnd = a0, bEnd = bFar;
+                else continue;
+                if (a.distance(bEnd) > joinDistance || b.distance(aEnd) > joinDistance) continue;
+                for (const auto& [p, q] : b.ends) {
+                    const double len = cv::norm(q - p);
+                    a.add(p, q, len);
+                    a.ends.push_back({p, q});
+                }
+                a.finish();
+                gone[j] = 1;
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!gone[i]) {
+                if (kept != i) lines[kept] = std::move(lines[i]);
+                ++kept;
+            }
+        lines.resize(kept);
+    }
     // Rank lines by support, discounted for parallel neighbours close by: a
     // striped cloth or a floor of planks gives many long parallel lines that
     // would crowd out the page's sides.
