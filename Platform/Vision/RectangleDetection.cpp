@@ -914,15 +914,22 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             moved = true;
         }
     }
+    // The outlines as found, before widening: near copies of one outline
+    // are one object however each of them widens.
+    std::vector<Quad> asFound;
+    for (const auto& c : found) asFound.push_back(c.quad);
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
             found[i].quad = widenToPaper(w, found[i].quad, lines);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
-    for (const auto& c : found) {
+    std::vector<std::size_t> keptFrom;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Scored& c = found[i];
         bool duplicate = false;
-        for (const auto& k : kept) duplicate |= overlap(c.quad, k.quad) > 0.85;
-        if (!duplicate) kept.push_back(c);
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            duplicate |= overlap(c.quad, kept[k].quad) > 0.85 || overlap(asFound[i], asFound[keptFrom[k]]) > 0.85;
+        if (!duplicate) kept.push_back(c), keptFrom.push_back(i);
         if (kept.size() >= w.budget.refined) break;
     }
     const double radius = std::max(4.0, 4.0 / w.scale);
