@@ -709,7 +709,7 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::vector<Scored> out;
     const int n = int(lines.size());
     const double longSide = std::max(w.size.width, w.size.height);
-    const double margin = 0.25 * longSide, reach = 0.15 * longSide;
+    const double margin = 0.25 * longSide, reach = (w.budget.contours ? 0.3 : 0.15) * longSide;
     const double minSide = 0.12 * std::min(w.size.width, w.size.height);
     const double parallel = std::sin(40 * kPi / 180), crossing = std::sin(45 * kPi / 180);
     auto within = [&](cv::Point2d p) {
