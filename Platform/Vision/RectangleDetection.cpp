@@ -309,6 +309,52 @@ std::vector<Line> findLines(const Work& w) {
         }
     }
     for (auto& l : lines) l.finish();
+    // A side of bent or wavy paper, or one broken by a fingertip, is found as
+    // two lines at a slight angle that meet end to end: each alone reaches
+    // only part way to the page's corners. On stills, lines that follow on
+    // from each other without overlapping, nearly parallel, and whose facing
+    // ends lie close to the other line are joined into one.
+    if (w.budget.contours) {
+        const double joinAngle = std::sin(2.5 * kPi / 180), joinDistance = 3.5;
+        std::vector<char> gone(lines.size(), 0);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (gone[i] || lines[i].covered.empty()) continue;
+            for (std::size_t j = i + 1; j < lines.size(); ++j) {
+                if (gone[j] || lines[j].covered.empty()) continue;
+                Line& a = lines[i];
+                const Line& b = lines[j];
+                if (std::abs(a.dir.cross(b.dir)) > joinAngle) continue;
+                const cv::Point2d a0 = a.point + a.dir * a.covered.front().first;
+                const cv::Point2d a1 = a.point + a.dir * a.covered.back().second;
+                const cv::Point2d b0 = b.point + b.dir * b.covered.front().first;
+                const cv::Point2d b1 = b.point + b.dir * b.covered.back().second;
+                double t0 = a.position(b0), t1 = a.position(b1);
+                cv::Point2d bNear = b0, bFar = b1;
+                if (t1 < t0) std::swap(t0, t1), std::swap(bNear, bFar);
+                // b after a, or before it; the facing ends are a's last and
+                // b's first in a's direction, or the other way round.
+                cv::Point2d aEnd, bEnd;
+                if (t0 >= a.covered.back().second - 2) aEnd = a1, bEnd = bNear;
+                else if (t1 <= a.covered.front().first + 2) aEnd = a0, bEnd = bFar;
+                else continue;
+                if (a.distance(bEnd) > joinDistance || b.distance(aEnd) > joinDistance) continue;
+                for (const auto& [p, q] : b.ends) {
+                    const double len = cv::norm(q - p);
+                    a.add(p, q, len);
+                    a.ends.push_back({p, q});
+                }
+                a.finish();
+                gone[j] = 1;
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!gone[i]) {
+                if (kept != i) lines[kept] = std::move(lines[i]);
+                ++kept;
+            }
+        lines.resize(kept);
+    }
     // Rank lines by support, discounted for parallel neighbours close by: a
     // striped cloth or a floor of planks gives many long parallel lines that
     // would crowd out the page's sides.
@@ -663,7 +709,7 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::vector<Scored> out;
     const int n = int(lines.size());
     const double longSide = std::max(w.size.width, w.size.height);
-    const double margin = 0.25 * longSide, reach = 0.15 * longSide;
+    const double margin = 0.25 * longSide, reach = (w.budget.contours ? 0.3 : 0.15) * longSide;
     const double minSide = 0.12 * std::min(w.size.width, w.size.height);
     const double parallel = std::sin(40 * kPi / 180), crossing = std::sin(45 * kPi / 180);
     auto within = [&](cv::Point2d p) {
@@ -868,15 +914,22 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             moved = true;
         }
     }
+    // The outlines as found, before widening: near copies of one outline
+    // are one object however each of them widens.
+    std::vector<Quad> asFound;
+    for (const auto& c : found) asFound.push_back(c.quad);
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
             found[i].quad = widenToPaper(w, found[i].quad, lines);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
-    for (const auto& c : found) {
+    std::vector<std::size_t> keptFrom;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Scored& c = found[i];
         bool duplicate = false;
-        for (const auto& k : kept) duplicate |= overlap(c.quad, k.quad) > 0.85;
-        if (!duplicate) kept.push_back(c);
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            duplicate |= overlap(c.quad, kept[k].quad) > 0.85 || overlap(asFound[i], asFound[keptFrom[k]]) > 0.85;
+        if (!duplicate) kept.push_back(c), keptFrom.push_back(i);
         if (kept.size() >= w.budget.refined) break;
     }
     const double radius = std::max(4.0, 4.0 / w.scale);
