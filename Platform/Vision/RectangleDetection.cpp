@@ -880,7 +880,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (kept.size() >= w.budget.refined) break;
     }
     const double radius = std::max(4.0, 4.0 / w.scale);
-    const double bestScore = kept.empty() ? 1 : kept.front().score;
+    // The outline confidences are measured against: the best one that has
+    // the geometry the request asks for. One it rules out (a quad run on
+    // along a shadow to a far corner) must not make the page look like noise.
+    double bestScore = 0;
     std::vector<Quad> reported;  // working pixels
     for (const auto& c : kept) {
         // One outline per object: a near copy of a better outline is not
@@ -894,6 +897,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (w.budget.refinePasses > 1) q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
+        if (bestScore <= 0) bestScore = c.score;
         // Confidence is relative to the most salient outline of the image.
         double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, c.score / bestScore), 4);
         // Outlines far weaker than the best are noise whatever the request

@@ -145,6 +145,23 @@ TEST(RectangleDetection, HonoursRequestLimits) {
     EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 2u);
 }
 
+// A larger, more salient outline the request rules out (corners far from
+// right angles) leaves a smaller page beside it as confident as it would be
+// alone: confidence is measured against outlines the request could report.
+TEST(RectangleDetection, AnOutlineTheRequestRulesOutDoesNotHideThePage) {
+    const cv::Size size(1200, 600);
+    scenes::Corners skewed{cv::Point2f(250, 60), cv::Point2f(800, 60), cv::Point2f(560, 540), cv::Point2f(10, 540)};
+    scenes::Corners page{cv::Point2f(880, 200), cv::Point2f(1150, 200), cv::Point2f(1150, 520), cv::Point2f(880, 520)};
+    cv::Mat img = desk(size, {skewed, page});
+    auto options = anyPage();
+    options.quadratureTolerance = 20;
+    options.minimumConfidence = 0.8f;
+    options.minimumSize = 0.2f;
+    auto found = pf::detectRectangles(img, options);
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+}
+
 TEST(RectangleDetection, UnusableImagesGiveNothing) {
     const cv::Mat cases[] = {cv::Mat(), cv::Mat(600, 800, CV_16UC3, cv::Scalar::all(100)),
                              cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(100)), cv::Mat(300, 400, CV_8UC2, cv::Scalar::all(9)),
