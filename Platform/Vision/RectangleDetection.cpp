@@ -769,6 +769,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) continue;
         const double strip = grey(outside);
         if (strip - grey(inside) < kBrighterOutside) continue;
+        // A picture fills the page inwards from its edge; a thin dark band
+        // along the side (the shadow under a page's edge) has the strip's
+        // brightness again just beyond it. Such a side may still be a column
+        // of text, moved out to the paper's end below, but never to the
+        // frame's border: with nothing beyond it, it is the paper's own end.
+        cv::Vec3d deeper;
+        const bool thinBand = medianColour(w, a, b, inward, 3 * kBand, deeper) && strip - grey(deeper) < kBrighterOutside;
         const double across = std::abs((out[(i + 2) % 4] - a).cross(along)) + std::abs((out[(i + 3) % 4] - a).cross(along));
         const cv::Point2d before = out[(i + 3) % 4], after = out[(i + 2) % 4];
         Line sideBefore, sideAfter;
@@ -822,7 +829,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             if (score > bestScore) best = wider, bestScore = score;
         }
         if (best) out = *best;
-        else if (atBorder && !stripCrossed) out = *atBorder;
+        else if (atBorder && !stripCrossed && !thinBand) out = *atBorder;
     }
     return out;
 }
