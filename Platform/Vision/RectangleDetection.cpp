@@ -851,7 +851,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     auto found = candidates(w, lines);
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
-    // side well backed, the outer one is the page.
+    // side well backed, the outer one is the page. On stills "well" leaves
+    // room for a fingertip or a shadow band over a quarter of one side; live
+    // frames, searched coarsely, keep the stricter floor, where desk texture
+    // backs an enclosing outline nearly as well as paper does.
+    const double weakestSide = w.budget.contours ? 0.75 : 0.85;
     for (bool moved = true; moved && !found.empty();) {
         moved = false;
         const Scored& inner = found.front();
@@ -868,7 +872,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             }
             double parts[5];
             scoreQuad(w, outer.quad, parts);
-            if (contains && parts[1] >= 0.85 && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
+            if (contains && parts[1] >= weakestSide && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
         }
         if (pick) {
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
