@@ -417,6 +417,11 @@ struct Scored {
     double score = 0;
 };
 
+// The share of a side that must lie in the frame. A page cut by the frame
+// near a corner can show little of a side; stills, searched finely, take
+// one from 15 % in view, live frames from a quarter.
+double visibleShareNeeded(const Work& w) { return w.budget.contours ? 0.15 : 0.25; }
+
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
@@ -429,7 +434,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
         SideEvidence e = sideEvidence(w, a, b, normal, true);
-        if (e.visible < 0.25) return 0;
+        if (e.visible < visibleShareNeeded(w)) return 0;
         minSupport = std::min(minSupport, e.support);
         sumSupport += e.support;
         visible += e.visible;
@@ -610,7 +615,7 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
         auto [f0, f1] = clipToFrame(a, b, w.size);
-        if (f1 - f0 < 0.25) return 0;
+        if (f1 - f0 < visibleShareNeeded(w)) return 0;
         const Line& l = *sides[i];
         double ta = l.position(a), tb = l.position(b);
         double v0 = ta + (tb - ta) * f0, v1 = ta + (tb - ta) * f1;

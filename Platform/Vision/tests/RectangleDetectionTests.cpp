@@ -180,6 +180,16 @@ TEST(RectangleDetection, AShadowUnderThePagesEdgeIsNotStretchedToTheFrame) {
     }
 }
 
+// A page whose corner lies beyond the frame with little of one side in view:
+// the outline still runs to the corner out of view.
+TEST(RectangleDetection, APageCutByTheFrameKeepsItsCornerOutOfView) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(-110, 40), cv::Point2f(560, 70), cv::Point2f(540, 560), cv::Point2f(35, 570)};
+    auto found = pf::detectRectangles(desk(size, {page}), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+}
+
 TEST(RectangleDetection, UnusableImagesGiveNothing) {
     const cv::Mat cases[] = {cv::Mat(), cv::Mat(600, 800, CV_16UC3, cv::Scalar::all(100)),
                              cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(100)), cv::Mat(300, 400, CV_8UC2, cv::Scalar::all(9)),
