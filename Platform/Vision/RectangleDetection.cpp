@@ -463,6 +463,11 @@ struct Scored {
     double score = 0;
 };
 
+// The share of a side that must lie in the frame. A page cut by the frame
+// near a corner can show little of a side; stills, searched finely, take
+// one from 15 % in view, live frames from a quarter.
+double visibleShareNeeded(const Work& w) { return w.budget.contours ? 0.15 : 0.25; }
+
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
@@ -475,7 +480,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
         SideEvidence e = sideEvidence(w, a, b, normal, true);
-        if (e.visible < 0.25) return 0;
+        if (e.visible < visibleShareNeeded(w)) return 0;
         minSupport = std::min(minSupport, e.support);
         sumSupport += e.support;
         visible += e.visible;
@@ -656,7 +661,7 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
         auto [f0, f1] = clipToFrame(a, b, w.size);
-        if (f1 - f0 < 0.25) return 0;
+        if (f1 - f0 < visibleShareNeeded(w)) return 0;
         const Line& l = *sides[i];
         double ta = l.position(a), tb = l.position(b);
         double v0 = ta + (tb - ta) * f0, v1 = ta + (tb - ta) * f1;
@@ -815,6 +820,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) continue;
         const double strip = grey(outside);
         if (strip - grey(inside) < kBrighterOutside) continue;
+        // A picture fills the page inwards from its edge; a thin dark band
+        // along the side (the shadow under a page's edge) has the strip's
+        // brightness again just beyond it. Such a side may still be a column
+        // of text, moved out to the paper's end below, but never to the
+        // frame's border: with nothing beyond it, it is the paper's own end.
+        cv::Vec3d deeper;
+        const bool thinBand = medianColour(w, a, b, inward, 3 * kBand, deeper) && strip - grey(deeper) < kBrighterOutside;
         const double across = std::abs((out[(i + 2) % 4] - a).cross(along)) + std::abs((out[(i + 3) % 4] - a).cross(along));
         const cv::Point2d before = out[(i + 3) % 4], after = out[(i + 2) % 4];
         Line sideBefore, sideAfter;
@@ -868,7 +880,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             if (score > bestScore) best = wider, bestScore = score;
         }
         if (best) out = *best;
-        else if (atBorder && !stripCrossed) out = *atBorder;
+        else if (atBorder && !stripCrossed && !thinBand) out = *atBorder;
     }
     return out;
 }
@@ -890,7 +902,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     auto found = candidates(w, lines);
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
-    // side well backed, the outer one is the page.
+    // side well backed, the outer one is the page. On stills "well" leaves
+    // room for a fingertip or a shadow band over a quarter of one side; live
+    // frames, searched coarsely, keep the stricter floor, where desk texture
+    // backs an enclosing outline nearly as well as paper does.
+    const double weakestSide = w.budget.contours ? 0.75 : 0.85;
     for (bool moved = true; moved && !found.empty();) {
         moved = false;
         const Scored& inner = found.front();
@@ -907,7 +923,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             }
             double parts[5];
             scoreQuad(w, outer.quad, parts);
-            if (contains && parts[1] >= 0.85 && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
+            if (contains && parts[1] >= weakestSide && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
         }
         if (pick) {
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
@@ -933,7 +949,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (kept.size() >= w.budget.refined) break;
     }
     const double radius = std::max(4.0, 4.0 / w.scale);
-    const double bestScore = kept.empty() ? 1 : kept.front().score;
+    // The outline confidences are measured against: the best one that has
+    // the geometry the request asks for. One it rules out (a quad run on
+    // along a shadow to a far corner) must not make the page look like noise.
+    double bestScore = 0;
     std::vector<Quad> reported;  // working pixels
     for (const auto& c : kept) {
         // One outline per object: a near copy of a better outline is not
@@ -947,6 +966,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (w.budget.refinePasses > 1) q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
+        if (bestScore <= 0) bestScore = c.score;
         // Confidence is relative to the most salient outline of the image.
         double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, c.score / bestScore), 4);
         // Outlines far weaker than the best are noise whatever the request

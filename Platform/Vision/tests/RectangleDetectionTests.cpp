@@ -145,6 +145,51 @@ TEST(RectangleDetection, HonoursRequestLimits) {
     EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 2u);
 }
 
+// A larger, more salient outline the request rules out (corners far from
+// right angles) leaves a smaller page beside it as confident as it would be
+// alone: confidence is measured against outlines the request could report.
+TEST(RectangleDetection, AnOutlineTheRequestRulesOutDoesNotHideThePage) {
+    const cv::Size size(1200, 600);
+    scenes::Corners skewed{cv::Point2f(250, 60), cv::Point2f(800, 60), cv::Point2f(560, 540), cv::Point2f(10, 540)};
+    scenes::Corners page{cv::Point2f(880, 200), cv::Point2f(1150, 200), cv::Point2f(1150, 520), cv::Point2f(880, 520)};
+    cv::Mat img = desk(size, {skewed, page});
+    auto options = anyPage();
+    options.quadratureTolerance = 20;
+    options.minimumConfidence = 0.8f;
+    options.minimumSize = 0.2f;
+    auto found = pf::detectRectangles(img, options);
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+}
+
+// A page on a light desk with the shadow of its lower edge just below it: the
+// outline along the shadow's far end is not a picture's edge and must not be
+// stretched to the frame's border, where it would outsize the page.
+TEST(RectangleDetection, AShadowUnderThePagesEdgeIsNotStretchedToTheFrame) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(150, 80), cv::Point2f(650, 90), cv::Point2f(645, 430), cv::Point2f(145, 420)};
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(205));
+    for (int d = 0; d < 10; ++d) cv::line(img, cv::Point(145, 420 + d), cv::Point(645, 430 + d), cv::Scalar::all(140), 1);
+    std::vector<cv::Point> poly;
+    for (const auto& p : page) poly.emplace_back(int(p.x), int(p.y));
+    cv::fillConvexPoly(img, poly, cv::Scalar::all(212), cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    for (const auto& o : pf::detectRectangles(img, anyPage())) {
+        if (o.confidence < 0.8f) continue;
+        EXPECT_GT(scenes::jaccard(page, toPixels(o, size)), 0.9) << "confidence " << o.confidence;
+    }
+}
+
+// A page whose corner lies beyond the frame with little of one side in view:
+// the outline still runs to the corner out of view.
+TEST(RectangleDetection, APageCutByTheFrameKeepsItsCornerOutOfView) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(-110, 40), cv::Point2f(560, 70), cv::Point2f(540, 560), cv::Point2f(35, 570)};
+    auto found = pf::detectRectangles(desk(size, {page}), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+}
+
 TEST(RectangleDetection, UnusableImagesGiveNothing) {
     const cv::Mat cases[] = {cv::Mat(), cv::Mat(600, 800, CV_16UC3, cv::Scalar::all(100)),
                              cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(100)), cv::Mat(300, 400, CV_8UC2, cv::Scalar::all(9)),
