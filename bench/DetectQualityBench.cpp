@@ -5,15 +5,21 @@
 // background (default 20), FW_SCENE_SEED first seed (default 1000),
 // FW_DETECT_METHOD (default mix; "live" runs the live path), FW_SCENE_DUMP a folder to write the photos
 // and their outlines to, FW_SCENE_VARIETY "plain" for photos without the
-// harder variations (default varied).
+// harder variations (default varied), FW_SCENE_SET "desk" for the photos of
+// bench/DeskPhotos.h, a camera-model generator made apart from the detector
+// (default "pages", bench/PageScenes.h), FW_SCENE_FRAME "16:9" or "portrait"
+// for other frames than 1600 x 1200, FW_SCENE_CACHE a folder keeping the
+// photos between runs, FW_SCENE_VERBOSE one line per photo.
 
 #include "Modules/Scan/Detect/StillDetectMethods.h"
 #include "Platform/ImageFilter/CIImage.h"
 #include "Platform/Vision/RectangleDetection.h"
+#include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,30 +63,51 @@ scenes::Variety variety() {
     return envText("FW_SCENE_VARIETY", "varied") == "plain" ? scenes::Variety::Plain : scenes::Variety::Varied;
 }
 
-// FW_SCENE_CACHE: a folder keeping generated photos between runs.
-scenes::Scene cachedScene(int background, unsigned seed) {
-    const std::string cache = envText("FW_SCENE_CACHE", "");
-    const cv::Size size(1600, 1200);
-    if (cache.empty()) return scenes::makeScene(background, seed, size, variety());
-    const std::string stem = cache + "/" + scenes::backgroundName(background) + "-" + std::to_string(seed) +
-                             (variety() == scenes::Variety::Plain ? "-plain" : "");
+bool deskSet() { return envText("FW_SCENE_SET", "pages") == "desk"; }
+
+std::string frameName() { return envText("FW_SCENE_FRAME", "4:3"); }
+
+// A photo and, for the desk set, what went into it (paper, desk, effects).
+struct Generated {
     scenes::Scene scene;
-    scene.background = background;
+    std::string recipe;
+};
+
+Generated generate(int background, unsigned seed, cv::Size size) {
+    if (!deskSet()) return {scenes::makeScene(background, seed, size, variety()), ""};
+    desk::Photo photo = desk::makePhoto(background, seed, size);
+    return {photo.scene, photo.recipe};
+}
+
+// FW_SCENE_CACHE: a folder keeping generated photos between runs.
+Generated cachedScene(int background, unsigned seed) {
+    const std::string cache = envText("FW_SCENE_CACHE", "");
+    const cv::Size size = desk::frameSize(frameName());
+    if (cache.empty()) return generate(background, seed, size);
+    std::string frame = frameName() == "4:3" ? "" : "-" + frameName();
+    std::replace(frame.begin(), frame.end(), ':', 'x');
+    const std::string stem = cache + "/" + (deskSet() ? "desk-" : "") + scenes::backgroundName(background) + "-" + std::to_string(seed) +
+                             (!deskSet() && variety() == scenes::Variety::Plain ? "-plain" : "") + frame;
+    Generated g;
+    g.scene.background = background;
     if (FILE* f = std::fopen((stem + ".txt").c_str(), "r")) {
         bool ok = true;
-        for (auto& c : scene.corners) ok &= std::fscanf(f, "%f %f", &c.x, &c.y) == 2;
+        for (auto& c : g.scene.corners) ok &= std::fscanf(f, "%f %f", &c.x, &c.y) == 2;
+        char recipe[256] = "";
+        if (ok && std::fscanf(f, "%255s", recipe) == 1) g.recipe = recipe;
         std::fclose(f);
-        scene.image = cv::imread(stem + ".png");
-        if (ok && !scene.image.empty()) return scene;
+        g.scene.image = cv::imread(stem + ".png");
+        if (ok && !g.scene.image.empty()) return g;
     }
-    scene = scenes::makeScene(background, seed, size, variety());
+    g = generate(background, seed, size);
     std::filesystem::create_directories(cache);
-    cv::imwrite(stem + ".png", scene.image);
+    cv::imwrite(stem + ".png", g.scene.image);
     if (FILE* f = std::fopen((stem + ".txt").c_str(), "w")) {
-        for (const auto& c : scene.corners) std::fprintf(f, "%.4f %.4f\n", c.x, c.y);
+        for (const auto& c : g.scene.corners) std::fprintf(f, "%.4f %.4f\n", c.x, c.y);
+        if (!g.recipe.empty()) std::fprintf(f, "%s\n", g.recipe.c_str());
         std::fclose(f);
     }
-    return scene;
+    return g;
 }
 
 void drawOutline(cv::Mat& img, const scenes::Corners& c, cv::Scalar colour) {
@@ -97,7 +124,8 @@ void BM_DetectQuality(benchmark::State& state) {
         ours = textbook = found = 0;
         for (int i = 0; i < count; ++i) {
             const unsigned seed = unsigned(first + i);
-            scenes::Scene scene = cachedScene(background, seed);
+            const Generated generated = cachedScene(background, seed);
+            const scenes::Scene& scene = generated.scene;
             auto image = pf::Image::fromMat(scene.image);
             auto corners = method == "live" ? liveDetect(scene.image) : StillDetectMethods::detect(image, method);
             std::optional<scenes::Corners> mine;
@@ -112,15 +140,16 @@ void BM_DetectQuality(benchmark::State& state) {
             ours += j, textbook += jt, found += mine ? 1 : 0;
             worst = std::min(worst, j);
             if (std::getenv("FW_SCENE_VERBOSE"))
-                std::fprintf(stderr, "%s seed %u: ours %.3f textbook %.3f (corner off 90 by %.0f)\n",
-                             scenes::backgroundName(background), seed, j, jt, scenes::cornerDeviation(scene.corners));
+                std::fprintf(stderr, "%s seed %u: ours %.3f textbook %.3f (corner off 90 by %.0f) %s\n",
+                             scenes::backgroundName(background), seed, j, jt, scenes::cornerDeviation(scene.corners),
+                             generated.recipe.c_str());
             if (!dump.empty()) {
                 std::filesystem::create_directories(dump);
                 cv::Mat shown = scene.image.clone();
                 drawOutline(shown, scene.corners, {0, 255, 0});
                 if (mine) drawOutline(shown, *mine, {0, 0, 255});
                 char name[128];
-                std::snprintf(name, sizeof name, "/%s-%u-%.3f.jpg", scenes::backgroundName(background), seed, j);
+                std::snprintf(name, sizeof name, "/%s%s-%u-%.3f.jpg", deskSet() ? "desk-" : "", scenes::backgroundName(background), seed, j);
                 cv::imwrite(dump + name, shown);
             }
         }

@@ -1,6 +1,7 @@
 #include "Modules/Scan/Detect/RectangleDetectTool.h"
 #include "Modules/Scan/Detect/StillDetectMethods.h"
 #include "Platform/Foundation/Console.h"
+#include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,77 @@ TEST(RectangleDetectTool, ImagesAreTurnedUprightBeforeDetection) {
     EXPECT_TRUE(called);
     EXPECT_FALSE(found);
     EXPECT_FALSE(StillDetectMethods::detect(image, "no-such-method"));
+}
+
+// The desk-photo generator measures the detector, so its truth has to be
+// right: the same kind and seed give the same photo, the page it says it
+// drew is where it drew it (its coverage mask matches the true outline), and
+// the photo changes across the outline: a band just inside the true page
+// differs in colour from a band just outside it.
+TEST(DeskPhotos, SameSeedSamePhotoAndTheCornersOutlineTheDrawnPage) {
+    const cv::Size frame(800, 600);
+    auto scaled = [](const scenes::Corners& c, float k) {
+        cv::Point2f mid = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+        std::vector<cv::Point> out;
+        for (auto p : c) out.emplace_back(mid + (p - mid) * k);
+        return out;
+    };
+    auto band = [&](const scenes::Corners& c, float from, float to) {
+        cv::Mat outer = cv::Mat::zeros(frame, CV_8U), inner = cv::Mat::zeros(frame, CV_8U);
+        cv::fillConvexPoly(outer, scaled(c, to), cv::Scalar(255));
+        cv::fillConvexPoly(inner, scaled(c, from), cv::Scalar(255));
+        return cv::Mat(outer - inner);
+    };
+    int photos = 0, contrasted = 0;
+    for (int kind = 0; kind < desk::kKindCount; ++kind)
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(desk::kindName(kind)) + " " + std::to_string(seed));
+            desk::Photo a = desk::makePhoto(kind, seed, frame), b = desk::makePhoto(kind, seed, frame);
+            ASSERT_EQ(a.scene.image.size(), frame);
+            EXPECT_EQ(cv::norm(a.scene.image, b.scene.image, cv::NORM_INF), 0);
+            EXPECT_EQ(a.recipe, b.recipe);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(a.scene.corners[i], b.scene.corners[i]);
+            // Clockwise on screen from the top left.
+            double area = 0;
+            for (int i = 0; i < 4; ++i) area += a.scene.corners[i].cross(a.scene.corners[(i + 1) % 4]);
+            EXPECT_GT(area, 0);
+
+            cv::Mat truth = cv::Mat::zeros(frame, CV_8U), drawn;
+            cv::fillConvexPoly(truth, scaled(a.scene.corners, 1), cv::Scalar(255));
+            cv::compare(a.pageMask, 0.5, drawn, cv::CMP_GT);
+            double both = cv::countNonZero(truth & drawn), either = cv::countNonZero(truth | drawn);
+            EXPECT_GT(both / either, 0.95) << a.recipe;
+            // Each corner in the frame sits on the drawn page's corner: just
+            // inside it along the way to the middle is page, just outside
+            // is not.
+            cv::Point2f mid = (a.scene.corners[0] + a.scene.corners[1] + a.scene.corners[2] + a.scene.corners[3]) * 0.25f;
+            for (auto c : a.scene.corners) {
+                cv::Point2f toMid = (mid - c) * (1.f / float(cv::norm(mid - c)));
+                cv::Point in = c + toMid * 4.f, out = c - toMid * 4.f;
+                if (!cv::Rect(0, 0, frame.width, frame.height).contains(out)) continue;
+                EXPECT_GT(a.pageMask.at<float>(in), 0.5f) << a.recipe << " corner " << c;
+                EXPECT_LT(a.pageMask.at<float>(out), 0.5f) << a.recipe << " corner " << c;
+            }
+
+            cv::Mat inside = band(a.scene.corners, 0.93f, 0.98f), outside = band(a.scene.corners, 1.02f, 1.07f);
+            cv::Scalar in = cv::mean(a.scene.image, inside), out = cv::mean(a.scene.image, outside);
+            ++photos;
+            contrasted += cv::norm(in - out) > 12;
+        }
+    // A white page clipped into a white desk may not show; most photos do.
+    EXPECT_GE(contrasted, photos * 4 / 5);
+}
+
+// Other frames come out at the size asked for, the page still in them.
+TEST(DeskPhotos, FramesOfOtherShapes) {
+    for (const char* shape : {"16:9", "portrait"}) {
+        cv::Size frame = desk::frameSize(shape);
+        frame = {frame.width / 2, frame.height / 2};
+        desk::Photo p = desk::makePhoto(1, 7, frame);
+        EXPECT_EQ(p.scene.image.size(), frame) << shape;
+        cv::Point2f mid = (p.scene.corners[0] + p.scene.corners[1] + p.scene.corners[2] + p.scene.corners[3]) * 0.25f;
+        EXPECT_TRUE(cv::Rect(0, 0, frame.width, frame.height).contains(cv::Point(mid))) << shape;
+    }
 }
 
 }  // namespace
