@@ -753,7 +753,7 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
 // plausible. Brightness is compared a few pixels either side of a line only,
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
-    constexpr double kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4;
+    constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4;
     const double maxTurn = std::sin(5 * kPi / 180);
     auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
     Quad out = q;
@@ -805,6 +805,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             cv::Vec3d within, beyond;
             if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(grey(within) - strip) > kSameStrip) continue;
             if (border) {
+                // Paper running out of view beyond a picture carries the
+                // page's sides on to the frame; a brighter desk beyond a
+                // page's side has no edge where the neighbouring sides would
+                // run on.
+                const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
+                const double seen = ea.visible + eb.visible;
+                if (seen > 0 && (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn) continue;
                 atBorder = wider;
                 continue;
             }

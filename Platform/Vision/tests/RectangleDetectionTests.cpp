@@ -79,6 +79,20 @@ TEST(RectangleDetection, APicturesEdgeIsNotTakenForThePagesSide) {
     }
 }
 
+// A cream page on a brighter white desk, its right side near the frame's
+// edge: the bright desk beyond that side is not paper running out of view
+// (the page's top and bottom end at its corners), so the side stays.
+TEST(RectangleDetection, ABrighterDeskBesideThePageIsNotTakenForPaper) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(80, 100), cv::Point2f(660, 115), cv::Point2f(650, 500), cv::Point2f(70, 490)};
+    cv::Mat img = desk(size, {page}, 200, 245);
+    auto found = pf::detectRectangles(img, anyPage());
+    ASSERT_FALSE(found.empty());
+    auto px = toPixels(found.front(), size);
+    EXPECT_NEAR(px[1].x, 660, 3) << px[1];
+    EXPECT_NEAR(px[2].x, 650, 3) << px[2];
+}
+
 // Corners are precise to about a pixel, labelled in the image's own
 // orientation (top left nearest the upper left), origin bottom left.
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
