@@ -876,6 +876,26 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
     return out;
 }
 
+// Whether q is a sheet on something darker: on every side in view the strip
+// just outside is clearly darker than the strip just inside.
+bool onSomething(const Work& w, const Quad& q) {
+    constexpr double kDarkerOutside = 25, kBand = 4;
+    auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    int measured = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        cv::Point2d inward(-along.y, along.x);
+        if (inward.dot(centre - a) < 0) inward = -inward;
+        cv::Vec3d inside, outside;
+        if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) continue;
+        if (grey(inside) - grey(outside) < kDarkerOutside) return false;
+        ++measured;
+    }
+    return measured >= 3;
+}
+
 double overlap(const Quad& a, const Quad& b) {
     std::vector<cv::Point2f> pa, pb, inter;
     for (auto& p : a) pa.emplace_back(float(p.x), float(p.y));
@@ -920,6 +940,30 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
             found[i].quad = widenToPaper(w, found[i].quad, lines);
+    // An outline round a sheet that is brighter than what lies all round it,
+    // with room between the two on every side, is what the sheet lies on (a
+    // clipboard, a board, a desk's pattern), not the page: a picture on a
+    // page is darker than the paper round it.
+    if (w.budget.widen) {
+        const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
+        std::vector<char> drop(n, 0);
+        const double room = 0.02 * std::max(w.size.width, w.size.height);
+        for (std::size_t j = 0; j < n; ++j) {
+            if (!onSomething(w, found[j].quad)) continue;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
+                std::vector<cv::Point2f> poly;
+                for (const auto& o : found[i].quad) poly.emplace_back(float(o.x), float(o.y));
+                bool inside = true;
+                for (const auto& p : found[j].quad) inside &= cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) >= room;
+                if (inside) drop[i] = 1;
+            }
+        }
+        std::vector<Scored> keptOnes;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (i >= n || !drop[i]) keptOnes.push_back(found[i]);
+        found = std::move(keptOnes);
+    }
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     for (const auto& c : found) {
