@@ -417,34 +417,14 @@ struct Scored {
     double score = 0;
 };
 
-// An outline with a side along the frame's border is taken when no outline
-// in full view scores nearly as well.
-constexpr double kBorderTrust = 0.8;
-
-// Whether a→b runs along one of the frame's borders: on stills, a page cut
-// by the frame has that side out of view, and the border stands in for it.
-bool onFrameBorder(const Work& w, cv::Point2d a, cv::Point2d b) {
-    if (!w.budget.contours) return false;
-    const double W = w.size.width - 1, H = w.size.height - 1, e = 1.5;
-    auto near = [&](double u, double v) { return std::abs(u - v) <= e; };
-    return (near(a.x, 0) && near(b.x, 0)) || (near(a.x, W) && near(b.x, W)) || (near(a.y, 0) && near(b.y, 0)) ||
-           (near(a.y, H) && near(b.y, H));
-}
-
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     double minSupport = 1, sumSupport = 0, extension = 0, visible = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
-    int colourSamples = 0, borderSides = 0;
+    int colourSamples = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
-        // A side along the frame's border is out of view: the others judge
-        // the outline.
-        if (onFrameBorder(w, a, b)) {
-            if (++borderSides > 1) return 0;
-            continue;
-        }
         cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
@@ -464,7 +444,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             extension += std::max(0.0, runOn - 0.5) * 2;
         }
     }
-    double meanSupport = sumSupport / (4 - borderSides);
+    double meanSupport = sumSupport / 4;
     double edgeScore = 0.4 * meanSupport + 0.6 * minSupport;
     double contrast = 0;
     if (colourSamples > 0) contrast = cv::norm(in - out) / colourSamples;
@@ -476,7 +456,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     // has one, a rectangle made of texture lines along the borders several.
     int outside = 0;
     for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
-    const double trust = std::pow(0.92, outside) * std::pow(kBorderTrust, borderSides);
+    const double trust = std::pow(0.92, outside);
     if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = extension;
     return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
 }
@@ -627,13 +607,8 @@ Quad fromObservation(const RectangleObservation& o, cv::Size size) {
 // are given in the order q0-q1, q1-q2, q2-q3, q3-q0.
 double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> sides) {
     double minCover = 1, sumCover = 0, runOn = 0;
-    int borderSides = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
-        if (onFrameBorder(w, a, b)) {
-            ++borderSides;
-            continue;
-        }
         auto [f0, f1] = clipToFrame(a, b, w.size);
         if (f1 - f0 < 0.25) return 0;
         const Line& l = *sides[i];
@@ -650,8 +625,7 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
     int outside = 0;
     for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
-    return (0.4 * sumCover / (4 - borderSides) + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4) *
-           std::pow(0.92, outside) * std::pow(kBorderTrust, borderSides);
+    return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4) * std::pow(0.92, outside);
 }
 
 // Four-cornered outlines of the regions closed by edges (Canny on the grey
@@ -685,23 +659,8 @@ std::vector<Quad> contourQuads(const Work& w) {
 }
 
 // Candidate quads from pairs of roughly opposite lines, best first.
-std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
+std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     std::vector<Scored> out;
-    // On stills the frame's borders take part as lines, for a page cut by the
-    // frame on one side (its side there is out of view); at most one a quad.
-    std::vector<Line> lines = found;
-    const int borderFrom = int(lines.size());
-    if (w.budget.contours) {
-        const double W = w.size.width - 1, H = w.size.height - 1;
-        for (auto [p, d] : {std::pair{cv::Point2d(0, 0), cv::Point2d(1, 0)}, {cv::Point2d(0, 0), cv::Point2d(0, 1)},
-                            {cv::Point2d(W, H), cv::Point2d(1, 0)}, {cv::Point2d(W, H), cv::Point2d(0, 1)}}) {
-            Line border;
-            border.point = p, border.dir = d, border.support = -1;
-            border.covered = {{-1e9, 1e9}};
-            lines.push_back(border);
-        }
-    }
-    auto isBorder = [&](int i) { return i >= borderFrom; };
     const int n = int(lines.size());
     const double longSide = std::max(w.size.width, w.size.height);
     const double margin = 0.25 * longSide, reach = 0.15 * longSide;
@@ -732,7 +691,7 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             if (std::abs(lines[i].dir.cross(lines[j].dir)) > parallel) continue;
-            if (lines[i].distance(lines[j].point) < minSide || (isBorder(i) && isBorder(j))) continue;
+            if (lines[i].distance(lines[j].point) < minSide) continue;
             pairs.push_back({i, j});
         }
     auto at = [&](int i, int j) -> const std::optional<cv::Point2d>& { return corner[std::size_t(i) * n + j]; };
@@ -741,7 +700,6 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const int ic = pairs[r].a, id = pairs[r].b;
             if (ic == ia || ic == ib || id == ia || id == ib) continue;
-            if (isBorder(ia) + isBorder(ib) + isBorder(ic) + isBorder(id) > 1) continue;
             const auto &p0 = at(ia, ic), &p1 = at(ic, ib), &p2 = at(ib, id), &p3 = at(id, ia);
             if (!p0 || !p1 || !p2 || !p3) continue;
             Quad q{*p0, *p1, *p2, *p3};

@@ -113,21 +113,6 @@ TEST(RectangleDetection, APageOnABoardIsFoundRatherThanTheBoard) {
     EXPECT_LT(best, 0.9) << "the board is reported too";
 }
 
-// A page cut by the frame's top has no side of its own there: the frame's
-// border stands in for it, and the page is found with its top along it.
-TEST(RectangleDetection, APageCutByTheFrameIsFoundUpToTheBorder) {
-    const cv::Size size(800, 600);
-    scenes::Corners page{cv::Point2f(170, -60), cv::Point2f(640, -50), cv::Point2f(660, 540), cv::Point2f(150, 530)};
-    cv::Mat img = desk(size, {page});
-    auto found = pf::detectRectangles(img, anyPage());
-    ASSERT_FALSE(found.empty());
-    auto px = toPixels(found.front(), size);
-    EXPECT_LT(px[0].y, 3) << px[0];
-    EXPECT_LT(px[1].y, 3) << px[1];
-    EXPECT_NEAR(px[2].y, 540, 4) << px[2];
-    EXPECT_NEAR(px[3].x, 150, 4) << px[3];
-}
-
 // Corners are precise to about a pixel, labelled in the image's own
 // orientation (top left nearest the upper left), origin bottom left.
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
