@@ -743,6 +743,17 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
     return true;
 }
 
+// Median colours of the strips `band` working pixels inside and outside the
+// side a→b of an outline with the given centre, and the side's direction and
+// inward normal. False when either strip is mostly out of the frame.
+bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centre, double band, cv::Vec3d& inside,
+                  cv::Vec3d& outside, cv::Point2d& along, cv::Point2d& inward) {
+    along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+    inward = cv::Point2d(-along.y, along.x);
+    if (inward.dot(centre - a) < 0) inward = -inward;
+    return medianColour(w, a, b, inward, band, inside) && medianColour(w, a, b, -inward, band, outside);
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -762,11 +773,9 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         const int i = step % 4;
         const cv::Point2d centre = (out[0] + out[1] + out[2] + out[3]) * 0.25;
         const cv::Point2d a = out[i], b = out[(i + 1) % 4];
-        const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
-        cv::Point2d inward(-along.y, along.x);
-        if (inward.dot(centre - a) < 0) inward = -inward;
+        cv::Point2d along, inward;
         cv::Vec3d inside, outside;
-        if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) continue;
+        if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, inward)) continue;
         const double strip = grey(outside);
         if (strip - grey(inside) < kBrighterOutside) continue;
         const double across = std::abs((out[(i + 2) % 4] - a).cross(along)) + std::abs((out[(i + 3) % 4] - a).cross(along));
@@ -842,12 +851,9 @@ bool onSomething(const Work& w, const Quad& q) {
     const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     int measured = 0;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
-        const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
-        cv::Point2d inward(-along.y, along.x);
-        if (inward.dot(centre - a) < 0) inward = -inward;
+        cv::Point2d along, inward;
         cv::Vec3d inside, outside;
-        if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) continue;
+        if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) continue;
         if (grey(inside) - grey(outside) < kDarkerOutside) return false;
         ++measured;
     }
