@@ -794,6 +794,17 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
     return true;
 }
 
+// Median colours of the strips `band` working pixels inside and outside the
+// side a→b of an outline with the given centre, and the side's direction and
+// inward normal. False when either strip is mostly out of the frame.
+bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centre, double band, cv::Vec3d& inside,
+                  cv::Vec3d& outside, cv::Point2d& along, cv::Point2d& inward) {
+    along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+    inward = cv::Point2d(-along.y, along.x);
+    if (inward.dot(centre - a) < 0) inward = -inward;
+    return medianColour(w, a, b, inward, band, inside) && medianColour(w, a, b, -inward, band, outside);
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -804,7 +815,7 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
 // plausible. Brightness is compared a few pixels either side of a line only,
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
-    constexpr double kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4;
+    constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4;
     const double maxTurn = std::sin(5 * kPi / 180);
     auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
     Quad out = q;
@@ -813,11 +824,9 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         const int i = step % 4;
         const cv::Point2d centre = (out[0] + out[1] + out[2] + out[3]) * 0.25;
         const cv::Point2d a = out[i], b = out[(i + 1) % 4];
-        const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
-        cv::Point2d inward(-along.y, along.x);
-        if (inward.dot(centre - a) < 0) inward = -inward;
+        cv::Point2d along, inward;
         cv::Vec3d inside, outside;
-        if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) continue;
+        if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, inward)) continue;
         const double strip = grey(outside);
         if (strip - grey(inside) < kBrighterOutside) continue;
         // A picture fills the page inwards from its edge; a thin dark band
@@ -863,6 +872,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             cv::Vec3d within, beyond;
             if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(grey(within) - strip) > kSameStrip) continue;
             if (border) {
+                // Paper running out of view beyond a picture carries the
+                // page's sides on to the frame; a brighter desk beyond a
+                // page's side has no edge where the neighbouring sides would
+                // run on.
+                const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
+                const double seen = ea.visible + eb.visible;
+                if (seen > 0 && (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn) continue;
                 atBorder = wider;
                 continue;
             }
@@ -883,6 +899,23 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         else if (atBorder && !stripCrossed && !thinBand) out = *atBorder;
     }
     return out;
+}
+
+// Whether q is a sheet on something darker: on every side in view the strip
+// just outside is clearly darker than the strip just inside.
+bool onSomething(const Work& w, const Quad& q) {
+    constexpr double kDarkerOutside = 25, kBand = 4;
+    auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    int measured = 0;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) continue;
+        if (grey(inside) - grey(outside) < kDarkerOutside) return false;
+        ++measured;
+    }
+    return measured >= 3;
 }
 
 double overlap(const Quad& a, const Quad& b) {
@@ -937,6 +970,30 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
             found[i].quad = widenToPaper(w, found[i].quad, lines);
+    // An outline round a sheet that is brighter than what lies all round it,
+    // with room between the two on every side, is what the sheet lies on (a
+    // clipboard, a board, a desk's pattern), not the page: a picture on a
+    // page is darker than the paper round it.
+    if (w.budget.widen) {
+        const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
+        std::vector<char> drop(n, 0);
+        const double room = 0.02 * std::max(w.size.width, w.size.height);
+        for (std::size_t j = 0; j < n; ++j) {
+            if (!onSomething(w, found[j].quad)) continue;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
+                std::vector<cv::Point2f> poly;
+                for (const auto& o : found[i].quad) poly.emplace_back(float(o.x), float(o.y));
+                bool inside = true;
+                for (const auto& p : found[j].quad) inside &= cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) >= room;
+                if (inside) drop[i] = 1;
+            }
+        }
+        std::vector<Scored> keptOnes;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (i >= n || !drop[i]) keptOnes.push_back(found[i]);
+        found = std::move(keptOnes);
+    }
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     std::vector<std::size_t> keptFrom;

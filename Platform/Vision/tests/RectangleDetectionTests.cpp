@@ -79,6 +79,40 @@ TEST(RectangleDetection, APicturesEdgeIsNotTakenForThePagesSide) {
     }
 }
 
+// A cream page on a brighter white desk, its right side near the frame's
+// edge: the bright desk beyond that side is not paper running out of view
+// (the page's top and bottom end at its corners), so the side stays.
+TEST(RectangleDetection, ABrighterDeskBesideThePageIsNotTakenForPaper) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(80, 100), cv::Point2f(660, 115), cv::Point2f(650, 500), cv::Point2f(70, 490)};
+    cv::Mat img = desk(size, {page}, 200, 245);
+    auto found = pf::detectRectangles(img, anyPage());
+    ASSERT_FALSE(found.empty());
+    auto px = toPixels(found.front(), size);
+    EXPECT_NEAR(px[1].x, 660, 3) << px[1];
+    EXPECT_NEAR(px[2].x, 650, 3) << px[2];
+}
+
+// A page on a clipboard: the board's outline is as straight and as well
+// backed as the page's, but the page is the sheet brighter than all round
+// it, and the page is what is found.
+TEST(RectangleDetection, APageOnABoardIsFoundRatherThanTheBoard) {
+    const cv::Size size(800, 600);
+    scenes::Corners board{cv::Point2f(120, 40), cv::Point2f(690, 50), cv::Point2f(680, 570), cv::Point2f(110, 560)};
+    scenes::Corners page{cv::Point2f(170, 100), cv::Point2f(640, 108), cv::Point2f(632, 520), cv::Point2f(162, 512)};
+    cv::Mat img = desk(size, {board}, 95, 170);
+    std::vector<cv::Point> poly;
+    for (const auto& p : page) poly.emplace_back(int(p.x), int(p.y));
+    cv::fillConvexPoly(img, poly, cv::Scalar::all(235), cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+    auto found = pf::detectRectangles(img, anyPage());
+    ASSERT_FALSE(found.empty());
+    double best = 0;
+    for (const auto& o : found) best = std::max(best, scenes::jaccard(board, toPixels(o, size)));
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+    EXPECT_LT(best, 0.9) << "the board is reported too";
+}
+
 // Corners are precise to about a pixel, labelled in the image's own
 // orientation (top left nearest the upper left), origin bottom left.
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
