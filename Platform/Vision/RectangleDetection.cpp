@@ -938,7 +938,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // side well backed, the outer one is the page. On stills "well" leaves
     // room for a fingertip or a shadow band over a quarter of one side; live
     // frames, searched coarsely, keep the stricter floor, where desk texture
-    // backs an enclosing outline nearly as well as paper does.
+    // backs an enclosing outline nearly as well as paper does. On stills an
+    // inner outline that is a sheet on something darker (see onSomething) is
+    // a page lying beside other things, not a picture, and keeps its place.
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
     for (bool moved = true; moved && !found.empty();) {
         moved = false;
@@ -956,7 +958,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             }
             double parts[5];
             scoreQuad(w, outer.quad, parts);
-            if (contains && parts[1] >= weakestSide && parts[4] < 0.5) pick = i, pickArea = area(outer.quad);
+            if (contains && parts[1] >= weakestSide && parts[4] < 0.5 && !(w.budget.widen && onSomething(w, inner.quad)))
+                pick = i, pickArea = area(outer.quad);
         }
         if (pick) {
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);

@@ -273,3 +273,22 @@ TEST(CIDetector, FeaturesAreInPixelsYUp) {
 }
 
 }  // namespace
+
+// A page holding pictures lies beside a card on a green cloth. An outline
+// round the page and the stretch of cloth up to the card holds the page the
+// way a page holds a picture, but the page is a sheet on something darker,
+// not a picture: no confident outline may take it for the page.
+TEST(RectangleDetection, APageBesideACardIsNotTakenForAPictureInABiggerPage) {
+    const auto scene = scenes::makeScene(scenes::Clutter, 7005, {1600, 1200}, scenes::Variety::Plain);
+    const cv::Size size = scene.image.size();
+    const auto found = pf::detectRectangles(scene.image, anyPage());
+    ASSERT_FALSE(found.empty());
+    bool page = false;
+    for (const auto& o : found) {
+        const double j = scenes::jaccard(scene.corners, toPixels(o, size));
+        if (o.confidence < 0.8f || j < 0.3) continue;
+        EXPECT_GT(j, 0.95) << "confidence " << o.confidence;
+        page |= j > 0.95;
+    }
+    EXPECT_TRUE(page);
+}
