@@ -918,6 +918,16 @@ bool onSomething(const Work& w, const Quad& q) {
     return measured >= 3;
 }
 
+// How far inner's corners lie inside outer at the least, in working pixels
+// (negative when one lies outside).
+double depthInside(const Quad& outer, const Quad& inner) {
+    std::vector<cv::Point2f> poly;
+    for (const auto& o : outer) poly.emplace_back(float(o.x), float(o.y));
+    double least = 1e18;
+    for (const auto& p : inner) least = std::min(least, cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true));
+    return least;
+}
+
 double overlap(const Quad& a, const Quad& b) {
     std::vector<cv::Point2f> pa, pb, inter;
     for (auto& p : a) pa.emplace_back(float(p.x), float(p.y));
@@ -950,12 +960,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Scored& outer = found[i];
             if (outer.score < 0.8 * inner.score || area(outer.quad) <= pickArea) continue;
-            bool contains = true;
-            for (const auto& p : inner.quad) {
-                std::vector<cv::Point2f> poly;
-                for (const auto& o : outer.quad) poly.emplace_back(float(o.x), float(o.y));
-                contains &= cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) > -2;
-            }
+            const bool contains = depthInside(outer.quad, inner.quad) > -2;
             double parts[5];
             scoreQuad(w, outer.quad, parts);
             if (contains && parts[1] >= weakestSide && parts[4] < 0.5 && !(w.budget.widen && onSomething(w, inner.quad)))
@@ -985,11 +990,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (!onSomething(w, found[j].quad)) continue;
             for (std::size_t i = 0; i < n; ++i) {
                 if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
-                std::vector<cv::Point2f> poly;
-                for (const auto& o : found[i].quad) poly.emplace_back(float(o.x), float(o.y));
-                bool inside = true;
-                for (const auto& p : found[j].quad) inside &= cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) >= room;
-                if (inside) drop[i] = 1;
+                if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1;
             }
         }
         std::vector<Scored> keptOnes;
