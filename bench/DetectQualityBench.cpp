@@ -7,8 +7,10 @@
 // and their outlines to, FW_SCENE_VARIETY "plain" for photos without the
 // harder variations (default varied), FW_SCENE_SET "desk" for the photos of
 // bench/DeskPhotos.h, a camera-model generator made apart from the detector
-// (default "pages", bench/PageScenes.h), FW_SCENE_FRAME "16:9" or "portrait"
-// for other frames than 1600 x 1200, FW_SCENE_CACHE a folder keeping the
+// (default "pages", bench/PageScenes.h), "shots" for the photos of
+// bench/ShotPhotos.h, a third generator made apart from both, FW_SCENE_FRAME
+// "16:9" or "portrait" for other frames than 1600 x 1200 (for "shots" also
+// "12mp" and "mixed", a frame per seed), FW_SCENE_CACHE a folder keeping the
 // photos between runs, FW_SCENE_VERBOSE one line per photo.
 
 #include "Modules/Scan/Detect/StillDetectMethods.h"
@@ -16,6 +18,7 @@
 #include "Platform/Vision/RectangleDetection.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
+#include "bench/ShotPhotos.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,16 +67,27 @@ scenes::Variety variety() {
 }
 
 bool deskSet() { return envText("FW_SCENE_SET", "pages") == "desk"; }
+bool shotSet() { return envText("FW_SCENE_SET", "pages") == "shots"; }
+std::string setPrefix() { return deskSet() ? "desk-" : shotSet() ? "shots-" : ""; }
 
 std::string frameName() { return envText("FW_SCENE_FRAME", "4:3"); }
 
-// A photo and, for the desk set, what went into it (paper, desk, effects).
+// A photo and, for the desk and shots sets, what went into it (paper, desk, effects).
 struct Generated {
     scenes::Scene scene;
     std::string recipe;
 };
 
 Generated generate(int background, unsigned seed, cv::Size size) {
+    if (shotSet()) {
+        shots::Photo photo = shots::makePhoto(scenes::backgroundName(background), int(seed), size);
+        Generated g;
+        g.scene.background = background;
+        g.scene.image = photo.image;
+        for (int k = 0; k < 4; ++k) g.scene.corners[k] = photo.corners[k];
+        g.recipe = photo.recipe;
+        return g;
+    }
     if (!deskSet()) return {scenes::makeScene(background, seed, size, variety()), ""};
     desk::Photo photo = desk::makePhoto(background, seed, size);
     return {photo.scene, photo.recipe};
@@ -82,12 +96,12 @@ Generated generate(int background, unsigned seed, cv::Size size) {
 // FW_SCENE_CACHE: a folder keeping generated photos between runs.
 Generated cachedScene(int background, unsigned seed) {
     const std::string cache = envText("FW_SCENE_CACHE", "");
-    const cv::Size size = desk::frameSize(frameName());
+    const cv::Size size = shotSet() ? shots::frameSize(frameName(), int(seed)) : desk::frameSize(frameName());
     if (cache.empty()) return generate(background, seed, size);
     std::string frame = frameName() == "4:3" ? "" : "-" + frameName();
     std::replace(frame.begin(), frame.end(), ':', 'x');
-    const std::string stem = cache + "/" + (deskSet() ? "desk-" : "") + scenes::backgroundName(background) + "-" + std::to_string(seed) +
-                             (!deskSet() && variety() == scenes::Variety::Plain ? "-plain" : "") + frame;
+    const std::string stem = cache + "/" + setPrefix() + scenes::backgroundName(background) + "-" + std::to_string(seed) +
+                             (setPrefix().empty() && variety() == scenes::Variety::Plain ? "-plain" : "") + frame;
     Generated g;
     g.scene.background = background;
     if (FILE* f = std::fopen((stem + ".txt").c_str(), "r")) {
@@ -149,7 +163,7 @@ void BM_DetectQuality(benchmark::State& state) {
                 drawOutline(shown, scene.corners, {0, 255, 0});
                 if (mine) drawOutline(shown, *mine, {0, 0, 255});
                 char name[128];
-                std::snprintf(name, sizeof name, "/%s%s-%u-%.3f.jpg", deskSet() ? "desk-" : "", scenes::backgroundName(background), seed, j);
+                std::snprintf(name, sizeof name, "/%s%s-%u-%.3f.jpg", setPrefix().c_str(), scenes::backgroundName(background), seed, j);
                 cv::imwrite(dump + name, shown);
             }
         }
