@@ -1032,7 +1032,7 @@ inline Surface lightSurface(cv::Size sz, double ppm, Rng& r) {
         case 2: return {marble(sz, ppm, jitter({225, 228, 230}, 10, r), jitter({140, 145, 150}, 20, r), r), "marble"};
         case 3: {
             Surface s{weave(sz, std::max(2.6, 0.5 * ppm), jitter({232, 235, 238}, 6, r), jitter({225, 228, 232}, 6, r), false, r), "bedsheet"};
-            wrinkles(s.tex, ppm, 0.3, r);
+            wrinkles(s.tex, ppm, 0.12, r);
             return s;
         }
         default: {
@@ -1472,7 +1472,7 @@ inline void sensor(cv::Mat& f, double scale, Rng& r, std::string& recipe, bool d
                 ramp.at<float>(y, x) = float(clamp01(((x - f.cols / 2.0) * c + (y - f.rows / 2.0) * s) / (0.5 * std::hypot(f.cols, f.rows)) * 1.5));
         cv::Mat r3, ch[] = {ramp, ramp, ramp};
         cv::merge(ch, 3, r3);
-        blurred = blurred.mul(1.0 - r3) + softer.mul(r3);
+        blurred = blurred.mul(cv::Scalar::all(1) - r3) + softer.mul(r3);
         recipe += "+depthblur";
     }
     if (r.p(0.07)) {  // a little shake
@@ -1690,6 +1690,24 @@ inline Photo makePhoto(const std::string& background, int seed, cv::Size frame, 
         recipe += "+thumb";
     }
 
+    // Paper rarely lies quite flat: a third of the pages bow a little
+    // between their corners (the corners stay where they are), across or
+    // along the page, by up to half a percent of the side.
+    const double pw = doc.bgr.cols, ph = doc.bgr.rows;
+    double bowX = 0, bowY = 0;
+    if (r.p(0.33)) {
+        const bool acrossWidth = r.p(0.5);
+        const double share = r.u(-0.005, 0.005);
+        if (acrossWidth) bowY = share * pw;  // top and bottom sides sag
+        else bowX = share * ph;              // left and right sides sag
+        recipe += "+bowed";
+    }
+    auto bow = [&](double& px, double& py) {
+        // px, py on the page's plane, origin at the page's top left.
+        if (bowY != 0 && px > 0 && px < pw) py -= bowY * std::sin(CV_PI * px / pw);
+        if (bowX != 0 && py > 0 && py < ph) px -= bowX * std::sin(CV_PI * py / ph);
+    };
+
     // Through the lens: each frame pixel undistorted, then back through the
     // homography onto the plane.
     cv::Mat mapX(frame, CV_32F), mapY(frame, CV_32F);
@@ -1701,8 +1719,10 @@ inline Photo makePhoto(const std::string& background, int seed, cv::Size frame, 
             double ux = centre.x + dx * s * halfDiag, uy = centre.y + dy * s * halfDiag;
             double w = h[6] * ux + h[7] * uy + h[8];
             if (std::abs(w) < 1e-12) w = 1e-12;
-            mx[x] = float((h[0] * ux + h[1] * uy + h[2]) / w - plane.x);
-            my[x] = float((h[3] * ux + h[4] * uy + h[5]) / w - plane.y);
+            double px = (h[0] * ux + h[1] * uy + h[2]) / w, py = (h[3] * ux + h[4] * uy + h[5]) / w;
+            bow(px, py);
+            mx[x] = float(px - plane.x);
+            my[x] = float(py - plane.y);
         }
     }
     cv::Mat canvas;
