@@ -634,9 +634,10 @@ inline void folds(cv::Mat& img, double mm, Rng& r) {
     multiplyBy(img, s);
 }
 
-inline Document document(int shape, double ppm, bool dark, Rng& r, std::string& recipe) {
+// The page `shape` printed `heightMM` tall (receipts vary) at `ppm`.
+inline Document document(int shape, double heightMM, double ppm, bool dark, Rng& r, std::string& recipe) {
     const Shape& sh = shapes()[size_t(shape)];
-    double wmm = sh.widthMM, hmm = sh.heightMM > 0 ? sh.heightMM : r.u(140, 320);
+    const double wmm = sh.widthMM, hmm = heightMM;
     Document d;
     d.ppm = ppm;
     cv::Size size(std::max(8, int(std::lround(wmm * ppm))), std::max(8, int(std::lround(hmm * ppm))));
@@ -1559,7 +1560,7 @@ inline Photo makePhoto(const std::string& background, int seed, cv::Size frame, 
     // What is photographed: the page's shape, and whether it is a dark one.
     int shape = r.weighted({26, 14, 10, 10, 7, 6, 14, 8});
     const Shape& sh = shapes()[size_t(shape)];
-    double wmm = sh.widthMM, hmm = sh.heightMM > 0 ? sh.heightMM : r.u(140, 320);
+    const double wmm = sh.widthMM, hmm = sh.heightMM > 0 ? sh.heightMM : r.u(140, 320);
     bool darkPage = r.p(kind == 0 ? 0.06 : 0.03) || (std::string(sh.name) == "card" && r.p(0.2));
 
     // Where the camera is: mostly gentle angles, a tenth steeper; a fifth
@@ -1615,7 +1616,7 @@ inline Photo makePhoto(const std::string& background, int seed, cv::Size frame, 
 
     // The document.
     std::string pageRecipe;
-    Document doc = document(shape, ppm, darkPage, r, pageRecipe);
+    Document doc = document(shape, hmm, ppm, darkPage, r, pageRecipe);
     cv::Rect pageRect(-plane.x, -plane.y, doc.bgr.cols, doc.bgr.rows);
 
     // The surface, made at up to 1.4 megapixels and enlarged to the plane.

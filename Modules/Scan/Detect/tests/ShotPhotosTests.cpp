@@ -76,7 +76,8 @@ TEST(ShotPhotos, SameSeedSamePhotoAndTheCornersOutlineTheDrawnPage) {
 // The camera stays where a phone user would hold it: every corner within
 // 30 degrees of square (most within 20), the page covering a quarter to
 // nine tenths of the frame, and now and then exactly one corner past the
-// frame's edge.
+// frame's edge. Over this wider sample of pages (every shape turns up) the
+// paper drawn still matches the true outline.
 TEST(ShotPhotos, PosesStayWithinWhatACameraUserTakes) {
     const cv::Size frame(400, 300);
     const cv::Rect inFrame(0, 0, frame.width, frame.height);
@@ -99,6 +100,10 @@ TEST(ShotPhotos, PosesStayWithinWhatACameraUserTakes) {
             EXPECT_LE(area / frame.area(), 0.92);
             EXPECT_LE(outside, 1);
             EXPECT_EQ(outside == 1, p.recipe.find("-cut") != std::string::npos);
+            cv::Mat truth = cv::Mat::zeros(frame, CV_8U), drawn;
+            cv::fillConvexPoly(truth, scaled(p.corners, 1), cv::Scalar(255));
+            cv::compare(p.pageMask, 127, drawn, cv::CMP_GT);
+            EXPECT_GT(double(cv::countNonZero(truth & drawn)) / cv::countNonZero(truth | drawn), 0.92);
             ++photos, gentle += worst <= 21, cut += outside;
         }
     EXPECT_GE(gentle, photos * 3 / 4);
