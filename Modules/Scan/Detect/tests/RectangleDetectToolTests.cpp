@@ -1,5 +1,6 @@
 #include "Modules/Scan/Detect/RectangleDetectTool.h"
 #include "Modules/Scan/Detect/StillDetectMethods.h"
+#include "Modules/Scan/Detect/tests/OutlineBands.h"
 #include "Platform/Foundation/Console.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
@@ -222,18 +223,7 @@ TEST(RectangleDetectTool, ImagesAreTurnedUprightBeforeDetection) {
 // differs in colour from a band just outside it.
 TEST(DeskPhotos, SameSeedSamePhotoAndTheCornersOutlineTheDrawnPage) {
     const cv::Size frame(800, 600);
-    auto scaled = [](const scenes::Corners& c, float k) {
-        cv::Point2f mid = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-        std::vector<cv::Point> out;
-        for (auto p : c) out.emplace_back(mid + (p - mid) * k);
-        return out;
-    };
-    auto band = [&](const scenes::Corners& c, float from, float to) {
-        cv::Mat outer = cv::Mat::zeros(frame, CV_8U), inner = cv::Mat::zeros(frame, CV_8U);
-        cv::fillConvexPoly(outer, scaled(c, to), cv::Scalar(255));
-        cv::fillConvexPoly(inner, scaled(c, from), cv::Scalar(255));
-        return cv::Mat(outer - inner);
-    };
+    auto band = [&](const scenes::Corners& c, float from, float to) { return fwtest::outlineBand(frame, c, from, to); };
     int photos = 0, contrasted = 0;
     for (int kind = 0; kind < desk::kKindCount; ++kind)
         for (unsigned seed : {1u, 2u, 3u}) {
@@ -249,7 +239,7 @@ TEST(DeskPhotos, SameSeedSamePhotoAndTheCornersOutlineTheDrawnPage) {
             EXPECT_GT(area, 0);
 
             cv::Mat truth = cv::Mat::zeros(frame, CV_8U), drawn;
-            cv::fillConvexPoly(truth, scaled(a.scene.corners, 1), cv::Scalar(255));
+            cv::fillConvexPoly(truth, fwtest::scaledOutline(a.scene.corners, 1), cv::Scalar(255));
             cv::compare(a.pageMask, 0.5, drawn, cv::CMP_GT);
             double both = cv::countNonZero(truth & drawn), either = cv::countNonZero(truth | drawn);
             EXPECT_GT(both / either, 0.95) << a.recipe;

@@ -1,3 +1,4 @@
+#include "Modules/Scan/Detect/tests/OutlineBands.h"
 #include "bench/ShotPhotos.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,6 @@
 
 namespace {
 
-std::vector<cv::Point> scaled(const shots::Corners& c, float k) {
-    cv::Point2f mid = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    std::vector<cv::Point> out;
-    for (auto p : c) out.emplace_back(mid + (p - mid) * k);
-    return out;
-}
-
 // The third photo generator measures the detector, so its truth has to be
 // right: the same background and seed give the same photo; the page it
 // says it drew is where it drew it (the paper's mask matches the true
@@ -25,12 +19,7 @@ std::vector<cv::Point> scaled(const shots::Corners& c, float k) {
 TEST(ShotPhotos, SameSeedSamePhotoAndTheCornersOutlineTheDrawnPage) {
     const cv::Size frame(800, 600);
     const cv::Rect inFrame(0, 0, frame.width, frame.height);
-    auto band = [&](const shots::Corners& c, float from, float to) {
-        cv::Mat outer = cv::Mat::zeros(frame, CV_8U), inner = cv::Mat::zeros(frame, CV_8U);
-        cv::fillConvexPoly(outer, scaled(c, to), cv::Scalar(255));
-        cv::fillConvexPoly(inner, scaled(c, from), cv::Scalar(255));
-        return cv::Mat(outer - inner);
-    };
+    auto band = [&](const shots::Corners& c, float from, float to) { return fwtest::outlineBand(frame, c, from, to); };
     int photos = 0, contrasted = 0;
     for (const char* background : shots::kBackgrounds)
         for (int seed : {1, 2, 3, 4}) {
@@ -51,7 +40,7 @@ TEST(ShotPhotos, SameSeedSamePhotoAndTheCornersOutlineTheDrawnPage) {
             EXPECT_EQ(plain.pageMask.size(), frame);
             for (int i = 0; i < 4; ++i) EXPECT_EQ(plain.corners[i], a.corners[i]);
             cv::Mat truth = cv::Mat::zeros(frame, CV_8U), drawn;
-            cv::fillConvexPoly(truth, scaled(a.corners, 1), cv::Scalar(255));
+            cv::fillConvexPoly(truth, fwtest::scaledOutline(a.corners, 1), cv::Scalar(255));
             cv::compare(plain.pageMask, 127, drawn, cv::CMP_GT);
             const double both = cv::countNonZero(truth & drawn), either = cv::countNonZero(truth | drawn);
             EXPECT_GT(both / either, 0.94) << a.recipe;
@@ -61,7 +50,9 @@ TEST(ShotPhotos, SameSeedSamePhotoAndTheCornersOutlineTheDrawnPage) {
                 const cv::Point2f toMid = (mid - c) * (1.f / float(cv::norm(mid - c)));
                 const cv::Point in = c + (mid - c) * 0.08f, out = c - toMid * 6.f;
                 if (!inFrame.contains(out) || !inFrame.contains(in)) continue;
-                if (!cornerCut) EXPECT_GT(plain.pageMask.at<uchar>(in), 127) << a.recipe << " corner " << c;
+                if (!cornerCut) {
+                    EXPECT_GT(plain.pageMask.at<uchar>(in), 127) << a.recipe << " corner " << c;
+                }
                 EXPECT_LT(plain.pageMask.at<uchar>(out), 127) << a.recipe << " corner " << c;
             }
             const cv::Scalar inside = cv::mean(plain.image, band(a.corners, 0.93f, 0.98f)),
@@ -101,7 +92,7 @@ TEST(ShotPhotos, PosesStayWithinWhatACameraUserTakes) {
             EXPECT_LE(outside, 1);
             EXPECT_EQ(outside == 1, p.recipe.find("-cut") != std::string::npos);
             cv::Mat truth = cv::Mat::zeros(frame, CV_8U), drawn;
-            cv::fillConvexPoly(truth, scaled(p.corners, 1), cv::Scalar(255));
+            cv::fillConvexPoly(truth, fwtest::scaledOutline(p.corners, 1), cv::Scalar(255));
             cv::compare(p.pageMask, 127, drawn, cv::CMP_GT);
             EXPECT_GT(double(cv::countNonZero(truth & drawn)) / cv::countNonZero(truth | drawn), 0.92);
             ++photos, gentle += worst <= 21, cut += outside;
