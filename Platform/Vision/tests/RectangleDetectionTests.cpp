@@ -292,3 +292,28 @@ TEST(RectangleDetection, APageBesideACardIsNotTakenForAPictureInABiggerPage) {
     }
     EXPECT_TRUE(page);
 }
+
+// A grey page lies on a paler sheet that shows below it, on a light desk of
+// nearly the sheet's colour. The outline round page and sheet holds the page
+// the way a page holds a picture, but its lower side has the same colour
+// either side: it closes the sheet, not the paper the page lies on, so the
+// page is what is found.
+TEST(RectangleDetection, APageOnAPaleSheetIsNotTakenForAPictureInIt) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(110, 40), cv::Point2f(690, 50), cv::Point2f(685, 450), cv::Point2f(105, 440)};
+    scenes::Corners sheet{cv::Point2f(110, 40), cv::Point2f(690, 50), cv::Point2f(682, 560), cv::Point2f(102, 550)};
+    cv::Mat img = desk(size, {sheet}, 207, 214);
+    std::vector<cv::Point> poly;
+    for (const auto& p : page) poly.emplace_back(int(p.x), int(p.y));
+    cv::fillConvexPoly(img, poly, cv::Scalar(140, 150, 145), cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+    cv::Mat noise(size, CV_16SC3);
+    cv::randn(noise, 0, 5);
+    img.convertTo(img, CV_16SC3);
+    img += noise;
+    img.convertTo(img, CV_8UC3);
+    auto found = pf::detectRectangles(img, anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+        << "sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+}
