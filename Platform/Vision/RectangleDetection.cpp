@@ -918,6 +918,49 @@ bool onSomething(const Work& w, const Quad& q) {
     return measured >= 3;
 }
 
+// The change of colour across each side of q (strips a few pixels either
+// side), negative for a side mostly out of view. A side counts with the
+// clearer of its two halves: a shadow band or a picture along part of it
+// must not hide where the paper ends on the rest.
+std::array<double, 4> changesAcross(const Work& w, const Quad& q) {
+    constexpr double kBand = 4;
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    std::array<double, 4> change{-1, -1, -1, -1};
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4], mid = (a + b) * 0.5;
+        for (auto [p, r] : {std::pair{a, mid}, std::pair{mid, b}}) {
+            cv::Point2d along, inward;
+            cv::Vec3d inside, outside;
+            if (stripsAcross(w, p, r, centre, kBand, inside, outside, along, inward))
+                change[i] = std::max(change[i], cv::norm(inside - outside));
+        }
+    }
+    return change;
+}
+
+// Whether outer joins the sheet inner to a patch beside it rather than being
+// the page inner lies on. Paper ends in a change of colour on every side: an
+// outline with exactly one side showing hardly any change across it while
+// its others show a clear one, round a sheet that is set off from what
+// surrounds it on every side, closes that patch (a sheet under the page, a
+// lit stretch of desk) along a crease, a glare line or the run-on of a side.
+bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kFlat = 20, kClearer = 3.5;
+    const auto o = changesAcross(w, outer), in = changesAcross(w, inner);
+    int flat = 0;
+    double weakest = 1e18, nextWeakest = 1e18;
+    for (double c : o) {
+        if (c < 0) continue;
+        if (c < weakest) nextWeakest = weakest, weakest = c;
+        else nextWeakest = std::min(nextWeakest, c);
+        flat += c < kFlat;
+    }
+    if (flat != 1 || nextWeakest > 1e17 || nextWeakest < kClearer * weakest) return false;
+    for (double c : in)
+        if (c >= 0 && c < kFlat) return false;
+    return true;
+}
+
 // How far inner's corners lie inside outer at the least, in working pixels
 // (negative when one lies outside).
 double depthInside(const Quad& outer, const Quad& inner) {
@@ -950,7 +993,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // frames, searched coarsely, keep the stricter floor, where desk texture
     // backs an enclosing outline nearly as well as paper does. On stills an
     // inner outline that is a sheet on something darker (see onSomething) is
-    // a page lying beside other things, not a picture, and keeps its place.
+    // a page lying beside other things, not a picture, and keeps its place;
+    // so does a sheet that an outer outline only joins to a patch beside it
+    // (see joinsPatch).
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
     for (bool moved = true; moved && !found.empty();) {
         moved = false;
@@ -963,7 +1008,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool contains = depthInside(outer.quad, inner.quad) > -2;
             double parts[5];
             scoreQuad(w, outer.quad, parts);
-            if (contains && parts[1] >= weakestSide && parts[4] < 0.5 && !(w.budget.widen && onSomething(w, inner.quad)))
+            if (contains && parts[1] >= weakestSide && parts[4] < 0.5 &&
+                !(w.budget.widen && (onSomething(w, inner.quad) || joinsPatch(w, outer.quad, inner.quad))))
                 pick = i, pickArea = area(outer.quad);
         }
         if (pick) {

@@ -38,6 +38,16 @@ cv::Mat desk(cv::Size size, const std::vector<scenes::Corners>& pages, double pa
     return img;
 }
 
+// One sheet of the colour given lying on an underlay drawn by desk(): a
+// board, or another sheet.
+cv::Mat sheetOn(cv::Mat img, const scenes::Corners& sheet, cv::Scalar colour) {
+    std::vector<cv::Point> poly;
+    for (const auto& p : sheet) poly.emplace_back(int(p.x), int(p.y));
+    cv::fillConvexPoly(img, poly, colour, cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+    return img;
+}
+
 // The best observation matches the true page on photos of every kind of
 // background; seeds here are not the ones the detector was tuned on.
 TEST(RectangleDetection, FindsPagesOnEveryBackground) {
@@ -100,11 +110,7 @@ TEST(RectangleDetection, APageOnABoardIsFoundRatherThanTheBoard) {
     const cv::Size size(800, 600);
     scenes::Corners board{cv::Point2f(120, 40), cv::Point2f(690, 50), cv::Point2f(680, 570), cv::Point2f(110, 560)};
     scenes::Corners page{cv::Point2f(170, 100), cv::Point2f(640, 108), cv::Point2f(632, 520), cv::Point2f(162, 512)};
-    cv::Mat img = desk(size, {board}, 95, 170);
-    std::vector<cv::Point> poly;
-    for (const auto& p : page) poly.emplace_back(int(p.x), int(p.y));
-    cv::fillConvexPoly(img, poly, cv::Scalar::all(235), cv::LINE_AA);
-    cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+    cv::Mat img = sheetOn(desk(size, {board}, 95, 170), page, cv::Scalar::all(235));
     auto found = pf::detectRectangles(img, anyPage());
     ASSERT_FALSE(found.empty());
     double best = 0;
@@ -291,4 +297,26 @@ TEST(RectangleDetection, APageBesideACardIsNotTakenForAPictureInABiggerPage) {
         page |= j > 0.95;
     }
     EXPECT_TRUE(page);
+}
+
+// A grey page lies on a paler sheet that shows below it, on a light desk of
+// nearly the sheet's colour. The outline round page and sheet holds the page
+// the way a page holds a picture, but its lower side has the same colour
+// either side: it closes the sheet, not the paper the page lies on, so the
+// page is what is found.
+TEST(RectangleDetection, APageOnAPaleSheetIsNotTakenForAPictureInIt) {
+    const cv::Size size(800, 600);
+    scenes::Corners page{cv::Point2f(110, 40), cv::Point2f(690, 50), cv::Point2f(685, 450), cv::Point2f(105, 440)};
+    scenes::Corners sheet{cv::Point2f(110, 40), cv::Point2f(690, 50), cv::Point2f(682, 560), cv::Point2f(102, 550)};
+    cv::Mat img = sheetOn(desk(size, {sheet}, 207, 214), page, cv::Scalar(140, 150, 145));
+    cv::Mat noise(size, CV_16SC3);
+    cv::RNG rng(7);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 5);
+    img.convertTo(img, CV_16SC3);
+    img += noise;
+    img.convertTo(img, CV_8UC3);
+    auto found = pf::detectRectangles(img, anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+        << "sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
