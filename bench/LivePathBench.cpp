@@ -2,8 +2,9 @@
 // the live detector, reduced, sharpened, searched for rectangles and its
 // status published, per kind of background; and the tracking step that runs
 // between detections before system version 16. Also the parts: the
-// reduction and sharpening alone, and the rectangle request alone. Frames
-// are generated pages (bench/PageScenes.h), 8 per background.
+// reduction and sharpening alone (the detector's own preparation), and the
+// rectangle request alone. Frames are generated pages (bench/PageScenes.h),
+// 8 per background.
 //
 // The detector's own queue does the work; the benchmark thread waits for it.
 // "cpu_ms" is the CPU time of the detector's threads per frame (the process's
@@ -13,7 +14,6 @@
 #include "Modules/Scan/Detect/DXScanDetectViewController.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SystemVersion.h"
-#include "Platform/ImageFilter/CIImage.h"
 #include "bench/PageScenes.h"
 
 #include <benchmark/benchmark.h>
@@ -145,11 +145,8 @@ void BM_ReduceAndSharpen(benchmark::State& state) {
     const auto& list = frames(scenes::Wood);
     std::size_t i = 0;
     for (auto _ : state) {
-        const cv::Mat& f = list[i++ % list.size()]->imageBuffer()->mat();
-        cv::Mat reduced;
-        cv::resize(f, reduced, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
-        auto sharpened = pf::CIImage::withMat(reduced)->applyingFilter("CIUnsharpMask");
-        benchmark::DoNotOptimize(sharpened);
+        auto prepared = DXScanDetectViewController::preparedFrame(list[i++ % list.size()]->imageBuffer()->mat());
+        benchmark::DoNotOptimize(prepared);
     }
 }
 BENCHMARK(BM_ReduceAndSharpen)->Unit(benchmark::kMillisecond);
@@ -157,11 +154,7 @@ BENCHMARK(BM_ReduceAndSharpen)->Unit(benchmark::kMillisecond);
 void BM_RectangleRequest(benchmark::State& state) {
     const auto& list = frames(int(state.range(0)));
     std::vector<cv::Mat> prepared;
-    for (auto& b : list) {
-        cv::Mat reduced;
-        cv::resize(b->imageBuffer()->mat(), reduced, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
-        prepared.push_back(pf::CIImage::withMat(reduced)->applyingFilter("CIUnsharpMask")->pixels());
-    }
+    for (auto& b : list) prepared.push_back(DXScanDetectViewController::preparedFrame(b->imageBuffer()->mat()));
     std::size_t i = 0;
     for (auto _ : state) {
         auto r = pf::detectRectangles(prepared[i++ % prepared.size()], DXScanDetectViewController::requestOptions());

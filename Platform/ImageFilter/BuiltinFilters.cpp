@@ -5,6 +5,8 @@
 
 #include "Platform/ImageFilter/BuiltinFilters.h"
 
+#include "Platform/ImageFilter/UnsharpMask.h"
+
 #include "Platform/Foundation/Console.h"
 
 #include <opencv2/imgproc.hpp>
@@ -200,18 +202,10 @@ void unsharpBlur(const cv::Mat& px, cv::Mat& blur, double radius) {
 CIImagePtr unsharpMask(const Inputs& in) {
     auto img = inputImage(in);
     if (!img || img->isInfinite()) return img;
-    double radius = number(in, kCIInputRadiusKey, 2.5), intensity = number(in, kCIInputIntensityKey, 0.5);
+    double radius = number(in, kCIInputRadiusKey, kUnsharpDefaultRadius);
+    double intensity = number(in, kCIInputIntensityKey, kUnsharpDefaultIntensity);
     if (radius <= 0) return img;
-    cv::Mat blur;
-    const cv::Mat& px = img->pixels();
-    unsharpBlur(px, blur, radius);
-    cv::Mat out = inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
-        cv::addWeighted(px.rowRange(rows), 1 + intensity, blur.rowRange(rows), -intensity, 0, block);
-    });
-    // Alpha is not sharpened: copied back in place, without a channel matrix.
-    const int alpha[] = {3, 3};
-    cv::mixChannels(&img->pixels(), 1, &out, 1, alpha, 1);
-    return wrap(std::move(out), img->extent());
+    return wrap(unsharpMasked(img->pixels(), radius, intensity), img->extent());
 }
 
 // Sharpens the luma only: the difference between the luma and its blur is
@@ -518,6 +512,22 @@ private:
 double blendMaskWeight(const CIColor& mask) {
     const cv::Scalar c = CIImage(mask).colorScalar();
     return (c[0] * kLumaB + c[1] * kLumaG + c[2] * kLumaR) / 255.0;
+}
+
+cv::Mat unsharpMasked(const cv::Mat& px, double radius, double intensity) {
+    if (px.empty()) return {};
+    if (radius <= 0) return px.clone();
+    cv::Mat blur;
+    unsharpBlur(px, blur, radius);
+    cv::Mat out = inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
+        cv::addWeighted(px.rowRange(rows), 1 + intensity, blur.rowRange(rows), -intensity, 0, block);
+    });
+    // Alpha is not sharpened: copied back in place, without a channel matrix.
+    if (px.channels() == 4) {
+        const int alpha[] = {3, 3};
+        cv::mixChannels(&px, 1, &out, 1, alpha, 1);
+    }
+    return out;
 }
 
 CIFilterPtr makeBuiltinFilter(const std::string& name) {

@@ -89,24 +89,26 @@ struct Work {
         cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
         cv::Mat blurred;
         cv::GaussianBlur(bgr, blurred, cv::Size(5, 5), 1.0);
+        // The 3 × 3 Sobel of 8-bit pixels is a whole number within ±1020:
+        // 16-bit sums hold it exactly, at half the memory of floats, and its
+        // squares add up exactly in integers before the one conversion.
         cv::Mat dx, dy;
-        cv::Sobel(blurred, dx, CV_32F, 1, 0, 3);
-        cv::Sobel(blurred, dy, CV_32F, 0, 1, 3);
+        cv::Sobel(blurred, dx, CV_16S, 1, 0, 3);
+        cv::Sobel(blurred, dy, CV_16S, 0, 1, 3);
         gx.create(size, CV_32F), gy.create(size, CV_32F), mag.create(size, CV_32F);
         for (int y = 0; y < size.height; ++y) {
-            const auto* px = dx.ptr<cv::Vec3f>(y);
-            const auto* py = dy.ptr<cv::Vec3f>(y);
+            const short* px = dx.ptr<short>(y);
+            const short* py = dy.ptr<short>(y);
             float* ox = gx.ptr<float>(y);
             float* oy = gy.ptr<float>(y);
             float* om = mag.ptr<float>(y);
-            for (int x = 0; x < size.width; ++x) {
-                int best = 0;
-                float bestM = -1;
-                for (int c = 0; c < 3; ++c) {
-                    float m = px[x][c] * px[x][c] + py[x][c] * py[x][c];
+            for (int x = 0; x < size.width; ++x, px += 3, py += 3) {
+                int best = 0, bestM = px[0] * px[0] + py[0] * py[0];
+                for (int c = 1; c < 3; ++c) {
+                    const int m = px[c] * px[c] + py[c] * py[c];
                     if (m > bestM) bestM = m, best = c;
                 }
-                ox[x] = px[x][best], oy[x] = py[x][best], om[x] = std::sqrt(bestM);
+                ox[x] = px[best], oy[x] = py[best], om[x] = std::sqrt(float(bestM));
             }
         }
     }

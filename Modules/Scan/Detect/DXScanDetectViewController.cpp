@@ -7,7 +7,7 @@
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SystemVersion.h"
-#include "Platform/ImageFilter/CIImage.h"
+#include "Platform/ImageFilter/UnsharpMask.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -24,6 +24,29 @@ namespace {
 constexpr int kDetectionSide = 640;
 // Virtual time counts from this date (seconds since 1970).
 constexpr double kVirtualEpoch = 1'700'000'000.0;
+
+// The frame reduced (by area) to fit `side` on its longer side, as a BGR
+// matrix of its own: the detector reads colour only, and three channels
+// make the sharpening a quarter cheaper. The reduction runs on the four
+// channels, where its vector code is fastest, and the conversion on the
+// reduced frame. The camera's own pixels are never handed on.
+cv::Mat reducedToBGR(const cv::Mat& frame, int side) {
+    if (frame.empty() || frame.depth() != CV_8U) return {};
+    const double longer = std::max(frame.cols, frame.rows);
+    cv::Mat reduced = frame, out;
+    if (longer > side) {
+        const double s = side / longer;
+        cv::resize(frame, reduced, cv::Size(std::max(1, int(std::lround(frame.cols * s))), std::max(1, int(std::lround(frame.rows * s)))),
+                   0, 0, cv::INTER_AREA);
+    }
+    switch (reduced.channels()) {
+        case 1: cv::cvtColor(reduced, out, cv::COLOR_GRAY2BGR); break;
+        case 3: out = reduced.data == frame.data ? reduced.clone() : reduced; break;
+        case 4: cv::cvtColor(reduced, out, cv::COLOR_BGRA2BGR); break;
+        default: return {};
+    }
+    return out;
+}
 
 double area(const pf::Rect& r) { return r.size.width * r.size.height; }
 
@@ -164,22 +187,16 @@ void DXScanDetectViewController::onReceiveWithSampleBuffer(const pf::SampleBuffe
     });
 }
 
+cv::Mat DXScanDetectViewController::preparedFrame(const cv::Mat& frame) {
+    cv::Mat reduced = reducedToBGR(frame, kDetectionSide);
+    if (reduced.empty()) return reduced;
+    cv::Mat sharpened = pf::unsharpMasked(reduced);
+    return sharpened.empty() ? reduced : sharpened;
+}
+
 void DXScanDetectViewController::process(const cv::Mat& frame) {
-    cv::Mat reduced = frame;
-    double longer = std::max(frame.cols, frame.rows);
-    if (longer > kDetectionSide) {
-        double s = kDetectionSide / longer;
-        cv::resize(frame, reduced, cv::Size(std::max(1, int(std::lround(frame.cols * s))),
-                                            std::max(1, int(std::lround(frame.rows * s)))),
-                   0, 0, cv::INTER_AREA);
-    }
-    // A reduced frame is this step's own: the filter image takes it over
-    // instead of copying it. The camera's own pixels are never handed over.
-    auto ci = reduced.data != frame.data
-                  ? std::make_shared<const pf::CIImage>(reduced, pf::Rect{0, 0, double(reduced.cols), double(reduced.rows)})
-                  : pf::CIImage::withMat(reduced);
-    auto sharpened = ci ? ci->applyingFilter("CIUnsharpMask") : nullptr;
-    cv::Mat image = sharpened ? sharpened->pixels() : reduced;
+    cv::Mat image = preparedFrame(frame);
+    if (image.empty()) return clearBusy();
     if (isIOS16Path()) detectWithResultKeeping(image);
     else trackOrDetect(image);
 }

@@ -120,6 +120,10 @@ public:
     void setTrackingRequest(TrackingRequest request) { trackingRequest_ = std::move(request); }
     // Seconds since 1970 as the detector reads them.
     static double now();
+    // A camera frame as the rectangle request receives it: reduced to 640
+    // pixels on its longer side, three-channel BGR, sharpened. Empty for an
+    // unusable frame.
+    static cv::Mat preparedFrame(const cv::Mat& frame);
 
 private:
     struct Chosen {

@@ -11,8 +11,10 @@
 #include "Modules/Scan/Detect/tests/SyntheticFrames.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/SystemVersion.h"
+#include "Platform/ImageFilter/CIImage.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -388,6 +390,36 @@ TEST_F(DetectorTest, FilmedPageMovedIntoViewThenHeld) {
     auto last = recorder->reports.back().quad->boundingBox();
     EXPECT_NEAR(last.midX(), 0.5, 0.02);
     EXPECT_NEAR(last.size.height, 620.0 / 720, 0.03);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame the rectangle request receives holds, in BGR, exactly the
+// colours of the frame reduced by area and run through the unsharp filter:
+// the three-channel preparation changes speed, never what is found.
+TEST(DXScanDetectPreparation, MatchesTheAreaReductionAndTheUnsharpFilterExactly) {
+    const cv::Size sizes[] = {{1280, 720}, {1280, 960}, {1000, 700}, {639, 481}, {320, 240}};
+    cv::RNG rng(11);
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size);
+        cv::Mat frame(size, CV_8UC4);
+        rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+        cv::GaussianBlur(frame, frame, cv::Size(0, 0), 1.5);  // edges of all strengths, not only noise
+        cv::Mat reduced = frame;
+        const double longer = std::max(size.width, size.height);
+        if (longer > 640)
+            cv::resize(frame, reduced, cv::Size(int(std::lround(size.width * 640 / longer)), int(std::lround(size.height * 640 / longer))),
+                       0, 0, cv::INTER_AREA);
+        cv::Mat expected;
+        cv::cvtColor(pf::CIImage::withMat(reduced)->applyingFilter("CIUnsharpMask")->pixels(), expected, cv::COLOR_BGRA2BGR);
+        const cv::Mat prepared = Detector::preparedFrame(frame);
+        ASSERT_EQ(prepared.type(), CV_8UC3);
+        ASSERT_EQ(prepared.size(), expected.size());
+        EXPECT_EQ(cv::norm(prepared, expected, cv::NORM_INF), 0);
+    }
+    EXPECT_TRUE(Detector::preparedFrame(cv::Mat()).empty());
 }
 
 }  // namespace
