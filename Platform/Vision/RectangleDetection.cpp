@@ -981,22 +981,34 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // An outline round a sheet that is brighter than what lies all round it,
     // with room between the two on every side, is what the sheet lies on (a
     // clipboard, a board, a desk's pattern), not the page: a picture on a
-    // page is darker than the paper round it.
+    // page is darker than the paper round it. A board's outline on a desk of
+    // another colour can score well above the sheet on it (a clip covers
+    // part of the sheet's side), so the check reaches far down the list and
+    // a sheet takes the place of the outline it lies in.
     if (w.budget.widen) {
-        const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
+        const std::size_t n = std::min<std::size_t>(found.size(), 8 * w.budget.refined);
         std::vector<char> drop(n, 0);
+        std::vector<std::size_t> sheetIn(n, 0);
         const double room = 0.02 * std::max(w.size.width, w.size.height);
         for (std::size_t j = 0; j < n; ++j) {
             if (!onSomething(w, found[j].quad)) continue;
             for (std::size_t i = 0; i < n; ++i) {
                 if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
-                if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1;
+                if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1, sheetIn[i] = j;
             }
         }
         std::vector<Scored> keptOnes;
-        for (std::size_t i = 0; i < found.size(); ++i)
-            if (i >= n || !drop[i]) keptOnes.push_back(found[i]);
+        std::vector<Quad> keptAsFound;
+        std::vector<char> placed(found.size(), 0);
+        auto place = [&](std::size_t k) {
+            if (placed[k] || (k < n && drop[k])) return;
+            placed[k] = 1;
+            keptOnes.push_back(found[k]);
+            keptAsFound.push_back(asFound[k]);
+        };
+        for (std::size_t i = 0; i < found.size(); ++i) place(i < n && drop[i] ? sheetIn[i] : i);
         found = std::move(keptOnes);
+        asFound = std::move(keptAsFound);
     }
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
