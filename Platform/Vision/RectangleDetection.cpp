@@ -918,6 +918,38 @@ bool onSomething(const Work& w, const Quad& q) {
     return measured >= 3;
 }
 
+// Whether the outer outline round the inner one is the sheet it lies on
+// rather than the page round a picture: the inner one covers most of the
+// outer and the band between the two is blank (no print, no texture), the
+// part of a lower sheet left uncovered. A page round a picture that fills
+// most of it has print in its margins; a wide blank margin round a small
+// picture is a page's.
+bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kCovers = 0.5, kPrinted = 0.05;
+    constexpr float kEdge = 40;
+    if (area(inner) < kCovers * area(outer)) return false;
+    // The band between the two, kept 3 working pixels clear of both outlines.
+    cv::Mat band = cv::Mat::zeros(w.size, CV_8U), within = cv::Mat::zeros(w.size, CV_8U);
+    auto fill = [](cv::Mat& m, const Quad& q) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : q) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(m, poly, 255);
+    };
+    fill(band, outer), fill(within, inner);
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {7, 7});
+    cv::erode(band, band, square);
+    cv::dilate(within, within, square);
+    band.setTo(0, within);
+    int pixels = 0, edges = 0;
+    for (int y = 0; y < w.size.height; ++y) {
+        const uchar* b = band.ptr<uchar>(y);
+        const float* m = w.mag.ptr<float>(y);
+        for (int x = 0; x < w.size.width; ++x)
+            if (b[x]) ++pixels, edges += m[x] > kEdge;
+    }
+    return pixels > 0 && edges < kPrinted * pixels;
+}
+
 // How far inner's corners lie inside outer at the least, in working pixels
 // (negative when one lies outside).
 double depthInside(const Quad& outer, const Quad& inner) {
@@ -963,7 +995,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool contains = depthInside(outer.quad, inner.quad) > -2;
             double parts[5];
             scoreQuad(w, outer.quad, parts);
-            if (contains && parts[1] >= weakestSide && parts[4] < 0.5 && !(w.budget.widen && onSomething(w, inner.quad)))
+            if (contains && parts[1] >= weakestSide && parts[4] < 0.5 && !(w.budget.widen && onSomething(w, inner.quad)) &&
+                !(w.budget.widen && sheetBelow(w, outer.quad, inner.quad)))
                 pick = i, pickArea = area(outer.quad);
         }
         if (pick) {

@@ -287,3 +287,15 @@ TEST(DeskPhotos, FramesOfOtherShapes) {
 }
 
 }  // namespace
+
+// A page lying on a lighter sheet that shows below and beside it: the
+// outline round both is as well backed as the page's, but the band between
+// them is blank paper, so the mixed detection reports the page on top.
+TEST(StillDetectMethods, MixReportsThePageOnASheetRatherThanBoth) {
+    const desk::Photo photo = desk::makePhoto(scenes::Light, 46, desk::frameSize("4:3"));
+    auto mix = StillDetectMethods::detect(pf::Image::fromMat(photo.scene.image), StillDetectMethods::kDefault);
+    ASSERT_TRUE(mix);
+    scenes::Corners m;
+    for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, m), 0.95) << photo.recipe;
+}
