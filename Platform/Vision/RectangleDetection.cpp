@@ -920,12 +920,14 @@ bool onSomething(const Work& w, const Quad& q) {
 
 // Whether the outer outline round the inner one is the sheet it lies on
 // rather than the page round a picture: the inner one covers most of the
-// outer and the band between the two is blank (no print, no texture), the
-// part of a lower sheet left uncovered. A page round a picture that fills
-// most of it has print in its margins; a wide blank margin round a small
-// picture is a page's.
+// outer and the band between the two holds no print, the part of a lower
+// sheet left uncovered. That band is blank, or, on a stack, holds only the
+// edges of the other sheets, which run along the sides; a sheet below shows
+// where the one on top is shifted, so the top one reaches the outline round
+// both on some side, and is paper like it, not darker. A page round a picture that fills most of it has print
+// in its margins; a wide blank margin round a small picture is a page's.
 bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kCovers = 0.5, kPrinted = 0.05;
+    constexpr double kCovers = 0.5, kPrinted = 0.05, kAcross = 0.015, kReaches = 6, kDarker = 15;
     constexpr float kEdge = 40;
     if (area(inner) < kCovers * area(outer)) return false;
     // The band between the two, kept 3 working pixels clear of both outlines.
@@ -940,14 +942,40 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
     cv::erode(band, band, square);
     cv::dilate(within, within, square);
     band.setTo(0, within);
-    int pixels = 0, edges = 0;
+    // Edges across neither pair of sides: print, not a sheet's edge.
+    const double alongSide = std::cos(20 * kPi / 180);
+    std::array<cv::Point2d, 2> normals;
+    for (int i = 0; i < 2; ++i) {
+        const cv::Point2d d = (inner[i + 1] - inner[i]) * (1 / std::max(1e-9, cv::norm(inner[i + 1] - inner[i])));
+        normals[std::size_t(i)] = {-d.y, d.x};
+    }
+    int pixels = 0, edges = 0, across = 0;
     for (int y = 0; y < w.size.height; ++y) {
         const uchar* b = band.ptr<uchar>(y);
         const float* m = w.mag.ptr<float>(y);
-        for (int x = 0; x < w.size.width; ++x)
-            if (b[x]) ++pixels, edges += m[x] > kEdge;
+        const float* gx = w.gx.ptr<float>(y);
+        const float* gy = w.gy.ptr<float>(y);
+        for (int x = 0; x < w.size.width; ++x) {
+            if (!b[x]) continue;
+            ++pixels;
+            if (m[x] <= kEdge) continue;
+            ++edges;
+            const cv::Point2d g(gx[x] / m[x], gy[x] / m[x]);
+            across += std::abs(g.dot(normals[0])) < alongSide && std::abs(g.dot(normals[1])) < alongSide;
+        }
     }
-    return pixels > 0 && edges < kPrinted * pixels;
+    if (pixels == 0) return false;
+    if (edges < kPrinted * pixels) return true;
+    // Sheets of a stack are paper alike; a picture is darker than its page.
+    if (cv::mean(w.grey, within)[0] < cv::mean(w.grey, band)[0] - kDarker) return false;
+    std::vector<cv::Point2f> poly;
+    for (const auto& o : outer) poly.emplace_back(float(o.x), float(o.y));
+    bool reaches = false;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d mid = (inner[i] + inner[(i + 1) % 4]) * 0.5;
+        reaches |= cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true) < kReaches;
+    }
+    return reaches && across < kAcross * pixels;
 }
 
 // How far inner's corners lie inside outer at the least, in working pixels

@@ -299,3 +299,15 @@ TEST(StillDetectMethods, MixReportsThePageOnASheetRatherThanBoth) {
     for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
     EXPECT_GT(scenes::jaccard(photo.scene.corners, m), 0.95) << photo.recipe;
 }
+
+// A page on a stack of sheets shifted against each other: the band between
+// the page and the outline round the stack holds only the other sheets'
+// edges, which run along the sides, so the page on top is reported.
+TEST(StillDetectMethods, MixReportsThePageOnAStackRatherThanTheStack) {
+    const desk::Photo photo = desk::makePhoto(scenes::Light, 144, desk::frameSize("4:3"));
+    auto mix = StillDetectMethods::detect(pf::Image::fromMat(photo.scene.image), StillDetectMethods::kDefault);
+    ASSERT_TRUE(mix);
+    scenes::Corners m;
+    for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, m), 0.95) << photo.recipe;
+}
