@@ -963,6 +963,67 @@ bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
     return true;
 }
 
+// Whether the outer outline round the inner one is the sheet it lies on
+// rather than the page round a picture: the inner one covers most of the
+// outer and the band between the two holds no print, the part of a lower
+// sheet left uncovered. That band is blank, or, on a stack, holds only the
+// edges of the other sheets, which run along the sides; a sheet below shows
+// where the one on top is shifted, so the top one reaches the outline round
+// both on some side, and is paper like it, not darker. A page round a
+// picture that fills most of it has print in its margins; a wide blank
+// margin round a small picture is a page's.
+bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kCovers = 0.5, kPrinted = 0.05, kAcross = 0.015, kReaches = 6, kDarker = 15;
+    constexpr float kEdge = 40;
+    if (area(inner) < kCovers * area(outer)) return false;
+    // The band between the two, kept 3 working pixels clear of both outlines.
+    cv::Mat band = cv::Mat::zeros(w.size, CV_8U), within = cv::Mat::zeros(w.size, CV_8U);
+    auto fill = [](cv::Mat& m, const Quad& q) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : q) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(m, poly, 255);
+    };
+    fill(band, outer), fill(within, inner);
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {7, 7});
+    cv::erode(band, band, square);
+    cv::dilate(within, within, square);
+    band.setTo(0, within);
+    // Edges across neither pair of sides: print, not a sheet's edge.
+    const double alongSide = std::cos(20 * kPi / 180);
+    std::array<cv::Point2d, 2> normals;
+    for (int i = 0; i < 2; ++i) {
+        const cv::Point2d d = (inner[i + 1] - inner[i]) * (1 / std::max(1e-9, cv::norm(inner[i + 1] - inner[i])));
+        normals[std::size_t(i)] = {-d.y, d.x};
+    }
+    int pixels = 0, edges = 0, across = 0;
+    for (int y = 0; y < w.size.height; ++y) {
+        const uchar* b = band.ptr<uchar>(y);
+        const float* m = w.mag.ptr<float>(y);
+        const float* gx = w.gx.ptr<float>(y);
+        const float* gy = w.gy.ptr<float>(y);
+        for (int x = 0; x < w.size.width; ++x) {
+            if (!b[x]) continue;
+            ++pixels;
+            if (m[x] <= kEdge) continue;
+            ++edges;
+            const cv::Point2d g(gx[x] / m[x], gy[x] / m[x]);
+            across += std::abs(g.dot(normals[0])) < alongSide && std::abs(g.dot(normals[1])) < alongSide;
+        }
+    }
+    if (pixels == 0) return false;
+    if (edges < kPrinted * pixels) return true;
+    // Sheets of a stack are paper alike; a picture is darker than its page.
+    if (cv::mean(w.grey, within)[0] < cv::mean(w.grey, band)[0] - kDarker) return false;
+    std::vector<cv::Point2f> poly;
+    for (const auto& o : outer) poly.emplace_back(float(o.x), float(o.y));
+    bool reaches = false;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d mid = (inner[i] + inner[(i + 1) % 4]) * 0.5;
+        reaches |= cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true) < kReaches;
+    }
+    return reaches && across < kAcross * pixels;
+}
+
 // How far inner's corners lie inside outer at the least, in working pixels
 // (negative when one lies outside).
 double depthInside(const Quad& outer, const Quad& inner) {
@@ -997,7 +1058,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // inner outline that is a sheet on something darker (see onSomething) is
     // a page lying beside other things, not a picture, and keeps its place;
     // so does a sheet that an outer outline only joins to a patch beside it
-    // (see joinsPatch).
+    // (see joinsPatch), and a page whose outer outline is the paper it lies
+    // on (see sheetBelow).
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
     for (bool moved = true; moved && !found.empty();) {
         moved = false;
@@ -1011,7 +1073,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             double parts[5];
             scoreQuad(w, outer.quad, parts);
             if (contains && parts[1] >= weakestSide && parts[4] < 0.5 &&
-                !(w.budget.widen && (onSomething(w, inner.quad) || joinsPatch(w, outer.quad, inner.quad))))
+                !(w.budget.widen && (onSomething(w, inner.quad) || joinsPatch(w, outer.quad, inner.quad) ||
+                                     sheetBelow(w, outer.quad, inner.quad))))
                 pick = i, pickArea = area(outer.quad);
         }
         if (pick) {
@@ -1029,22 +1092,34 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // An outline round a sheet that is brighter than what lies all round it,
     // with room between the two on every side, is what the sheet lies on (a
     // clipboard, a board, a desk's pattern), not the page: a picture on a
-    // page is darker than the paper round it.
+    // page is darker than the paper round it. A board's outline on a desk of
+    // another colour can score well above the sheet on it (a clip covers
+    // part of the sheet's side), so the check reaches far down the list and
+    // a sheet takes the place of the outline it lies in.
     if (w.budget.widen) {
-        const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
+        const std::size_t n = std::min<std::size_t>(found.size(), 8 * w.budget.refined);
         std::vector<char> drop(n, 0);
+        std::vector<std::size_t> sheetIn(n, 0);
         const double room = 0.02 * std::max(w.size.width, w.size.height);
         for (std::size_t j = 0; j < n; ++j) {
             if (!onSomething(w, found[j].quad)) continue;
             for (std::size_t i = 0; i < n; ++i) {
                 if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
-                if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1;
+                if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1, sheetIn[i] = j;
             }
         }
         std::vector<Scored> keptOnes;
-        for (std::size_t i = 0; i < found.size(); ++i)
-            if (i >= n || !drop[i]) keptOnes.push_back(found[i]);
+        std::vector<Quad> keptAsFound;
+        std::vector<char> placed(found.size(), 0);
+        auto place = [&](std::size_t k) {
+            if (placed[k] || (k < n && drop[k])) return;
+            placed[k] = 1;
+            keptOnes.push_back(found[k]);
+            keptAsFound.push_back(asFound[k]);
+        };
+        for (std::size_t i = 0; i < found.size(); ++i) place(i < n && drop[i] ? sheetIn[i] : i);
         found = std::move(keptOnes);
+        asFound = std::move(keptAsFound);
     }
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;

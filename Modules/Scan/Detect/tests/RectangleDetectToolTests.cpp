@@ -276,4 +276,26 @@ TEST(DeskPhotos, FramesOfOtherShapes) {
     }
 }
 
+// A page on other paper: a lighter sheet showing below and beside it (the
+// band between the page and the outline round both is blank paper), and a
+// stack of sheets shifted against each other (the band holds only the other
+// sheets' edges, running along the sides). The outline round the page and
+// what is below is as well backed as the page's, but the mixed detection
+// reports the page on top.
+TEST(StillDetectMethods, MixReportsThePageOnTopOfOtherPaper) {
+    const struct {
+        int kind;
+        unsigned seed;
+        const char* under;
+    } cases[] = {{scenes::Light, 46, "a sheet"}, {scenes::Light, 144, "a stack"}};
+    for (const auto& c : cases) {
+        const desk::Photo photo = desk::makePhoto(c.kind, c.seed, desk::frameSize("4:3"));
+        auto mix = StillDetectMethods::detect(pf::Image::fromMat(photo.scene.image), StillDetectMethods::kDefault);
+        ASSERT_TRUE(mix) << c.under;
+        scenes::Corners m;
+        for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
+        EXPECT_GT(scenes::jaccard(photo.scene.corners, m), 0.95) << c.under << ": " << photo.recipe;
+    }
+}
+
 }  // namespace
