@@ -28,7 +28,7 @@ RectangleDetectionOptions anyPage() {
 }
 
 // A flat dark desk with light paper quads at the given corners.
-cv::Mat desk(cv::Size size, const std::vector<scenes::Corners>& pages, double paper = 235, double surface = 60) {
+cv::Mat flatDesk(cv::Size size, const std::vector<scenes::Corners>& pages, double paper = 235, double surface = 60) {
     cv::Mat img(size, CV_8UC3, cv::Scalar::all(surface));
     for (const auto& c : pages) {
         std::vector<cv::Point> poly;
@@ -39,7 +39,7 @@ cv::Mat desk(cv::Size size, const std::vector<scenes::Corners>& pages, double pa
     return img;
 }
 
-// One sheet of the colour given lying on an underlay drawn by desk(): a
+// One sheet of the colour given lying on an underlay drawn by flatDesk(): a
 // board, or another sheet.
 cv::Mat sheetOn(cv::Mat img, const scenes::Corners& sheet, cv::Scalar colour) {
     std::vector<cv::Point> poly;
@@ -77,7 +77,7 @@ TEST(RectangleDetection, APicturesEdgeIsNotTakenForThePagesSide) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cut ? "cut by the frame" : "whole page");
         scenes::Corners page{cv::Point2f(c.left, 90), cv::Point2f(640, 110), cv::Point2f(625, 520), cv::Point2f(c.left, 500)};
-        cv::Mat img = desk(size, {page});
+        cv::Mat img = flatDesk(size, {page});
         cv::rectangle(img, cv::Point(int(std::max(c.left, 0.f)) + 45, 130), cv::Point(int(std::max(c.left, 0.f)) + 105, 470), cv::Scalar(150, 60, 40), cv::FILLED);
         cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
         auto found = pf::detectRectangles(img, anyPage());
@@ -96,7 +96,7 @@ TEST(RectangleDetection, APicturesEdgeIsNotTakenForThePagesSide) {
 TEST(RectangleDetection, ABrighterDeskBesideThePageIsNotTakenForPaper) {
     const cv::Size size(800, 600);
     scenes::Corners page{cv::Point2f(80, 100), cv::Point2f(660, 115), cv::Point2f(650, 500), cv::Point2f(70, 490)};
-    cv::Mat img = desk(size, {page}, 200, 245);
+    cv::Mat img = flatDesk(size, {page}, 200, 245);
     auto found = pf::detectRectangles(img, anyPage());
     ASSERT_FALSE(found.empty());
     auto px = toPixels(found.front(), size);
@@ -111,7 +111,7 @@ TEST(RectangleDetection, APageOnABoardIsFoundRatherThanTheBoard) {
     const cv::Size size(800, 600);
     scenes::Corners board{cv::Point2f(120, 40), cv::Point2f(690, 50), cv::Point2f(680, 570), cv::Point2f(110, 560)};
     scenes::Corners page{cv::Point2f(170, 100), cv::Point2f(640, 108), cv::Point2f(632, 520), cv::Point2f(162, 512)};
-    cv::Mat img = sheetOn(desk(size, {board}, 95, 170), page, cv::Scalar::all(235));
+    cv::Mat img = sheetOn(flatDesk(size, {board}, 95, 170), page, cv::Scalar::all(235));
     auto found = pf::detectRectangles(img, anyPage());
     ASSERT_FALSE(found.empty());
     double best = 0;
@@ -137,7 +137,7 @@ TEST(RectangleDetection, APageOnABoardIsFoundEvenWhenTheBoardOutscoresIt) {
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
     const cv::Size size(800, 600);
     scenes::Corners page{cv::Point2f(200, 100), cv::Point2f(620, 130), cv::Point2f(590, 520), cv::Point2f(180, 480)};
-    auto found = pf::detectRectangles(desk(size, {page}), anyPage());
+    auto found = pf::detectRectangles(flatDesk(size, {page}), anyPage());
     ASSERT_FALSE(found.empty());
     const auto& o = found.front();
     EXPECT_GT(o.topLeft.y, o.bottomLeft.y);  // y up
@@ -177,7 +177,7 @@ TEST(RectangleDetection, HonoursRequestLimits) {
         {"page, confidence up to 1", strip, with([](auto& o) { o.minimumAspectRatio = 0.1f; o.minimumConfidence = 1.01f; }), false},
     };
     for (const auto& c : cases) {
-        auto found = pf::detectRectangles(desk(size, {c.page}), c.options);
+        auto found = pf::detectRectangles(flatDesk(size, {c.page}), c.options);
         EXPECT_EQ(!found.empty(), c.found) << c.name;
     }
 
@@ -191,11 +191,11 @@ TEST(RectangleDetection, HonoursRequestLimits) {
     }
     auto options = anyPage();
     options.minimumSize = 0.2f;
-    auto sheets = pf::detectRectangles(desk(wide, three), options);
+    auto sheets = pf::detectRectangles(flatDesk(wide, three), options);
     EXPECT_EQ(sheets.size(), 3u);
     for (const auto& o : sheets) EXPECT_LT(o.boundingBox.size.width, 0.3);  // one sheet each
     options.maximumObservations = 2;
-    EXPECT_EQ(pf::detectRectangles(desk(wide, three), options).size(), 2u);
+    EXPECT_EQ(pf::detectRectangles(flatDesk(wide, three), options).size(), 2u);
 }
 
 // A larger, more salient outline the request rules out (corners far from
@@ -205,7 +205,7 @@ TEST(RectangleDetection, AnOutlineTheRequestRulesOutDoesNotHideThePage) {
     const cv::Size size(1200, 600);
     scenes::Corners skewed{cv::Point2f(250, 60), cv::Point2f(800, 60), cv::Point2f(560, 540), cv::Point2f(10, 540)};
     scenes::Corners page{cv::Point2f(880, 200), cv::Point2f(1150, 200), cv::Point2f(1150, 520), cv::Point2f(880, 520)};
-    cv::Mat img = desk(size, {skewed, page});
+    cv::Mat img = flatDesk(size, {skewed, page});
     auto options = anyPage();
     options.quadratureTolerance = 20;
     options.minimumConfidence = 0.8f;
@@ -238,7 +238,7 @@ TEST(RectangleDetection, AShadowUnderThePagesEdgeIsNotStretchedToTheFrame) {
 TEST(RectangleDetection, APageCutByTheFrameKeepsItsCornerOutOfView) {
     const cv::Size size(800, 600);
     scenes::Corners page{cv::Point2f(-110, 40), cv::Point2f(560, 70), cv::Point2f(540, 560), cv::Point2f(35, 570)};
-    auto found = pf::detectRectangles(desk(size, {page}), anyPage());
+    auto found = pf::detectRectangles(flatDesk(size, {page}), anyPage());
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
 }
@@ -258,12 +258,12 @@ TEST(RectangleTracker, FollowsAMovingPageAndLosesItWhenGone) {
         return scenes::Corners{cv::Point2f(150 + dx, 300 + dy), cv::Point2f(560 + dx, 320 + dy),
                                cv::Point2f(580 + dx, 900 + dy), cv::Point2f(130 + dx, 880 + dy)};
     };
-    auto first = pf::detectRectangles(desk(size, {pageAt(0, 0)}), anyPage());
+    auto first = pf::detectRectangles(flatDesk(size, {pageAt(0, 0)}), anyPage());
     ASSERT_FALSE(first.empty());
     pf::RectangleTracker tracker(first.front());
     for (int step = 1; step <= 6; ++step) {
         auto page = pageAt(6.f * step, -9.f * step);
-        auto tracked = tracker.track(desk(size, {page}));
+        auto tracked = tracker.track(flatDesk(size, {page}));
         ASSERT_TRUE(tracked) << "step " << step;
         EXPECT_GT(scenes::jaccard(page, toPixels(*tracked, size)), 0.97) << "step " << step;
     }
@@ -272,9 +272,9 @@ TEST(RectangleTracker, FollowsAMovingPageAndLosesItWhenGone) {
     // Lost: the sequence has ended, even for a frame that shows the page.
     EXPECT_TRUE(tracker.isLastFrame());
     const auto back = pageAt(36, -54);
-    EXPECT_FALSE(tracker.track(desk(size, {back})));
+    EXPECT_FALSE(tracker.track(flatDesk(size, {back})));
     tracker.setLastFrame(false);
-    EXPECT_TRUE(tracker.track(desk(size, {back})));
+    EXPECT_TRUE(tracker.track(flatDesk(size, {back})));
     EXPECT_FALSE(tracker.track(cv::Mat()));
 }
 
@@ -283,7 +283,7 @@ TEST(CIDetector, FeaturesAreInPixelsYUp) {
     const cv::Size size(800, 600);
     scenes::Corners page{cv::Point2f(200, 100), cv::Point2f(620, 100), cv::Point2f(620, 520), cv::Point2f(200, 520)};
     auto detector = pf::CIDetector::rectangleDetector({true, 0.35});
-    auto features = detector->featuresInImage(pf::CIImage::withMat(desk(size, {page})));
+    auto features = detector->featuresInImage(pf::CIImage::withMat(flatDesk(size, {page})));
     ASSERT_EQ(features.size(), 1u);
     EXPECT_NEAR(features[0].topLeft.x, 200, 1.5);
     EXPECT_NEAR(features[0].topLeft.y, 600 - 100, 1.5);
@@ -321,7 +321,7 @@ TEST(RectangleDetection, APageOnAPaleSheetIsNotTakenForAPictureInIt) {
     const cv::Size size(800, 600);
     scenes::Corners page{cv::Point2f(110, 40), cv::Point2f(690, 50), cv::Point2f(685, 450), cv::Point2f(105, 440)};
     scenes::Corners sheet{cv::Point2f(110, 40), cv::Point2f(690, 50), cv::Point2f(682, 560), cv::Point2f(102, 550)};
-    cv::Mat img = sheetOn(desk(size, {sheet}, 207, 214), page, cv::Scalar(140, 150, 145));
+    cv::Mat img = sheetOn(flatDesk(size, {sheet}, 207, 214), page, cv::Scalar(140, 150, 145));
     cv::Mat noise(size, CV_16SC3);
     cv::RNG rng(7);
     rng.fill(noise, cv::RNG::NORMAL, 0, 5);
