@@ -527,6 +527,9 @@ double visibleShareNeeded(const Work& w) { return w.budget.contours ? 0.15 : 0.2
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     double minSupport = 1, sumSupport = 0, extension = 0, visible = 0;
+    // The run-on before the desk's pattern is taken off: the nested-outline
+    // rule asks the outer outline to end at its corners in full.
+    double rawExtension = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
     int colourSamples = 0;
     for (int i = 0; i < 4; ++i) {
@@ -547,7 +550,26 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         double seen = before.visible + after.visible;
         if (seen > 0) {
             double runOn = (before.support * before.visible + after.support * after.visible) / seen;
-            extension += std::max(0.0, runOn - 0.5) * 2;
+            // On stills, a desk of parallel lines (stripes, wood grain, a
+            // weave) backs the same stretches a few pixels to either side as
+            // well: that is the desk's pattern, not this line running on.
+            // The typical backing of such offset lines is taken off.
+            double pattern = 0;
+            if (w.budget.polarityRuns && runOn > 0.5) {
+                std::vector<double> offset;
+                for (double shift : {3.0, 5.5, 8.0})
+                    for (double sign : {-1.0, 1.0}) {
+                        const cv::Point2d off = normal * (sign * shift);
+                        SideEvidence pb = sideEvidence(w, a - d * ext + off, a - d * 2.0 + off, normal, false);
+                        SideEvidence pa = sideEvidence(w, b + d * 2.0 + off, b + d * ext + off, normal, false);
+                        const double ps = pb.visible + pa.visible;
+                        offset.push_back(ps > 0 ? (pb.support * pb.visible + pa.support * pa.visible) / ps : 0);
+                    }
+                std::nth_element(offset.begin(), offset.begin() + long(offset.size() / 2), offset.end());
+                pattern = std::min(1.0, offset[offset.size() / 2]);
+            }
+            extension += std::max(0.0, runOn - 0.5) * 2 * (1 - pattern);
+            rawExtension += std::max(0.0, runOn - 0.5) * 2;
         }
     }
     double meanSupport = sumSupport / 4;
@@ -563,7 +585,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     int outside = 0;
     for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
     const double trust = std::pow(0.92, outside);
-    if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = extension;
+    if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = rawExtension;
     return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/ImageFilter/CIDetector.h"
 #include "Platform/Vision/RectangleDetection.h"
+#include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
 
 #include <gtest/gtest.h>
@@ -342,4 +343,15 @@ TEST(RectangleDetection, ASideWhosePolarityTurnsAlongItIsStillThePagesSide) {
         ASSERT_FALSE(found.empty());
         EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
     }
+}
+
+// A magazine held over a wooden desk whose grain runs along two of its
+// sides: the grain backs those sides' lines on past the corners, as it backs
+// every line beside them, which is the desk's pattern and not a side that
+// runs on. The whole page is found, not the block of text on it.
+TEST(RectangleDetection, ADesksGrainAlongTwoSidesDoesNotCountAsThemRunningOn) {
+    const desk::Photo photo = desk::makePhoto(1, 45);
+    auto found = pf::detectRectangles(photo.scene.image, anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.85) << photo.recipe;
 }
