@@ -46,9 +46,12 @@ struct Budget {
     // Move sides that run along a picture's edge out to the paper's end
     // (widenToPaper); live frames, searched coarsely, go without.
     bool widen;
+    // Let a side's polarity turn along its length (see PolarityRuns); live
+    // frames keep one polarity per side.
+    bool polarityRuns;
     static Budget forSide(int side) {
-        if (side <= 400) return {32, 48, 6, false, 1, false};
-        return {70, 150, 12, true, 2, true};
+        if (side <= 400) return {32, 48, 6, false, 1, false, false};
+        return {70, 150, 12, true, 2, true, true};
     }
 };
 constexpr double kPi = 3.14159265358979323846;
@@ -118,6 +121,24 @@ struct Work {
     }
 };
 
+// The support of a run of edge samples by one polarity, allowed to turn
+// where it pays: a page's side is brighter than the desk along white paper
+// and darker along a picture printed to the paper's end, or against the
+// light and the dark squares of a checked cloth in turn. Each turn costs
+// `turnCost` samples of full support, so scattered texture of either
+// polarity gains little over one polarity while long runs of each count
+// whole (the best path through two states, brighter and darker).
+struct PolarityRuns {
+    double turnCost;
+    double path[2] = {0, 0};
+    void add(double brighter, double darker) {
+        const double b = std::max(path[0], path[1] - turnCost) + brighter;
+        const double d = std::max(path[1], path[0] - turnCost) + darker;
+        path[0] = b, path[1] = d;
+    }
+    double best() const { return std::max(path[0], path[1]); }
+};
+
 struct Line {
     cv::Point2d point;  // a point on the line
     cv::Point2d dir;    // unit direction
@@ -159,9 +180,12 @@ struct Line {
     // Edge evidence along the whole line, one sample per working pixel from
     // position `start`: prefix sums of the support by edges brighter on the
     // side of the normal (-dir.y, dir.x) and by edges darker on it.
+    // On stills also `runs`: prefix sums of the support along the best
+    // path of polarity runs over the whole line (PolarityRuns).
     double start = 0;
-    std::vector<float> brighter, darker;
-    // Mean support over [t0, t1] by the polarity that backs it best.
+    std::vector<float> brighter, darker, runs;
+    // Mean support over [t0, t1] by the polarity that backs it best, or by
+    // runs of either polarity.
     double evidence(double t0, double t1) const {
         if (t1 < t0) std::swap(t0, t1);
         if (brighter.size() < 2 || t1 - t0 < 1) return 0;
@@ -170,6 +194,7 @@ struct Line {
         };
         std::size_t i0 = index(t0), i1 = index(t1);
         double b = brighter[i1] - brighter[i0], d = darker[i1] - darker[i0];
+        if (runs.size() == brighter.size()) b = std::max(b, double(runs[i1] - runs[i0]));
         return std::max(b, d) / (t1 - t0);
     }
     // Share of [t0, t1] covered by segments.
@@ -236,13 +261,40 @@ void measureLine(const Work& w, Line& l) {
     l.brighter.assign(n + 1, 0.f);
     l.darker.assign(n + 1, 0.f);
     const cv::Point2d normal(-l.dir.y, l.dir.x);
+    std::vector<char> from;  // per sample and state: the state before it
+    std::vector<float> sample[2];
+    if (w.budget.polarityRuns) from.assign(2 * std::size_t(n), 0), sample[0].assign(n, 0.f), sample[1].assign(n, 0.f);
     for (int k = 0; k < n; ++k) {
         cv::Point2d p = l.point + l.dir * (t0 + k + 0.5);
         double best[2];
         edgeSupport(w, p, normal, best);
         l.brighter[k + 1] = l.brighter[k] + float(best[0]);
         l.darker[k + 1] = l.darker[k] + float(best[1]);
+        if (w.budget.polarityRuns) sample[0][k] = float(best[0]), sample[1][k] = float(best[1]);
     }
+    if (!w.budget.polarityRuns) return;
+    // The best path of polarity runs, traced back to give each sample the
+    // polarity it is counted by; one sample per working pixel here, so a
+    // turn costs twice the samples it does in sideEvidence.
+    constexpr double kTurnCost = 10;
+    double path[2] = {0, 0};
+    for (int k = 0; k < n; ++k) {
+        for (int s = 0; s < 2; ++s) {
+            const bool turn = path[1 - s] - kTurnCost > path[s];
+            from[2 * std::size_t(k) + s] = char(turn ? 1 - s : s);
+        }
+        const double b = std::max(path[0], path[1] - kTurnCost) + sample[0][k];
+        const double d = std::max(path[1], path[0] - kTurnCost) + sample[1][k];
+        path[0] = b, path[1] = d;
+    }
+    l.runs.assign(n + 1, 0.f);
+    int state = path[1] > path[0] ? 1 : 0;
+    std::vector<float> counted(n, 0.f);
+    for (int k = n - 1; k >= 0; --k) {
+        counted[k] = sample[state][k];
+        state = from[2 * std::size_t(k) + state];
+    }
+    for (int k = 0; k < n; ++k) l.runs[k + 1] = l.runs[k] + counted[k];
 }
 
 std::vector<Line> findLines(const Work& w) {
@@ -394,6 +446,7 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     if (len < 1) return e;
     int n = std::max(8, int(len / 2));
     double pos = 0, neg = 0;
+    PolarityRuns runs{5};
     int visible = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
     for (int i = 0; i < n; ++i) {
@@ -403,6 +456,7 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
         double best[2];
         edgeSupport(w, p, inward, best);
         pos += best[0], neg += best[1];
+        runs.add(best[0], best[1]);
         if (colours) {
             cv::Point2d pi = p + inward * 4, po = p - inward * 4;
             if (w.inside(pi) && w.inside(po)) {
@@ -413,7 +467,8 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
         }
     }
     e.visible = double(visible) / n;
-    e.support = visible ? std::max(pos, neg) / visible : 0;
+    const double backed = w.budget.polarityRuns ? runs.best() : std::max(pos, neg);
+    e.support = visible ? backed / visible : 0;
     e.inside = in, e.outside = out;
     return e;
 }
@@ -474,6 +529,9 @@ double visibleShareNeeded(const Work& w) { return w.budget.contours ? 0.15 : 0.2
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     double minSupport = 1, sumSupport = 0, extension = 0, visible = 0;
+    // The run-on before the desk's pattern is taken off: the nested-outline
+    // rule asks the outer outline to end at its corners in full.
+    double rawExtension = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
     int colourSamples = 0;
     for (int i = 0; i < 4; ++i) {
@@ -494,7 +552,26 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         double seen = before.visible + after.visible;
         if (seen > 0) {
             double runOn = (before.support * before.visible + after.support * after.visible) / seen;
-            extension += std::max(0.0, runOn - 0.5) * 2;
+            // On stills, a desk of parallel lines (stripes, wood grain, a
+            // weave) backs the same stretches a few pixels to either side as
+            // well: that is the desk's pattern, not this line running on.
+            // The typical backing of such offset lines is taken off.
+            double pattern = 0;
+            if (w.budget.polarityRuns && runOn > 0.5) {
+                std::vector<double> offset;
+                for (double shift : {3.0, 5.5, 8.0})
+                    for (double sign : {-1.0, 1.0}) {
+                        const cv::Point2d off = normal * (sign * shift);
+                        SideEvidence pb = sideEvidence(w, a - d * ext + off, a - d * 2.0 + off, normal, false);
+                        SideEvidence pa = sideEvidence(w, b + d * 2.0 + off, b + d * ext + off, normal, false);
+                        const double ps = pb.visible + pa.visible;
+                        offset.push_back(ps > 0 ? (pb.support * pb.visible + pa.support * pa.visible) / ps : 0);
+                    }
+                std::nth_element(offset.begin(), offset.begin() + long(offset.size() / 2), offset.end());
+                pattern = std::min(1.0, offset[offset.size() / 2]);
+            }
+            extension += std::max(0.0, runOn - 0.5) * 2 * (1 - pattern);
+            rawExtension += std::max(0.0, runOn - 0.5) * 2;
         }
     }
     double meanSupport = sumSupport / 4;
@@ -510,7 +587,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     int outside = 0;
     for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
     const double trust = std::pow(0.92, outside);
-    if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = extension;
+    if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = rawExtension;
     return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
 }
 

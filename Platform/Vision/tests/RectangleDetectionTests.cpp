@@ -333,3 +333,65 @@ TEST(RectangleDetection, APageOnAPaleSheetIsNotTakenForAPictureInIt) {
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
         << "sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
+
+namespace {
+
+// A page on a desk whose sides change polarity along their length: the
+// page is brighter than the desk in some stretches and darker in others.
+struct TurningSides {
+    const char* name;
+    bool striped;  // a cloth of diagonal stripes brighter and darker than the paper
+    bool bleed;    // a dark picture printed to the page's right end
+};
+
+cv::Mat turningSidesPhoto(const TurningSides& c, const scenes::Corners& page, cv::Size size) {
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(120));
+    if (c.striped)
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                img.at<cv::Vec3b>(y, x) = cv::Vec3b::all(((x + y) / 30) % 2 ? 235 : 70);
+    std::vector<cv::Point> poly;
+    for (const auto& p : page) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    const double paper = c.striped ? 165 : 235;
+    cv::fillConvexPoly(img, poly, cv::Scalar::all(paper), cv::LINE_AA);
+    if (c.bleed) {
+        // The picture covers the right 45 % of the page up to its edges.
+        std::vector<cv::Point> picture{
+            cv::Point(int(page[0].x + 0.55 * (page[1].x - page[0].x)), int(page[0].y + 0.55 * (page[1].y - page[0].y))),
+            poly[1], poly[2],
+            cv::Point(int(page[3].x + 0.55 * (page[2].x - page[3].x)), int(page[3].y + 0.55 * (page[2].y - page[3].y)))};
+        cv::fillConvexPoly(img, picture, cv::Scalar(40, 30, 90), cv::LINE_AA);
+    }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return img;
+}
+
+}  // namespace
+
+// A page side the desk meets with brightness that turns along it (a picture
+// printed to the paper's end, or a striped cloth lighter and darker than the
+// paper in turn) is still the page's side: the whole page is found, not the
+// picture or a part of the page.
+TEST(RectangleDetection, ASideWhosePolarityTurnsAlongItIsStillThePagesSide) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(130, 95), cv::Point2f(690, 120), cv::Point2f(670, 510), cv::Point2f(110, 480)};
+    const TurningSides cases[] = {{"picture to the paper's end", false, true}, {"striped cloth", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat img = turningSidesPhoto(c, page, size);
+        auto found = pf::detectRectangles(img, anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+    }
+}
+
+// A magazine held over a wooden desk whose grain runs along two of its
+// sides: the grain backs those sides' lines on past the corners, as it backs
+// every line beside them, which is the desk's pattern and not a side that
+// runs on. The whole page is found, not the block of text on it.
+TEST(RectangleDetection, ADesksGrainAlongTwoSidesDoesNotCountAsThemRunningOn) {
+    const desk::Photo photo = desk::makePhoto(1, 45);
+    auto found = pf::detectRectangles(photo.scene.image, anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.85) << photo.recipe;
+}
