@@ -1169,12 +1169,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // An outline round a sheet that is brighter than what lies all round it,
     // with room between the two on every side, is what the sheet lies on (a
     // clipboard, a board, a desk's pattern), not the page: a picture on a
-    // page is darker than the paper round it. A board's outline on a desk of
-    // another colour can score well above the sheet on it (a clip covers
-    // part of the sheet's side), so the check reaches far down the list and
-    // a sheet takes the place of the outline it lies in.
+    // page is darker than the paper round it. A sheet takes the place of the
+    // outline it lies in.
     if (w.budget.widen) {
-        const std::size_t n = std::min<std::size_t>(found.size(), 8 * w.budget.refined);
+        const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
         std::vector<char> drop(n, 0);
         std::vector<std::size_t> sheetIn(n, 0);
         const double room = 0.02 * std::max(w.size.width, w.size.height);

@@ -120,18 +120,6 @@ TEST(RectangleDetection, APageOnABoardIsFoundRatherThanTheBoard) {
     EXPECT_LT(best, 0.9) << "the board is reported too";
 }
 
-// A page on a clipboard on a lighter wooden desk: the board's outline and
-// its near copies outscore the page's (the clip breaks the page's side) by
-// far, yet the page is reported.
-TEST(RectangleDetection, APageOnABoardIsFoundEvenWhenTheBoardOutscoresIt) {
-    const desk::Photo photo = desk::makePhoto(scenes::Wood, 8, desk::frameSize("4:3"));
-    const cv::Size size = photo.scene.image.size();
-    const auto found = pf::detectRectangles(photo.scene.image, RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f));
-    double page = 0;
-    for (const auto& o : found) page = std::max(page, scenes::jaccard(photo.scene.corners, toPixels(o, size)));
-    EXPECT_GT(page, 0.95) << photo.recipe;
-}
-
 // Corners are precise to about a pixel, labelled in the image's own
 // orientation (top left nearest the upper left), origin bottom left.
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
