@@ -807,14 +807,15 @@ bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centr
 
 // Whether q looks like a sheet of its own, duller than the brighter strip
 // round it: ink (marks clearly darker than the paper a few marks away) on
-// paper that nowhere reaches the strip's brightness. A grey, off-white or
+// paper that reaches the strip's brightness in a fifth of it at most (glare
+// and lit folds). A grey, off-white or
 // coloured page lying on whiter paper, a book or a light cloth looks so; a
 // picture or a table printed on a page does not, for the page's own paper
 // shows between its lines, or it is one flat colour without marks, or it
 // holds highlights as bright as the paper round it.
 bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, double strip) {
     constexpr int kGrid = 48, kNear = 2;
-    constexpr double kDepth = 0.35, kAsBright = 10, kInkDepth = 50, kMostlyDull = 0.1, kInked = 0.03, kPaperLike = 0.65;
+    constexpr double kDepth = 0.35, kAsBright = 10, kInkDepth = 50, kMostlyDull = 0.2, kInked = 0.02, kPaperLike = 0.65;
     // Papers differ in whiteness far less than print does: a side much
     // darker than the strip beyond it is ink, not a duller paper.
     if (paperInside < kPaperLike * strip) return false;
