@@ -884,6 +884,49 @@ bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centr
     return medianColour(w, a, b, inward, band, inside) && medianColour(w, a, b, -inward, band, outside);
 }
 
+// Whether q looks like a sheet of its own, duller than the brighter strip
+// round it: ink (marks clearly darker than the paper a few marks away) on
+// paper that reaches the strip's brightness in a fifth of it at most (glare
+// and lit folds). A grey, off-white or
+// coloured page lying on whiter paper, a book or a light cloth looks so; a
+// picture or a table printed on a page does not, for the page's own paper
+// shows between its lines, or it is one flat colour without marks, or it
+// holds highlights as bright as the paper round it.
+bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, double strip) {
+    constexpr int kGrid = 48, kNear = 2;
+    constexpr double kDepth = 0.35, kAsBright = 10, kInkDepth = 50, kMostlyDull = 0.2, kInked = 0.02, kPaperLike = 0.65;
+    // Papers differ in whiteness far less than print does: a side much
+    // darker than the strip beyond it is ink, not a duller paper.
+    if (paperInside < kPaperLike * strip) return false;
+    // Only the part of the outline along the side is looked at: a shadow or
+    // a lighting gradient across the sheet changes the strip and this part
+    // alike.
+    const cv::Point2d a = q[side], b = q[(side + 1) % 4], c = q[(side + 2) % 4], d = q[(side + 3) % 4];
+    std::vector<double> g(std::size_t(kGrid) * kGrid, -1);
+    for (int r = 0; r < kGrid; ++r)
+        for (int k = 0; k < kGrid; ++k) {
+            const double u = 0.05 + 0.9 * (k + 0.5) / kGrid, v = kDepth * (0.05 + 0.95 * (r + 0.5) / kGrid);
+            const cv::Point2d p = (a + (b - a) * u) * (1 - v) + (d + (c - d) * u) * v;
+            if (w.inside(p, 1)) g[std::size_t(r) * kGrid + k] = w.grey.at<uchar>(int(p.y), int(p.x));
+        }
+    int seen = 0, bright = 0, ink = 0;
+    for (int r = 0; r < kGrid; ++r)
+        for (int k = 0; k < kGrid; ++k) {
+            const double v = g[std::size_t(r) * kGrid + k];
+            if (v < 0) continue;
+            ++seen;
+            bright += v >= strip - kAsBright;
+            double paper = v;
+            for (int dr = -kNear; dr <= kNear; ++dr)
+                for (int dc = -kNear; dc <= kNear; ++dc) {
+                    const int rr = r + dr, cc = k + dc;
+                    if (rr >= 0 && cc >= 0 && rr < kGrid && cc < kGrid) paper = std::max(paper, g[std::size_t(rr) * kGrid + cc]);
+                }
+            ink += paper - v > kInkDepth;
+        }
+    return seen > kGrid * kGrid / 4 && bright < kMostlyDull * seen && ink > kInked * seen;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -974,6 +1017,9 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             const double score = scoreQuad(w, wider);
             if (score > bestScore) best = wider, bestScore = score;
         }
+        // A duller sheet with ink of its own lies on what is brighter round
+        // it (whiter paper, a book, a light cloth): its side stays.
+        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, grey(inside), strip)) continue;
         if (best) out = *best;
         else if (atBorder && !stripCrossed && !thinBand) out = *atBorder;
     }

@@ -383,3 +383,35 @@ TEST(RectangleDetection, ADesksGrainAlongTwoSidesDoesNotCountAsThemRunningOn) {
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.85) << photo.recipe;
 }
+
+// A grey page with text lying on a whiter sheet that shows beyond it on one
+// or two sides: the strip brighter than the page there is the sheet below,
+// not the paper round a picture, so the page keeps its sides.
+TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
+    const cv::Size size(800, 600);
+    auto fill = [](cv::Mat& img, const scenes::Corners& c, double v) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : c) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(img, poly, cv::Scalar::all(v), cv::LINE_AA);
+    };
+    auto text = [](cv::Mat& img, int left, int right, int top, int bottom) {
+        for (int y = top; y + 8 < bottom; y += 22)
+            for (int x = left; x + 30 < right; x += 48) cv::rectangle(img, cv::Rect(x, y, 36, 9), cv::Scalar::all(55), cv::FILLED);
+    };
+    const scenes::Corners page{cv::Point2f(110, 80), cv::Point2f(560, 92), cv::Point2f(552, 530), cv::Point2f(102, 520)};
+    // The sheet below is the same size, pushed out from under the page.
+    const struct { const char* what; cv::Point2f by; } sheets[] = {{"beyond the left side", {-40, 0}}, {"beyond the right side and the bottom", {30, 24}}};
+    for (const auto& s : sheets) {
+        SCOPED_TRACE(s.what);
+        scenes::Corners sheet = page;
+        for (auto& p : sheet) p += s.by;
+        cv::Mat img(size, CV_8UC3, cv::Scalar::all(60));
+        fill(img, sheet, 245);
+        fill(img, page, 190);
+        text(img, 150, 520, 130, 480);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(img, anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+    }
+}
