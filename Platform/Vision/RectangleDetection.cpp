@@ -131,9 +131,13 @@ struct Work {
 struct PolarityRuns {
     double turnCost;
     double path[2] = {0, 0};
-    void add(double brighter, double darker) {
-        const double b = std::max(path[0], path[1] - turnCost) + brighter;
-        const double d = std::max(path[1], path[0] - turnCost) + darker;
+    // One more sample; `from`, when given, receives for each state
+    // (brighter, darker) the state the best path into it comes from.
+    void add(double brighter, double darker, char* from = nullptr) {
+        const bool intoBrighter = path[1] - turnCost > path[0], intoDarker = path[0] - turnCost > path[1];
+        if (from) from[0] = char(intoBrighter ? 1 : 0), from[1] = char(intoDarker ? 0 : 1);
+        const double b = (intoBrighter ? path[1] - turnCost : path[0]) + brighter;
+        const double d = (intoDarker ? path[0] - turnCost : path[1]) + darker;
         path[0] = b, path[1] = d;
     }
     double best() const { return std::max(path[0], path[1]); }
@@ -261,6 +265,10 @@ void measureLine(const Work& w, Line& l) {
     l.brighter.assign(n + 1, 0.f);
     l.darker.assign(n + 1, 0.f);
     const cv::Point2d normal(-l.dir.y, l.dir.x);
+    // On stills the best path of polarity runs, traced back below to give
+    // each sample the polarity it is counted by; one sample per working
+    // pixel here, so a turn costs twice the samples it does in sideEvidence.
+    PolarityRuns runs{10};
     std::vector<char> from;  // per sample and state: the state before it
     std::vector<float> sample[2];
     if (w.budget.polarityRuns) from.assign(2 * std::size_t(n), 0), sample[0].assign(n, 0.f), sample[1].assign(n, 0.f);
@@ -270,25 +278,14 @@ void measureLine(const Work& w, Line& l) {
         edgeSupport(w, p, normal, best);
         l.brighter[k + 1] = l.brighter[k] + float(best[0]);
         l.darker[k + 1] = l.darker[k] + float(best[1]);
-        if (w.budget.polarityRuns) sample[0][k] = float(best[0]), sample[1][k] = float(best[1]);
+        if (w.budget.polarityRuns) {
+            sample[0][k] = float(best[0]), sample[1][k] = float(best[1]);
+            runs.add(sample[0][k], sample[1][k], &from[2 * std::size_t(k)]);
+        }
     }
     if (!w.budget.polarityRuns) return;
-    // The best path of polarity runs, traced back to give each sample the
-    // polarity it is counted by; one sample per working pixel here, so a
-    // turn costs twice the samples it does in sideEvidence.
-    constexpr double kTurnCost = 10;
-    double path[2] = {0, 0};
-    for (int k = 0; k < n; ++k) {
-        for (int s = 0; s < 2; ++s) {
-            const bool turn = path[1 - s] - kTurnCost > path[s];
-            from[2 * std::size_t(k) + s] = char(turn ? 1 - s : s);
-        }
-        const double b = std::max(path[0], path[1] - kTurnCost) + sample[0][k];
-        const double d = std::max(path[1], path[0] - kTurnCost) + sample[1][k];
-        path[0] = b, path[1] = d;
-    }
     l.runs.assign(n + 1, 0.f);
-    int state = path[1] > path[0] ? 1 : 0;
+    int state = runs.path[1] > runs.path[0] ? 1 : 0;
     std::vector<float> counted(n, 0.f);
     for (int k = n - 1; k >= 0; --k) {
         counted[k] = sample[state][k];
@@ -492,6 +489,16 @@ bool isConvex(const Quad& q) {
         sign = s;
     }
     return true;
+}
+
+// The mean of a colour's three channels.
+double greyOf(const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; }
+
+// The outline as OpenCV's polygon functions take it.
+std::vector<cv::Point2f> polygonOf(const Quad& q) {
+    std::vector<cv::Point2f> poly;
+    for (const auto& p : q) poly.emplace_back(float(p.x), float(p.y));
+    return poly;
 }
 
 double area(const Quad& q) {
@@ -939,7 +946,6 @@ bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, d
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4;
     const double maxTurn = std::sin(5 * kPi / 180);
-    auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
     for (int step = 0; step < 8; ++step) {
@@ -949,15 +955,15 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         cv::Point2d along, inward;
         cv::Vec3d inside, outside;
         if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, inward)) continue;
-        const double strip = grey(outside);
-        if (strip - grey(inside) < kBrighterOutside) continue;
+        const double strip = greyOf(outside);
+        if (strip - greyOf(inside) < kBrighterOutside) continue;
         // A picture fills the page inwards from its edge; a thin dark band
         // along the side (the shadow under a page's edge) has the strip's
         // brightness again just beyond it. Such a side may still be a column
         // of text, moved out to the paper's end below, but never to the
         // frame's border: with nothing beyond it, it is the paper's own end.
         cv::Vec3d deeper;
-        const bool thinBand = medianColour(w, a, b, inward, 3 * kBand, deeper) && strip - grey(deeper) < kBrighterOutside;
+        const bool thinBand = medianColour(w, a, b, inward, 3 * kBand, deeper) && strip - greyOf(deeper) < kBrighterOutside;
         const double across = std::abs((out[(i + 2) % 4] - a).cross(along)) + std::abs((out[(i + 3) % 4] - a).cross(along));
         const cv::Point2d before = out[(i + 3) % 4], after = out[(i + 2) % 4];
         Line sideBefore, sideAfter;
@@ -992,7 +998,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
             cv::Vec3d within, beyond;
-            if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(grey(within) - strip) > kSameStrip) continue;
+            if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(greyOf(within) - strip) > kSameStrip) continue;
             if (border) {
                 // Paper running out of view beyond a picture carries the
                 // page's sides on to the frame; a brighter desk beyond a
@@ -1010,7 +1016,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             if (medianColour(w, *na, *nb, -inward, kBand, beyond)) {
                 const double change = cv::norm(within - beyond);
                 stripCrossed |= change >= kAnyEdge;
-                if (grey(within) - grey(beyond) < kStripEnds && change < kStripEnds) continue;
+                if (greyOf(within) - greyOf(beyond) < kStripEnds && change < kStripEnds) continue;
             }
             // Of the lines where the strip ends, the best-backed: a text
             // column's edge ends it too, but with gaps.
@@ -1019,7 +1025,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         // A duller sheet with ink of its own lies on what is brighter round
         // it (whiter paper, a book, a light cloth): its side stays.
-        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, grey(inside), strip)) continue;
+        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, greyOf(inside), strip)) continue;
         if (best) out = *best;
         else if (atBorder && !stripCrossed && !thinBand) out = *atBorder;
     }
@@ -1030,14 +1036,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
 // just outside is clearly darker than the strip just inside.
 bool onSomething(const Work& w, const Quad& q) {
     constexpr double kDarkerOutside = 25, kBand = 4;
-    auto grey = [](const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; };
     const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     int measured = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d along, inward;
         cv::Vec3d inside, outside;
         if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) continue;
-        if (grey(inside) - grey(outside) < kDarkerOutside) return false;
+        if (greyOf(inside) - greyOf(outside) < kDarkerOutside) return false;
         ++measured;
     }
     return measured >= 3;
@@ -1137,8 +1142,7 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
     if (edges < kPrinted * pixels) return true;
     // Sheets of a stack are paper alike; a picture is darker than its page.
     if (cv::mean(w.grey, within)[0] < cv::mean(w.grey, band)[0] - kDarker) return false;
-    std::vector<cv::Point2f> poly;
-    for (const auto& o : outer) poly.emplace_back(float(o.x), float(o.y));
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
     bool reaches = false;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d mid = (inner[i] + inner[(i + 1) % 4]) * 0.5;
@@ -1150,18 +1154,15 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
 // How far inner's corners lie inside outer at the least, in working pixels
 // (negative when one lies outside).
 double depthInside(const Quad& outer, const Quad& inner) {
-    std::vector<cv::Point2f> poly;
-    for (const auto& o : outer) poly.emplace_back(float(o.x), float(o.y));
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
     double least = 1e18;
     for (const auto& p : inner) least = std::min(least, cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true));
     return least;
 }
 
 double overlap(const Quad& a, const Quad& b) {
-    std::vector<cv::Point2f> pa, pb, inter;
-    for (auto& p : a) pa.emplace_back(float(p.x), float(p.y));
-    for (auto& p : b) pb.emplace_back(float(p.x), float(p.y));
-    double i = cv::intersectConvexConvex(pa, pb, inter, true);
+    std::vector<cv::Point2f> inter;
+    double i = cv::intersectConvexConvex(polygonOf(a), polygonOf(b), inter, true);
     double u = area(a) + area(b) - i;
     return u > 0 ? i / u : 0;
 }
