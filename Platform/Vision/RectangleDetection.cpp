@@ -532,6 +532,24 @@ struct Scored {
 // one from 15 % in view, live frames from a quarter.
 double visibleShareNeeded(const Work& w) { return w.budget.contours ? 0.15 : 0.25; }
 
+// The share of the quad's area inside the frame.
+double shareInFrame(const Work& w, const Quad& q) {
+    const std::vector<cv::Point2f> frame{{0, 0}, {float(w.size.width), 0}, {float(w.size.width), float(w.size.height)},
+                                         {0, float(w.size.height)}};
+    std::vector<cv::Point2f> common;
+    const double whole = area(q);
+    return whole > 0 ? cv::intersectConvexConvex(polygonOf(q), frame, common) / whole : 0;
+}
+
+// Whether a side of q with `visible` of its length in the frame shows enough
+// of itself. A page whose side runs just outside the frame's border, nearly
+// along it, shows only a sliver of that side, yet nearly all of the page is
+// in view: on stills such a side may show as little as 8 %.
+bool showsEnough(const Work& w, const Quad& q, double visible) {
+    if (visible >= visibleShareNeeded(w)) return true;
+    return w.budget.contours && visible >= 0.08 && shareInFrame(w, q) >= 0.9;
+}
+
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
@@ -547,7 +565,10 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
         SideEvidence e = sideEvidence(w, a, b, normal, true);
-        if (e.visible < visibleShareNeeded(w)) return 0;
+        if (!showsEnough(w, q, e.visible)) return 0;
+        // A side seen over a sliver is backed by little: its support counts
+        // in proportion to what it shows.
+        e.support *= std::min(1.0, e.visible / visibleShareNeeded(w));
         minSupport = std::min(minSupport, e.support);
         sumSupport += e.support;
         visible += e.visible;
@@ -747,11 +768,11 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
         auto [f0, f1] = clipToFrame(a, b, w.size);
-        if (f1 - f0 < visibleShareNeeded(w)) return 0;
+        if (!showsEnough(w, q, f1 - f0)) return 0;
         const Line& l = *sides[i];
         double ta = l.position(a), tb = l.position(b);
         double v0 = ta + (tb - ta) * f0, v1 = ta + (tb - ta) * f1;
-        double cover = l.evidence(v0, v1);
+        double cover = l.evidence(v0, v1) * std::min(1.0, (f1 - f0) / visibleShareNeeded(w));
         minCover = std::min(minCover, cover);
         sumCover += cover;
         double ext = std::max(6.0, 0.12 * std::abs(tb - ta)), sgn = tb > ta ? 1 : -1;

@@ -2,6 +2,7 @@
 #include "Platform/Vision/RectangleDetection.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
+#include "bench/ShotPhotos.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,19 @@ TEST(RectangleDetection, APageCutByTheFrameKeepsItsCornerOutOfView) {
     auto found = pf::detectRectangles(flatDesk(size, {page}), anyPage());
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+}
+
+// Photos of a page on wood planks whose side runs just beyond the frame's
+// border, nearly along it, so that only a seventh of it is in view: the page
+// is found to its corner out of view, not cut at its text's margin or at a
+// fold.
+TEST(RectangleDetection, APageWhoseSideRunsAlongTheFramesBorderIsFoundWhole) {
+    for (int seed : {10, 58}) {
+        const shots::Photo photo = shots::makePhoto("wood", seed, {1600, 1200});
+        auto found = pf::detectRectangles(photo.image, anyPage());
+        ASSERT_FALSE(found.empty()) << photo.recipe;
+        EXPECT_GT(scenes::jaccard(photo.corners, toPixels(found.front(), photo.image.size())), 0.97) << photo.recipe;
+    }
 }
 
 TEST(RectangleDetection, UnusableImagesGiveNothing) {
