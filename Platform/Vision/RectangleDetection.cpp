@@ -150,14 +150,22 @@ struct Line {
     // weighted sums for refitting through segment end points
     double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
     void add(cv::Point2d a, cv::Point2d b, double w) {
+        accumulate(a, b, w);
+        settle();
+    }
+    // The sums alone: a fit through many points settles the line once, after
+    // the last of them, instead of after every one.
+    void accumulate(cv::Point2d a, cv::Point2d b, double w) {
         for (auto p : {a, b}) {
             sw += w, sx += w * p.x, sy += w * p.y, sxx += w * p.x * p.x, sxy += w * p.x * p.y, syy += w * p.y * p.y;
         }
+        support += w;
+    }
+    void settle() {
         point = {sx / sw, sy / sw};
         double cxx = sxx / sw - point.x * point.x, cxy = sxy / sw - point.x * point.y, cyy = syy / sw - point.y * point.y;
         double theta = 0.5 * std::atan2(2 * cxy, cxx - cyy);
         dir = {std::cos(theta), std::sin(theta)};
-        support += w;
     }
     double distance(cv::Point2d p) const { return std::abs((p - point).cross(dir)); }
 
@@ -391,9 +399,10 @@ std::vector<Line> findLines(const Work& w) {
                 if (a.distance(bEnd) > joinDistance || b.distance(aEnd) > joinDistance) continue;
                 for (const auto& [p, q] : b.ends) {
                     const double len = cv::norm(q - p);
-                    a.add(p, q, len);
+                    a.accumulate(p, q, len);
                     a.ends.push_back({p, q});
                 }
+                a.settle();
                 a.finish();
                 gone[j] = 1;
             }
@@ -625,6 +634,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     int polarityVotes[2] = {0, 0};
     struct Hit { cv::Point2d p; double s; int polarity; };
     std::vector<Hit> hits;
+    std::vector<double> deriv(profile.size(), 0);  // reused by every sample
     for (int i = 0; i < samples; ++i) {
         cv::Point2d base = a + (b - a) * (0.04 + 0.92 * (i + 0.5) / samples);
         bool ok = true;
@@ -633,7 +643,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
         // Smoothed derivative across the side; the edge is its strongest point.
         double best = 0;
         int bestK = 0, bestPolarity = 0;
-        std::vector<double> deriv(profile.size(), 0);
+        std::fill(deriv.begin(), deriv.end(), 0.0);
         for (int k = 2; k + 2 < int(profile.size()); ++k) {
             cv::Vec3d d = (profile[k + 1] + profile[k + 2] * 0.5) - (profile[k - 1] + profile[k - 2] * 0.5);
             double m = cv::norm(d);
@@ -660,8 +670,9 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     for (int round = 0; round < 3; ++round) {
         Line fit;
         for (std::size_t i = 0; i < pts.size(); ++i)
-            if (use[i]) fit.add(pts[i], pts[i], strength[i]);
+            if (use[i]) fit.accumulate(pts[i], pts[i], strength[i]);
         if (fit.sw <= 0) return std::nullopt;
+        fit.settle();
         line = fit;
         if (round == 2) break;
         std::vector<double> res;
