@@ -250,11 +250,14 @@ void edgeSupport(const Work& w, cv::Point2d p, cv::Point2d normal, double best[2
     static const double cosLimit = std::cos(25 * kPi / 180);
     constexpr double strong = 12;
     best[0] = best[1] = 0;
+    // The three gradient planes are continuous matrices of the working size:
+    // one offset reads a pixel of each.
+    const float *gxs = w.gx.ptr<float>(), *gys = w.gy.ptr<float>(), *mags = w.mag.ptr<float>();
     for (double t : {-1.5, -0.5, 0.5, 1.5}) {
         cv::Point2d q = p + normal * t;
         if (!w.inside(q, 1)) continue;
-        int x = int(q.x + 0.5), y = int(q.y + 0.5);
-        float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
+        const std::size_t at = std::size_t(int(q.y + 0.5)) * std::size_t(w.size.width) + std::size_t(int(q.x + 0.5));
+        float gx = gxs[at], gy = gys[at], m = mags[at];
         if (m < 1e-3) continue;
         double along = (gx * normal.x + gy * normal.y) / m;
         if (std::abs(along) < cosLimit) continue;
