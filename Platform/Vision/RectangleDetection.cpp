@@ -1273,6 +1273,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // the geometry the request asks for. One it rules out (a quad run on
     // along a shadow to a far corner) must not make the page look like noise.
     double bestScore = 0;
+    // Confidence is relative to the most salient outline of the image.
+    auto confidenceOf = [&](double score) {
+        return std::clamp(score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, score / bestScore), 4);
+    };
+    // Outlines far weaker than the best are noise whatever the request
+    // allows.
+    const double confidenceNeeded = std::max(double(options.minimumConfidence), kConfidenceFloor);
     std::vector<Quad> reported;  // working pixels
     for (const auto& c : kept) {
         // One outline per object: a near copy of a better outline is not
@@ -1280,6 +1287,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         bool variant = false;
         for (const auto& r : reported) variant |= overlap(c.quad, r) > 0.7;
         if (variant) continue;
+        // Once the best outline is known, a confidence does not depend on
+        // the corners: an outline that falls short is not refined at all.
+        if (bestScore > 0 && confidenceOf(c.score) < confidenceNeeded) continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius);
@@ -1287,11 +1297,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
         if (bestScore <= 0) bestScore = c.score;
-        // Confidence is relative to the most salient outline of the image.
-        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, c.score / bestScore), 4);
-        // Outlines far weaker than the best are noise whatever the request
-        // allows.
-        if (confidence < std::max(double(options.minimumConfidence), kConfidenceFloor)) continue;
+        const double confidence = confidenceOf(c.score);
+        if (confidence < confidenceNeeded) continue;
         reported.push_back(c.quad);
         out.push_back(toObservation(q, bgrFull.size(), confidence));
         if (options.maximumObservations > 0 && int(out.size()) >= options.maximumObservations) break;
