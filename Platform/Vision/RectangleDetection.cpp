@@ -249,21 +249,26 @@ std::optional<cv::Point2d> intersect(const Line& a, const Line& b) {
 void edgeSupport(const Work& w, cv::Point2d p, cv::Point2d normal, double best[2]) {
     static const double cosLimit = std::cos(25 * kPi / 180);
     constexpr double strong = 12;
-    best[0] = best[1] = 0;
-    // The three gradient planes are continuous matrices of the working size:
-    // one offset reads a pixel of each.
+    // Everything read is held locally (the results are written once, at the
+    // end), so that the loop keeps it in registers. The bounds are those of
+    // w.inside(q, 1); the three gradient planes are continuous matrices of
+    // the working size, so one offset reads a pixel of each.
+    const double hiX = w.size.width - 1 - 1.0, hiY = w.size.height - 1 - 1.0;
+    const std::size_t width = std::size_t(w.size.width);
     const float *gxs = w.gx.ptr<float>(), *gys = w.gy.ptr<float>(), *mags = w.mag.ptr<float>();
+    double brighter = 0, darker = 0;
     for (double t : {-1.5, -0.5, 0.5, 1.5}) {
-        cv::Point2d q = p + normal * t;
-        if (!w.inside(q, 1)) continue;
-        const std::size_t at = std::size_t(int(q.y + 0.5)) * std::size_t(w.size.width) + std::size_t(int(q.x + 0.5));
-        float gx = gxs[at], gy = gys[at], m = mags[at];
+        const cv::Point2d q = p + normal * t;
+        if (!(q.x >= 1 && q.y >= 1 && q.x < hiX && q.y < hiY)) continue;
+        const std::size_t at = std::size_t(int(q.y + 0.5)) * width + std::size_t(int(q.x + 0.5));
+        const float gx = gxs[at], gy = gys[at], m = mags[at];
         if (m < 1e-3) continue;
-        double along = (gx * normal.x + gy * normal.y) / m;
+        const double along = (gx * normal.x + gy * normal.y) / m;
         if (std::abs(along) < cosLimit) continue;
-        double& b = best[along > 0 ? 0 : 1];
+        double& b = along > 0 ? brighter : darker;
         b = std::max(b, std::min(1.0, m / strong));
     }
+    best[0] = brighter, best[1] = darker;
 }
 
 // Samples the colour gradient along the whole line within the frame.
