@@ -219,21 +219,22 @@ template <int cn>
 void doubledRowsOf(const cv::Mat& half, cv::Mat& sums) {
     const int w = half.cols;
     for (int y = 0; y < half.rows; ++y) {
-        const std::uint8_t* s = half.ptr<std::uint8_t>(y);
-        short* h = sums.ptr<short>(y);
+        const std::uint8_t* __restrict s = half.ptr<std::uint8_t>(y);
+        short* __restrict h = sums.ptr<short>(y);
         for (int c = 0; c < cn; ++c) {
             h[c] = short(4 * s[c]);
-            h[cn + c] = short(3 * s[c] + s[cn + c]);
-            h[(2 * w - 2) * cn + c] = short(s[(w - 2) * cn + c] + 3 * s[(w - 1) * cn + c]);
             h[(2 * w - 1) * cn + c] = short(4 * s[(w - 1) * cn + c]);
         }
-        for (int k = 1; k + 1 < w; ++k) {
-            const std::uint8_t* p = s + k * cn;
-            short* even = h + 2 * k * cn;
+        // Pixel k gives output pixels 2k (with k-1) and 2k-1 (with k-1 as
+        // well): each step reads two neighbours once.
+        for (int k = 1; k < w; ++k) {
+            const std::uint8_t* __restrict left = s + (k - 1) * cn;
+            short* __restrict out = h + (2 * k - 1) * cn;
+#pragma GCC unroll 4
             for (int c = 0; c < cn; ++c) {
-                const int centre = 3 * p[c];
-                even[c] = short(p[c - cn] + centre);
-                even[cn + c] = short(centre + p[c + cn]);
+                const int a = left[c], b = left[cn + c];
+                out[c] = short(3 * a + b);
+                out[cn + c] = short(a + 3 * b);
             }
         }
     }
