@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/Console.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -186,17 +187,111 @@ CIImagePtr gaussianBlur(const Inputs& in) {
 // (on camera frames and full photos alike), within a few grey levels of it,
 // as the halving and the bilinear enlargement add their own small spread,
 // which the half-size radius leaves room for.
-void unsharpBlur(const cv::Mat& px, cv::Mat& blur, double radius) {
-    constexpr double kHalvingFrom = 2.0, kResamplingVariance = 0.92;  // pixels, pixels squared
-    if (radius < kHalvingFrom || px.cols < 16 || px.rows < 16) {
-        cv::GaussianBlur(px, blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
-        return;
-    }
+bool blursAtHalfSize(const cv::Mat& px, double radius) {
+    constexpr double kHalvingFrom = 2.0;  // pixels
+    return radius >= kHalvingFrom && px.cols >= 16 && px.rows >= 16;
+}
+
+cv::Mat halfSizeBlur(const cv::Mat& px, double radius) {
+    constexpr double kResamplingVariance = 0.92;  // pixels squared
     cv::Mat half, halfBlur;
     cv::resize(px, half, cv::Size((px.cols + 1) / 2, (px.rows + 1) / 2), 0, 0, cv::INTER_AREA);
     const double halfRadius = std::sqrt(radius * radius - kResamplingVariance) / 2;
     cv::GaussianBlur(half, halfBlur, cv::Size(0, 0), halfRadius, halfRadius, cv::BORDER_REPLICATE);
-    cv::resize(halfBlur, blur, px.size(), 0, 0, cv::INTER_LINEAR);
+    return halfBlur;
+}
+
+void unsharpBlur(const cv::Mat& px, cv::Mat& blur, double radius) {
+    if (!blursAtHalfSize(px, radius)) {
+        cv::GaussianBlur(px, blur, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+        return;
+    }
+    cv::resize(halfSizeBlur(px, radius), blur, px.size(), 0, 0, cv::INTER_LINEAR);
+}
+
+// The blur at half size doubled by cv::resize's bilinear rule, one row at a
+// time, computed here in 16-bit integers with exactly its rounding (its
+// vector path: each row's weighted part is truncated before the two are
+// added and rounded): the doubled blur then needs no matrix of its own and
+// the sharpening reads it from the cache. Horizontal sums are in quarters:
+// s[k-1] + 3 s[k] and 3 s[k] + s[k+1], the outer columns 4 s.
+template <int cn>
+void doubledRowsOf(const cv::Mat& half, cv::Mat& sums) {
+    const int w = half.cols;
+    for (int y = 0; y < half.rows; ++y) {
+        const std::uint8_t* __restrict s = half.ptr<std::uint8_t>(y);
+        short* __restrict h = sums.ptr<short>(y);
+        for (int c = 0; c < cn; ++c) {
+            h[c] = short(4 * s[c]);
+            h[(2 * w - 1) * cn + c] = short(4 * s[(w - 1) * cn + c]);
+        }
+        // Pixel k gives output pixels 2k (with k-1) and 2k-1 (with k-1 as
+        // well): each step reads two neighbours once.
+        for (int k = 1; k < w; ++k) {
+            const std::uint8_t* __restrict left = s + (k - 1) * cn;
+            short* __restrict out = h + (2 * k - 1) * cn;
+#pragma GCC unroll 4
+            for (int c = 0; c < cn; ++c) {
+                const int a = left[c], b = left[cn + c];
+                out[c] = short(3 * a + b);
+                out[cn + c] = short(a + 3 * b);
+            }
+        }
+    }
+}
+
+void doubledRows(const cv::Mat& half, cv::Mat& sums) {
+    sums.create(half.rows, 2 * half.cols * half.channels(), CV_16S);
+    switch (half.channels()) {
+        case 1: return doubledRowsOf<1>(half, sums);
+        case 3: return doubledRowsOf<3>(half, sums);
+        case 4: return doubledRowsOf<4>(half, sums);
+        default: return doubledRowsOf<2>(half, sums);
+    }
+}
+
+// Pixels plus half their difference from the doubled blur, rounded half to
+// even and saturated as cv::addWeighted rounds 1.5 p - 0.5 b: v = 3 p - b,
+// then v / 2 to the even neighbour when it falls halfway.
+void sharpenedRow(const std::uint8_t* p, const short* h0, const short* h1, bool upper, std::uint8_t* out, int n) {
+    int x = 0;
+#if CV_SIMD128
+    const cv::v_int16x8 two = cv::v_setall_s16(2), one = cv::v_setall_s16(1);
+    for (; x + 8 <= n; x += 8) {
+        cv::v_int16x8 a = cv::v_load(h0 + x), b = cv::v_load(h1 + x);
+        // Row weights 1 and 3 (an even output row) or 3 and 1 (an odd one).
+        if (upper) b = b + (b << 1);
+        else a = a + (a << 1);
+        const cv::v_int16x8 blur = ((a >> 2) + (b >> 2) + two) >> 2;
+        const cv::v_int16x8 px = cv::v_reinterpret_as_s16(cv::v_load_expand(p + x));
+        const cv::v_int16x8 v = px + (px << 1) - blur;
+        const cv::v_int16x8 q = v >> 1;
+        cv::v_pack_u_store(out + x, q + (v & q & one));
+    }
+#endif
+    for (; x < n; ++x) {
+        const int a = upper ? h0[x] : 3 * h0[x], b = upper ? 3 * h1[x] : h1[x];
+        const int blur = ((a >> 2) + (b >> 2) + 2) >> 2;
+        const int v = 3 * p[x] - blur, q = v >> 1;
+        out[x] = cv::saturate_cast<std::uint8_t>(q + (v & q & 1));
+    }
+}
+
+// The default-strength unsharp mask of an even-sized image from its blur at
+// half size: the same pixels as doubling the blur with cv::resize and
+// combining with cv::addWeighted(px, 1.5, blur, -0.5), in one pass.
+cv::Mat sharpenedFromHalfBlur(const cv::Mat& px, const cv::Mat& halfBlur) {
+    cv::Mat sums;
+    doubledRows(halfBlur, sums);
+    const int n = px.cols * px.channels(), last = halfBlur.rows - 1;
+    return inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            // Output row 2k takes blur rows k-1 and k, row 2k+1 rows k and k+1.
+            const int k = y / 2, r0 = std::clamp(y % 2 ? k : k - 1, 0, last), r1 = std::clamp(y % 2 ? k + 1 : k, 0, last);
+            sharpenedRow(px.ptr<std::uint8_t>(y), sums.ptr<short>(r0), sums.ptr<short>(r1), y % 2 == 0,
+                         block.ptr<std::uint8_t>(y - rows.start), n);
+        }
+    });
 }
 
 CIImagePtr unsharpMask(const Inputs& in) {
@@ -517,11 +612,18 @@ double blendMaskWeight(const CIColor& mask) {
 cv::Mat unsharpMasked(const cv::Mat& px, double radius, double intensity) {
     if (px.empty()) return {};
     if (radius <= 0) return px.clone();
-    cv::Mat blur;
-    unsharpBlur(px, blur, radius);
-    cv::Mat out = inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
-        cv::addWeighted(px.rowRange(rows), 1 + intensity, blur.rowRange(rows), -intensity, 0, block);
-    });
+    cv::Mat out;
+    // The camera's frames take the default strength on even sides: the
+    // half-size blur is doubled and combined in one pass.
+    if (intensity == kUnsharpDefaultIntensity && px.cols % 2 == 0 && px.rows % 2 == 0 && blursAtHalfSize(px, radius)) {
+        out = sharpenedFromHalfBlur(px, halfSizeBlur(px, radius));
+    } else {
+        cv::Mat blur;
+        unsharpBlur(px, blur, radius);
+        out = inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
+            cv::addWeighted(px.rowRange(rows), 1 + intensity, blur.rowRange(rows), -intensity, 0, block);
+        });
+    }
     // Alpha is not sharpened: copied back in place, without a channel matrix.
     if (px.channels() == 4) {
         const int alpha[] = {3, 3};

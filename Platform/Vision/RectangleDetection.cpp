@@ -150,14 +150,22 @@ struct Line {
     // weighted sums for refitting through segment end points
     double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
     void add(cv::Point2d a, cv::Point2d b, double w) {
+        accumulate(a, b, w);
+        settle();
+    }
+    // The sums alone: a fit through many points settles the line once, after
+    // the last of them, instead of after every one.
+    void accumulate(cv::Point2d a, cv::Point2d b, double w) {
         for (auto p : {a, b}) {
             sw += w, sx += w * p.x, sy += w * p.y, sxx += w * p.x * p.x, sxy += w * p.x * p.y, syy += w * p.y * p.y;
         }
+        support += w;
+    }
+    void settle() {
         point = {sx / sw, sy / sw};
         double cxx = sxx / sw - point.x * point.x, cxy = sxy / sw - point.x * point.y, cyy = syy / sw - point.y * point.y;
         double theta = 0.5 * std::atan2(2 * cxy, cxx - cyy);
         dir = {std::cos(theta), std::sin(theta)};
-        support += w;
     }
     double distance(cv::Point2d p) const { return std::abs((p - point).cross(dir)); }
 
@@ -241,18 +249,26 @@ std::optional<cv::Point2d> intersect(const Line& a, const Line& b) {
 void edgeSupport(const Work& w, cv::Point2d p, cv::Point2d normal, double best[2]) {
     static const double cosLimit = std::cos(25 * kPi / 180);
     constexpr double strong = 12;
-    best[0] = best[1] = 0;
+    // Everything read is held locally (the results are written once, at the
+    // end), so that the loop keeps it in registers. The bounds are those of
+    // w.inside(q, 1); the three gradient planes are continuous matrices of
+    // the working size, so one offset reads a pixel of each.
+    const double hiX = w.size.width - 1 - 1.0, hiY = w.size.height - 1 - 1.0;
+    const std::size_t width = std::size_t(w.size.width);
+    const float *gxs = w.gx.ptr<float>(), *gys = w.gy.ptr<float>(), *mags = w.mag.ptr<float>();
+    double brighter = 0, darker = 0;
     for (double t : {-1.5, -0.5, 0.5, 1.5}) {
-        cv::Point2d q = p + normal * t;
-        if (!w.inside(q, 1)) continue;
-        int x = int(q.x + 0.5), y = int(q.y + 0.5);
-        float gx = w.gx.at<float>(y, x), gy = w.gy.at<float>(y, x), m = w.mag.at<float>(y, x);
+        const cv::Point2d q = p + normal * t;
+        if (!(q.x >= 1 && q.y >= 1 && q.x < hiX && q.y < hiY)) continue;
+        const std::size_t at = std::size_t(int(q.y + 0.5)) * width + std::size_t(int(q.x + 0.5));
+        const float gx = gxs[at], gy = gys[at], m = mags[at];
         if (m < 1e-3) continue;
-        double along = (gx * normal.x + gy * normal.y) / m;
+        const double along = (gx * normal.x + gy * normal.y) / m;
         if (std::abs(along) < cosLimit) continue;
-        double& b = best[along > 0 ? 0 : 1];
+        double& b = along > 0 ? brighter : darker;
         b = std::max(b, std::min(1.0, m / strong));
     }
+    best[0] = brighter, best[1] = darker;
 }
 
 // Samples the colour gradient along the whole line within the frame.
@@ -391,9 +407,10 @@ std::vector<Line> findLines(const Work& w) {
                 if (a.distance(bEnd) > joinDistance || b.distance(aEnd) > joinDistance) continue;
                 for (const auto& [p, q] : b.ends) {
                     const double len = cv::norm(q - p);
-                    a.add(p, q, len);
+                    a.accumulate(p, q, len);
                     a.ends.push_back({p, q});
                 }
+                a.settle();
                 a.finish();
                 gone[j] = 1;
             }
@@ -646,6 +663,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     int polarityVotes[2] = {0, 0};
     struct Hit { cv::Point2d p; double s; int polarity; };
     std::vector<Hit> hits;
+    std::vector<double> deriv(profile.size(), 0);  // reused by every sample
     for (int i = 0; i < samples; ++i) {
         cv::Point2d base = a + (b - a) * (0.04 + 0.92 * (i + 0.5) / samples);
         bool ok = true;
@@ -654,7 +672,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
         // Smoothed derivative across the side; the edge is its strongest point.
         double best = 0;
         int bestK = 0, bestPolarity = 0;
-        std::vector<double> deriv(profile.size(), 0);
+        std::fill(deriv.begin(), deriv.end(), 0.0);
         for (int k = 2; k + 2 < int(profile.size()); ++k) {
             cv::Vec3d d = (profile[k + 1] + profile[k + 2] * 0.5) - (profile[k - 1] + profile[k - 2] * 0.5);
             double m = cv::norm(d);
@@ -681,8 +699,9 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     for (int round = 0; round < 3; ++round) {
         Line fit;
         for (std::size_t i = 0; i < pts.size(); ++i)
-            if (use[i]) fit.add(pts[i], pts[i], strength[i]);
+            if (use[i]) fit.accumulate(pts[i], pts[i], strength[i]);
         if (fit.sw <= 0) return std::nullopt;
+        fit.settle();
         line = fit;
         if (round == 2) break;
         std::vector<double> res;
@@ -1280,6 +1299,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // the geometry the request asks for. One it rules out (a quad run on
     // along a shadow to a far corner) must not make the page look like noise.
     double bestScore = 0;
+    // Confidence is relative to the most salient outline of the image.
+    auto confidenceOf = [&](double score) {
+        return std::clamp(score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, score / bestScore), 4);
+    };
+    // Outlines far weaker than the best are noise whatever the request
+    // allows.
+    const double confidenceNeeded = std::max(double(options.minimumConfidence), kConfidenceFloor);
     std::vector<Quad> reported;  // working pixels
     for (const auto& c : kept) {
         // One outline per object: a near copy of a better outline is not
@@ -1287,6 +1313,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         bool variant = false;
         for (const auto& r : reported) variant |= overlap(c.quad, r) > 0.7;
         if (variant) continue;
+        // Once the best outline is known, a confidence does not depend on
+        // the corners: an outline that falls short is not refined at all.
+        if (bestScore > 0 && confidenceOf(c.score) < confidenceNeeded) continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius);
@@ -1294,11 +1323,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
         if (bestScore <= 0) bestScore = c.score;
-        // Confidence is relative to the most salient outline of the image.
-        double confidence = std::clamp(c.score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, c.score / bestScore), 4);
-        // Outlines far weaker than the best are noise whatever the request
-        // allows.
-        if (confidence < std::max(double(options.minimumConfidence), kConfidenceFloor)) continue;
+        const double confidence = confidenceOf(c.score);
+        if (confidence < confidenceNeeded) continue;
         reported.push_back(c.quad);
         out.push_back(toObservation(q, bgrFull.size(), confidence));
         if (options.maximumObservations > 0 && int(out.size()) >= options.maximumObservations) break;

@@ -1,7 +1,10 @@
 #include "Platform/ImageFilter/CIImage.h"
+#include "Platform/ImageFilter/UnsharpMask.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -53,6 +56,43 @@ TEST(UnsharpMask, StaysWithinAFewGreyLevelsOfTheFullSizeBlurAtEveryRadius) {
         cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
         EXPECT_LE(worst, c.maxDiff);
         EXPECT_LE(cv::mean(diff.reshape(1))[0], c.meanDiff + 1e-9);
+    }
+}
+
+// The one-pass sharpening of even-sized images at the default strength
+// gives the very pixels of the blur taken at half size, doubled by
+// cv::resize and combined by cv::addWeighted, on every channel count, on
+// flat and on noisy pictures (noise reaches the rounding and saturation).
+TEST(UnsharpMask, OnePassSharpeningMatchesTheResizedBlurExactly) {
+    const struct { cv::Size size; int channels; bool noise; } cases[] = {
+        {{640, 360}, 3, false}, {{640, 360}, 3, true}, {{640, 360}, 4, true},
+        {{18, 16}, 1, true},    {{334, 202}, 3, true}, {{1280, 720}, 4, false},
+    };
+    const double radius = pf::kUnsharpDefaultRadius, intensity = pf::kUnsharpDefaultIntensity;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " channels " << c.channels << (c.noise ? " noisy" : ""));
+        cv::Mat px = picture(c.size);
+        if (c.noise) {
+            cv::Mat noise(c.size, CV_8UC4);
+            cv::randu(noise, 0, 256);
+            cv::addWeighted(px, 0.5, noise, 0.5, 0, px);
+        }
+        if (c.channels == 3) cv::cvtColor(px, px, cv::COLOR_BGRA2BGR);
+        if (c.channels == 1) cv::cvtColor(px, px, cv::COLOR_BGRA2GRAY);
+        cv::Mat half, halfBlur, blur, expected;
+        cv::resize(px, half, cv::Size(c.size.width / 2, c.size.height / 2), 0, 0, cv::INTER_AREA);
+        const double halfRadius = std::sqrt(radius * radius - 0.92) / 2;
+        cv::GaussianBlur(half, halfBlur, cv::Size(0, 0), halfRadius, halfRadius, cv::BORDER_REPLICATE);
+        cv::resize(halfBlur, blur, c.size, 0, 0, cv::INTER_LINEAR);
+        cv::addWeighted(px, 1 + intensity, blur, -intensity, 0, expected);
+        if (c.channels == 4) {
+            const int alpha[] = {3, 3};
+            cv::mixChannels(&px, 1, &expected, 1, alpha, 1);
+        }
+        const cv::Mat out = pf::unsharpMasked(px);
+        ASSERT_EQ(out.type(), px.type());
+        cv::Mat differs = out != expected;
+        EXPECT_EQ(cv::countNonZero(differs.reshape(1)), 0);
     }
 }
 
