@@ -562,11 +562,17 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             // On stills, a desk of parallel lines (stripes, wood grain, a
             // weave) backs the same stretches a few pixels to either side as
             // well: that is the desk's pattern, not this line running on.
-            // The typical backing of such offset lines is taken off.
+            // The typical backing of such offset lines is taken off. The
+            // nearest offset clears the side's own edge: edgeSupport looks
+            // 1.5 pixels either side and a blurred edge, or the soft shadow
+            // beside a page, spreads its gradient a few pixels further, so
+            // lines closer than that are backed by the run-on itself (a mat's
+            // grid line or a plank seam beside the side) rather than by a
+            // pattern.
             double pattern = 0;
             if (w.budget.polarityRuns && runOn > 0.5) {
                 std::vector<double> offset;
-                for (double shift : {3.0, 5.5, 8.0})
+                for (double shift : {5.5, 8.0, 10.5})
                     for (double sign : {-1.0, 1.0}) {
                         const cv::Point2d off = normal * (sign * shift);
                         SideEvidence pb = sideEvidence(w, a - d * ext + off, a - d * 2.0 + off, normal, false);

@@ -2,6 +2,7 @@
 #include "Platform/Vision/RectangleDetection.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
+#include "bench/ShotPhotos.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,23 @@ TEST(RectangleDetection, ADesksGrainAlongTwoSidesDoesNotCountAsThemRunningOn) {
     auto found = pf::detectRectangles(photo.scene.image, anyPage());
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.85) << photo.recipe;
+}
+
+// A side that runs on past its corners, along a line of the desk or the
+// soft edge of its own shadow, is not forgiven as a desk's pattern because
+// lines a few pixels beside it are backed too: those lie within the side's
+// own blurred edge. The page is found, not an outline inside it whose sides
+// run on to the page's corners.
+TEST(RectangleDetection, ASidesOwnBlurredEdgeDoesNotPassForADesksPattern) {
+    for (int seed : {315, 327}) {
+        const shots::Photo photo = shots::makePhoto("dark", seed, shots::frameSize("4:3", seed));
+        SCOPED_TRACE(photo.recipe);
+        auto found = pf::detectRectangles(photo.image, anyPage());
+        ASSERT_FALSE(found.empty());
+        scenes::Corners truth;
+        for (int k = 0; k < 4; ++k) truth[k] = photo.corners[k];
+        EXPECT_GT(scenes::jaccard(truth, toPixels(found.front(), photo.image.size())), 0.95);
+    }
 }
 
 // A grey page with text lying on a whiter sheet that shows beyond it on one
