@@ -402,6 +402,22 @@ TEST(RectangleDetection, ASidesOwnBlurredEdgeDoesNotPassForADesksPattern) {
     }
 }
 
+// A page of dark stock printed in light ink (a navy letter on wooden
+// planks, a maroon card on marble) lies on something brighter: the brighter
+// strip beyond its sides is the desk, not the paper round a picture, so the
+// page keeps its sides rather than being widened to the frame.
+TEST(RectangleDetection, ADarkPageOnABrighterDeskIsNotWidenedToTheFrame) {
+    for (auto [background, seed] : {std::pair{"wood", 53}, std::pair{"light", 41}}) {
+        const shots::Photo photo = shots::makePhoto(background, seed, shots::frameSize("4:3", seed));
+        SCOPED_TRACE(photo.recipe);
+        auto found = pf::detectRectangles(photo.image, anyPage());
+        ASSERT_FALSE(found.empty());
+        scenes::Corners truth;
+        for (int k = 0; k < 4; ++k) truth[k] = photo.corners[k];
+        EXPECT_GT(scenes::jaccard(truth, toPixels(found.front(), photo.image.size())), 0.95);
+    }
+}
+
 // A grey page with text lying on a whiter sheet that shows beyond it on one
 // or two sides: the strip brighter than the page there is the sheet below,
 // not the paper round a picture, so the page keeps its sides.
