@@ -910,7 +910,7 @@ bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centr
 bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, double strip) {
     constexpr int kGrid = 48, kNear = 2;
     constexpr double kDepth = 0.35, kAsBright = 10, kInkDepth = 50, kMostlyDull = 0.2, kInked = 0.02, kPaperLike = 0.65;
-    constexpr double kEvenPaper = 30;
+    constexpr double kEvenPaper = 0.5;
     // Papers differ in whiteness far less than print does: a side much
     // darker than the strip beyond it is ink, unless it is dark paper of its
     // own (black, navy or another deep stock) printed in light ink: an even
@@ -953,8 +953,11 @@ bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, d
         }
     if (seen <= kGrid * kGrid / 4 || bright >= kMostlyDull * seen || ink <= kInked * seen) return false;
     if (!dark) return true;
+    // Even: the ground varies by less than half its step to the strip, so
+    // light falling across a dark page, which spans more of its few grey
+    // levels, does not make it a picture.
     std::sort(ground.begin(), ground.end());
-    return ground[ground.size() * 9 / 10] - ground[ground.size() / 10] < kEvenPaper;
+    return ground[ground.size() * 9 / 10] - ground[ground.size() / 10] < kEvenPaper * (strip - paperInside);
 }
 
 // A picture or a coloured block printed up to near a page's side has a long,
