@@ -600,11 +600,17 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             // On stills, a desk of parallel lines (stripes, wood grain, a
             // weave) backs the same stretches a few pixels to either side as
             // well: that is the desk's pattern, not this line running on.
-            // The typical backing of such offset lines is taken off.
+            // The typical backing of such offset lines is taken off. The
+            // nearest offset clears the side's own edge: edgeSupport looks
+            // 1.5 pixels either side and a blurred edge, or the soft shadow
+            // beside a page, spreads its gradient a few pixels further, so
+            // lines closer than that are backed by the run-on itself (a mat's
+            // grid line or a plank seam beside the side) rather than by a
+            // pattern.
             double pattern = 0;
             if (w.budget.polarityRuns && runOn > 0.5) {
                 std::vector<double> offset;
-                for (double shift : {3.0, 5.5, 8.0})
+                for (double shift : {5.5, 8.0, 10.5})
                     for (double sign : {-1.0, 1.0}) {
                         const cv::Point2d off = normal * (sign * shift);
                         SideEvidence pb = sideEvidence(w, a - d * ext + off, a - d * 2.0 + off, normal, false);
@@ -935,16 +941,22 @@ bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centr
 // round it: ink (marks clearly darker than the paper a few marks away) on
 // paper that reaches the strip's brightness in a fifth of it at most (glare
 // and lit folds). A grey, off-white or
-// coloured page lying on whiter paper, a book or a light cloth looks so; a
+// coloured page lying on whiter paper, a book or a light cloth looks so, and
+// so does dark stock printed in light ink on a lighter desk (an even ground
+// with marks brighter than it, the ground nowhere as bright as the strip); a
 // picture or a table printed on a page does not, for the page's own paper
 // shows between its lines, or it is one flat colour without marks, or it
 // holds highlights as bright as the paper round it.
 bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, double strip) {
     constexpr int kGrid = 48, kNear = 2;
     constexpr double kDepth = 0.35, kAsBright = 10, kInkDepth = 50, kMostlyDull = 0.2, kInked = 0.02, kPaperLike = 0.65;
+    constexpr double kEvenPaper = 0.5;
     // Papers differ in whiteness far less than print does: a side much
-    // darker than the strip beyond it is ink, not a duller paper.
-    if (paperInside < kPaperLike * strip) return false;
+    // darker than the strip beyond it is ink, unless it is dark paper of its
+    // own (black, navy or another deep stock) printed in light ink: an even
+    // ground darker than all its marks, where a printed picture or block is
+    // uneven or holds no marks.
+    const bool dark = paperInside < kPaperLike * strip;
     // Only the part of the outline along the side is looked at: a shadow or
     // a lighting gradient across the sheet changes the strip and this part
     // alike.
@@ -957,21 +969,35 @@ bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, d
             if (w.inside(p, 1)) g[std::size_t(r) * kGrid + k] = w.grey.at<uchar>(int(p.y), int(p.x));
         }
     int seen = 0, bright = 0, ink = 0;
+    std::vector<double> ground;  // dark paper: the paper round each point
     for (int r = 0; r < kGrid; ++r)
         for (int k = 0; k < kGrid; ++k) {
             const double v = g[std::size_t(r) * kGrid + k];
             if (v < 0) continue;
             ++seen;
-            bright += v >= strip - kAsBright;
+            // Ink is darker than the paper a few marks away, or lighter on
+            // dark paper.
             double paper = v;
             for (int dr = -kNear; dr <= kNear; ++dr)
                 for (int dc = -kNear; dc <= kNear; ++dc) {
                     const int rr = r + dr, cc = k + dc;
-                    if (rr >= 0 && cc >= 0 && rr < kGrid && cc < kGrid) paper = std::max(paper, g[std::size_t(rr) * kGrid + cc]);
+                    if (rr < 0 || cc < 0 || rr >= kGrid || cc >= kGrid) continue;
+                    const double n = g[std::size_t(rr) * kGrid + cc];
+                    if (n >= 0) paper = dark ? std::min(paper, n) : std::max(paper, n);
                 }
-            ink += paper - v > kInkDepth;
+            // Light ink on dark paper may well be as bright as the strip:
+            // there the paper round it must not be.
+            bright += (dark ? paper : v) >= strip - kAsBright;
+            ink += std::abs(paper - v) > kInkDepth;
+            if (dark) ground.push_back(paper);
         }
-    return seen > kGrid * kGrid / 4 && bright < kMostlyDull * seen && ink > kInked * seen;
+    if (seen <= kGrid * kGrid / 4 || bright >= kMostlyDull * seen || ink <= kInked * seen) return false;
+    if (!dark) return true;
+    // Even: the ground varies by less than half its step to the strip, so
+    // light falling across a dark page, which spans more of its few grey
+    // levels, does not make it a picture.
+    std::sort(ground.begin(), ground.end());
+    return ground[ground.size() * 9 / 10] - ground[ground.size() / 10] < kEvenPaper * (strip - paperInside);
 }
 
 // A picture or a coloured block printed up to near a page's side has a long,

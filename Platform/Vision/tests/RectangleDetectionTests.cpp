@@ -398,6 +398,34 @@ TEST(RectangleDetection, ADesksGrainAlongTwoSidesDoesNotCountAsThemRunningOn) {
     EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.85) << photo.recipe;
 }
 
+// The best observation on a generated camera shot matches its true page.
+void expectShotFound(const char* background, int seed) {
+    const shots::Photo photo = shots::makePhoto(background, seed, shots::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    auto found = pf::detectRectangles(photo.image, anyPage());
+    ASSERT_FALSE(found.empty());
+    scenes::Corners truth;
+    for (int k = 0; k < 4; ++k) truth[k] = photo.corners[k];
+    EXPECT_GT(scenes::jaccard(truth, toPixels(found.front(), photo.image.size())), 0.95);
+}
+
+// A side that runs on past its corners, along a line of the desk or the
+// soft edge of its own shadow, is not forgiven as a desk's pattern because
+// lines a few pixels beside it are backed too: those lie within the side's
+// own blurred edge. The page is found, not an outline inside it whose sides
+// run on to the page's corners.
+TEST(RectangleDetection, ASidesOwnBlurredEdgeDoesNotPassForADesksPattern) {
+    for (int seed : {315, 327}) expectShotFound("dark", seed);
+}
+
+// A page of dark stock printed in light ink (a navy letter on wooden
+// planks, a maroon card on marble) lies on something brighter: the brighter
+// strip beyond its sides is the desk, not the paper round a picture, so the
+// page keeps its sides rather than being widened to the frame.
+TEST(RectangleDetection, ADarkPageOnABrighterDeskIsNotWidenedToTheFrame) {
+    for (auto [background, seed] : {std::pair{"wood", 53}, std::pair{"light", 41}}) expectShotFound(background, seed);
+}
+
 // A grey page with text lying on a whiter sheet that shows beyond it on one
 // or two sides: the strip brighter than the page there is the sheet below,
 // not the paper round a picture, so the page keeps its sides.

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Console.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
+#include "bench/ShotPhotos.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,19 @@ TEST(StillDetectMethods, MixReportsThePageOnTopOfOtherPaper) {
         for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
         EXPECT_GT(scenes::jaccard(photo.scene.corners, m), 0.95) << c.under << ": " << photo.recipe;
     }
+}
+
+// A green page printed in white, lit from a window across it and lying on a
+// white sheet: light falling across dark paper spans much of its few grey
+// levels, yet it is still an even sheet of its own, and the page is reported
+// rather than the sheet below it.
+TEST(StillDetectMethods, MixReportsADarkPageLitUnevenlyOnAWhiteSheet) {
+    const shots::Photo photo = shots::makePhoto("light", 7, shots::frameSize("4:3", 7));
+    auto mix = StillDetectMethods::detect(pf::Image::fromMat(photo.image), StillDetectMethods::kDefault);
+    ASSERT_TRUE(mix) << photo.recipe;
+    scenes::Corners m, truth;
+    for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y)), truth[i] = photo.corners[i];
+    EXPECT_GT(scenes::jaccard(truth, m), 0.95) << photo.recipe;
 }
 
 }  // namespace
