@@ -1220,12 +1220,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // outline it lies in.
     if (w.budget.widen) {
         const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
-        std::vector<char> drop(n, 0);
-        std::vector<std::size_t> sheetIn(n, 0);
+        std::vector<char> drop(found.size(), 0);
+        std::vector<std::size_t> sheetIn(found.size(), 0);
         const double room = 0.02 * std::max(w.size.width, w.size.height);
         for (std::size_t j = 0; j < n; ++j) {
             if (!onSomething(w, found[j].quad)) continue;
-            for (std::size_t i = 0; i < n; ++i) {
+            // Every outline round the sheet goes, however far down the list:
+            // near copies of a board's outline are many, and one left below
+            // the sheets looked for would still be reported beside the sheet.
+            for (std::size_t i = 0; i < found.size(); ++i) {
                 if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
                 if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1, sheetIn[i] = j;
             }
@@ -1234,12 +1237,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         std::vector<Quad> keptAsFound;
         std::vector<char> placed(found.size(), 0);
         auto place = [&](std::size_t k) {
-            if (placed[k] || (k < n && drop[k])) return;
+            if (placed[k] || drop[k]) return;
             placed[k] = 1;
             keptOnes.push_back(found[k]);
             keptAsFound.push_back(asFound[k]);
         };
-        for (std::size_t i = 0; i < found.size(); ++i) place(i < n && drop[i] ? sheetIn[i] : i);
+        for (std::size_t i = 0; i < found.size(); ++i) place(drop[i] ? sheetIn[i] : i);
         found = std::move(keptOnes);
         asFound = std::move(keptAsFound);
     }
