@@ -415,3 +415,21 @@ TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
         EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
     }
 }
+
+// A clipboard's outline comes in many near copies (a side on the wood grain
+// beside it, a corner on the next plank seam): none of them is reported once
+// the sheet on the board is found, however low it ranks.
+TEST(RectangleDetection, NoCopyOfABoardsOutlineIsReportedBesideTheSheetOnIt) {
+    const desk::Photo photo = desk::makePhoto(1, 27);
+    const auto request = RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
+    const auto found = pf::detectRectangles(photo.scene.image, request);
+    ASSERT_FALSE(found.empty()) << photo.recipe;
+    const double room = 0.02 * std::max(photo.scene.image.cols, photo.scene.image.rows);
+    for (const auto& o : found) {
+        const scenes::Corners c = toPixels(o, photo.scene.image.size());
+        const std::vector<cv::Point2f> poly(c.begin(), c.end());
+        double depth = 1e9;
+        for (const auto& p : photo.scene.corners) depth = std::min(depth, cv::pointPolygonTest(poly, p, true));
+        EXPECT_LT(depth, room) << "an outline holds the page with room round it: " << photo.recipe;
+    }
+}
