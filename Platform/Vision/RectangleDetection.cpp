@@ -1160,6 +1160,44 @@ double depthInside(const Quad& outer, const Quad& inner) {
     return least;
 }
 
+// The area two convex outlines have in common: b clipped by each side of a
+// in turn (Sutherland-Hodgman). Outlines in either order of corners.
+double sharedArea(const Quad& a, const Quad& b) {
+    double turn = 0;
+    for (int i = 0; i < 4; ++i) turn += a[i].cross(a[(i + 1) % 4]);
+    const double sign = turn < 0 ? -1 : 1;
+    std::vector<cv::Point2d> poly(b.begin(), b.end()), next;
+    for (int i = 0; i < 4 && !poly.empty(); ++i) {
+        const cv::Point2d p = a[i], d = a[(i + 1) % 4] - a[i];
+        auto keep = [&](const cv::Point2d& x) { return sign * d.cross(x - p); };
+        next.clear();
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const cv::Point2d u = poly[k], v = poly[(k + 1) % poly.size()];
+            const double ku = keep(u), kv = keep(v);
+            if (ku >= 0) next.push_back(u);
+            if ((ku >= 0) != (kv >= 0)) next.push_back(u + (v - u) * (ku / (ku - kv)));
+        }
+        poly.swap(next);
+    }
+    double s = 0;
+    for (std::size_t k = 0; k < poly.size(); ++k) s += poly[k].cross(poly[(k + 1) % poly.size()]);
+    return std::abs(s) / 2;
+}
+
+// Whether outer holds one of the better outlines already reported (nearly
+// all of its area) and only joins that sheet to a patch beside it (see
+// joinsPatch): the nested-outline rule keeps such an outline from taking the
+// sheet's place, and a caller taking the largest outline must not be handed
+// it either.
+bool joinsReportedToPatch(const Work& w, const Quad& outer, const std::vector<Quad>& reported) {
+    constexpr double kHolds = 0.9;
+    for (const auto& inner : reported) {
+        if (area(outer) <= area(inner) || sharedArea(outer, inner) < kHolds * area(inner)) continue;
+        if (joinsPatch(w, outer, inner)) return true;
+    }
+    return false;
+}
+
 double overlap(const Quad& a, const Quad& b) {
     std::vector<cv::Point2f> inter;
     double i = cv::intersectConvexConvex(polygonOf(a), polygonOf(b), inter, true);
@@ -1269,6 +1307,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         bool variant = false;
         for (const auto& r : reported) variant |= overlap(c.quad, r) > 0.7;
         if (variant) continue;
+        // On stills, an outline joining a better one to a patch beside it
+        // is not reported.
+        if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius);

@@ -1,7 +1,9 @@
 #include "Platform/ImageFilter/CIDetector.h"
+#include "Platform/ImageFilter/CIImage.h"
 #include "Platform/Vision/RectangleDetection.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
+#include "bench/ShotPhotos.h"
 
 #include <gtest/gtest.h>
 
@@ -416,6 +418,23 @@ TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
     }
 }
 
+// The largest outline the mixed detection's request reports on the
+// sharpened photo, as the capture's detection takes it, in pixels.
+std::optional<scenes::Corners> largestReported(const cv::Mat& image) {
+    const auto request = RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
+    cv::Mat bgra;
+    cv::cvtColor(image, bgra, cv::COLOR_BGR2BGRA);
+    const auto sharpened = pf::CIImage::withMat(bgra)->applyingFilter("CIUnsharpMask");
+    std::optional<scenes::Corners> largest;
+    double largestArea = 0;
+    for (const auto& o : pf::detectRectangles(sharpened->pixels(), request)) {
+        const scenes::Corners c = toPixels(o, image.size());
+        const double a = std::abs(cv::contourArea(std::vector<cv::Point2f>(c.begin(), c.end())));
+        if (a > largestArea) largestArea = a, largest = c;
+    }
+    return largest;
+}
+
 // A clipboard's outline comes in many near copies (a side on the wood grain
 // beside it, a corner on the next plank seam): none of them is reported once
 // the sheet on the board is found, however low it ranks.
@@ -432,4 +451,14 @@ TEST(RectangleDetection, NoCopyOfABoardsOutlineIsReportedBesideTheSheetOnIt) {
         for (const auto& p : photo.scene.corners) depth = std::min(depth, cv::pointPolygonTest(poly, p, true));
         EXPECT_LT(depth, room) << "an outline holds the page with room round it: " << photo.recipe;
     }
+}
+
+// An outline that joins the page to a patch beside it (exactly one side with
+// no change of colour across it) is not reported beside the page, so a
+// caller taking the largest outline gets the page.
+TEST(RectangleDetection, AnOutlineJoiningThePageToAPatchBesideItIsNotReported) {
+    const shots::Photo photo = shots::makePhoto("dark", 327, cv::Size(1600, 1200));
+    const auto largest = largestReported(photo.image);
+    ASSERT_TRUE(largest) << photo.recipe;
+    EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.95) << photo.recipe;
 }
