@@ -1198,9 +1198,14 @@ bool joinsReportedToPatch(const Work& w, const Quad& outer, const std::vector<Qu
     return false;
 }
 
-double overlap(const Quad& a, const Quad& b) {
+// The Jaccard index of two outlines. On stills the shared area is clipped
+// side by side (sharedArea): OpenCV's convex intersection gives nothing for
+// some nested pairs whose sides nearly touch, which let near copies of one
+// outline pass for distinct ones. Live frames keep OpenCV's, as their
+// coarser search was measured with it.
+double overlap(const Quad& a, const Quad& b, bool still) {
     std::vector<cv::Point2f> inter;
-    double i = cv::intersectConvexConvex(polygonOf(a), polygonOf(b), inter, true);
+    double i = still ? sharedArea(a, b) : cv::intersectConvexConvex(polygonOf(a), polygonOf(b), inter, true);
     double u = area(a) + area(b) - i;
     return u > 0 ? i / u : 0;
 }
@@ -1291,7 +1296,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const Scored& c = found[i];
         bool duplicate = false;
         for (std::size_t k = 0; k < kept.size(); ++k)
-            duplicate |= overlap(c.quad, kept[k].quad) > 0.85 || overlap(asFound[i], asFound[keptFrom[k]]) > 0.85;
+            duplicate |= overlap(c.quad, kept[k].quad, w.budget.widen) > 0.85 ||
+                         overlap(asFound[i], asFound[keptFrom[k]], w.budget.widen) > 0.85;
         if (!duplicate) kept.push_back(c), keptFrom.push_back(i);
         if (kept.size() >= w.budget.refined) break;
     }
@@ -1305,7 +1311,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // One outline per object: a near copy of a better outline is not
         // reported.
         bool variant = false;
-        for (const auto& r : reported) variant |= overlap(c.quad, r) > 0.7;
+        for (const auto& r : reported) variant |= overlap(c.quad, r, w.budget.widen) > 0.7;
         if (variant) continue;
         // On stills, an outline joining a better one to a patch beside it
         // is not reported.

@@ -418,19 +418,25 @@ TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
     }
 }
 
-// The largest outline the mixed detection's request reports on the
-// sharpened photo, as the capture's detection takes it, in pixels.
-std::optional<scenes::Corners> largestReported(const cv::Mat& image) {
+// The outlines the mixed detection's request reports on the sharpened
+// photo, as the capture's detection asks for them, in pixels.
+std::vector<scenes::Corners> mixReported(const cv::Mat& image) {
     const auto request = RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
     cv::Mat bgra;
     cv::cvtColor(image, bgra, cv::COLOR_BGR2BGRA);
     const auto sharpened = pf::CIImage::withMat(bgra)->applyingFilter("CIUnsharpMask");
+    std::vector<scenes::Corners> out;
+    for (const auto& o : pf::detectRectangles(sharpened->pixels(), request)) out.push_back(toPixels(o, image.size()));
+    return out;
+}
+
+// The largest of them by perimeter, as the capture's detection takes it.
+std::optional<scenes::Corners> largestReported(const cv::Mat& image) {
     std::optional<scenes::Corners> largest;
-    double largestArea = 0;
-    for (const auto& o : pf::detectRectangles(sharpened->pixels(), request)) {
-        const scenes::Corners c = toPixels(o, image.size());
-        const double a = std::abs(cv::contourArea(std::vector<cv::Point2f>(c.begin(), c.end())));
-        if (a > largestArea) largestArea = a, largest = c;
+    double longest = 0;
+    for (const auto& c : mixReported(image)) {
+        const double a = cv::arcLength(std::vector<cv::Point2f>(c.begin(), c.end()), true);
+        if (a > longest) longest = a, largest = c;
     }
     return largest;
 }
@@ -461,4 +467,19 @@ TEST(RectangleDetection, AnOutlineJoiningThePageToAPatchBesideItIsNotReported) {
     const auto largest = largestReported(photo.image);
     ASSERT_TRUE(largest) << photo.recipe;
     EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.95) << photo.recipe;
+}
+
+// One outline per object: no two outlines reported are near copies of each
+// other, even when one nests in the other with its sides nearly touching
+// (a page on a stack, the sheet below showing along two sides), where the
+// area they share is easy to get wrong.
+TEST(RectangleDetection, NoTwoReportedOutlinesAreNearCopies) {
+    for (unsigned seed : {17u, 19u}) {
+        const desk::Photo photo = desk::makePhoto(scenes::Light, seed);
+        const auto found = mixReported(photo.scene.image);
+        ASSERT_FALSE(found.empty()) << photo.recipe;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            for (std::size_t j = i + 1; j < found.size(); ++j)
+                EXPECT_LE(scenes::jaccard(found[i], found[j]), 0.7) << i << " and " << j << ": " << photo.recipe;
+    }
 }
