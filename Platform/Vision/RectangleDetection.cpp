@@ -1226,9 +1226,52 @@ double depthInside(const Quad& outer, const Quad& inner) {
     return least;
 }
 
-double overlap(const Quad& a, const Quad& b) {
+// The area two convex outlines have in common: b clipped by each side of a
+// in turn (Sutherland-Hodgman). Outlines in either order of corners.
+double sharedArea(const Quad& a, const Quad& b) {
+    double turn = 0;
+    for (int i = 0; i < 4; ++i) turn += a[i].cross(a[(i + 1) % 4]);
+    const double sign = turn < 0 ? -1 : 1;
+    std::vector<cv::Point2d> poly(b.begin(), b.end()), next;
+    for (int i = 0; i < 4 && !poly.empty(); ++i) {
+        const cv::Point2d p = a[i], d = a[(i + 1) % 4] - a[i];
+        auto keep = [&](const cv::Point2d& x) { return sign * d.cross(x - p); };
+        next.clear();
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const cv::Point2d u = poly[k], v = poly[(k + 1) % poly.size()];
+            const double ku = keep(u), kv = keep(v);
+            if (ku >= 0) next.push_back(u);
+            if ((ku >= 0) != (kv >= 0)) next.push_back(u + (v - u) * (ku / (ku - kv)));
+        }
+        poly.swap(next);
+    }
+    double s = 0;
+    for (std::size_t k = 0; k < poly.size(); ++k) s += poly[k].cross(poly[(k + 1) % poly.size()]);
+    return std::abs(s) / 2;
+}
+
+// Whether outer holds one of the better outlines already reported (nearly
+// all of its area) and only joins that sheet to a patch beside it (see
+// joinsPatch): the nested-outline rule keeps such an outline from taking the
+// sheet's place, and a caller taking the largest outline must not be handed
+// it either.
+bool joinsReportedToPatch(const Work& w, const Quad& outer, const std::vector<Quad>& reported) {
+    constexpr double kHolds = 0.9;
+    for (const auto& inner : reported) {
+        if (area(outer) <= area(inner) || sharedArea(outer, inner) < kHolds * area(inner)) continue;
+        if (joinsPatch(w, outer, inner)) return true;
+    }
+    return false;
+}
+
+// The Jaccard index of two outlines. On stills the shared area is clipped
+// side by side (sharedArea): OpenCV's convex intersection gives nothing for
+// some nested pairs whose sides nearly touch, which let near copies of one
+// outline pass for distinct ones. Live frames keep OpenCV's, as their
+// coarser search was measured with it.
+double overlap(const Quad& a, const Quad& b, bool still) {
     std::vector<cv::Point2f> inter;
-    double i = cv::intersectConvexConvex(polygonOf(a), polygonOf(b), inter, true);
+    double i = still ? sharedArea(a, b) : cv::intersectConvexConvex(polygonOf(a), polygonOf(b), inter, true);
     double u = area(a) + area(b) - i;
     return u > 0 ? i / u : 0;
 }
@@ -1286,12 +1329,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // outline it lies in.
     if (w.budget.widen) {
         const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
-        std::vector<char> drop(n, 0);
-        std::vector<std::size_t> sheetIn(n, 0);
+        std::vector<char> drop(found.size(), 0);
+        std::vector<std::size_t> sheetIn(found.size(), 0);
         const double room = 0.02 * std::max(w.size.width, w.size.height);
         for (std::size_t j = 0; j < n; ++j) {
             if (!onSomething(w, found[j].quad)) continue;
-            for (std::size_t i = 0; i < n; ++i) {
+            // Every outline round the sheet goes, however far down the list:
+            // near copies of a board's outline are many, and one left below
+            // the sheets looked for would still be reported beside the sheet.
+            for (std::size_t i = 0; i < found.size(); ++i) {
                 if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
                 if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1, sheetIn[i] = j;
             }
@@ -1300,12 +1346,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         std::vector<Quad> keptAsFound;
         std::vector<char> placed(found.size(), 0);
         auto place = [&](std::size_t k) {
-            if (placed[k] || (k < n && drop[k])) return;
+            if (placed[k] || drop[k]) return;
             placed[k] = 1;
             keptOnes.push_back(found[k]);
             keptAsFound.push_back(asFound[k]);
         };
-        for (std::size_t i = 0; i < found.size(); ++i) place(i < n && drop[i] ? sheetIn[i] : i);
+        for (std::size_t i = 0; i < found.size(); ++i) place(drop[i] ? sheetIn[i] : i);
         found = std::move(keptOnes);
         asFound = std::move(keptAsFound);
     }
@@ -1316,7 +1362,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const Scored& c = found[i];
         bool duplicate = false;
         for (std::size_t k = 0; k < kept.size(); ++k)
-            duplicate |= overlap(c.quad, kept[k].quad) > 0.85 || overlap(asFound[i], asFound[keptFrom[k]]) > 0.85;
+            duplicate |= overlap(c.quad, kept[k].quad, w.budget.widen) > 0.85 ||
+                         overlap(asFound[i], asFound[keptFrom[k]], w.budget.widen) > 0.85;
         if (!duplicate) kept.push_back(c), keptFrom.push_back(i);
         if (kept.size() >= w.budget.refined) break;
     }
@@ -1337,11 +1384,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // One outline per object: a near copy of a better outline is not
         // reported.
         bool variant = false;
-        for (const auto& r : reported) variant |= overlap(c.quad, r) > 0.7;
+        for (const auto& r : reported) variant |= overlap(c.quad, r, w.budget.widen) > 0.7;
         if (variant) continue;
         // Once the best outline is known, a confidence does not depend on
         // the corners: an outline that falls short is not refined at all.
         if (bestScore > 0 && confidenceOf(c.score) < confidenceNeeded) continue;
+        // On stills, an outline joining a better one to a patch beside it
+        // is not reported.
+        if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius);

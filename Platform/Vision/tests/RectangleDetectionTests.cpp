@@ -1,4 +1,5 @@
 #include "Platform/ImageFilter/CIDetector.h"
+#include "Platform/ImageFilter/CIImage.h"
 #include "Platform/Vision/RectangleDetection.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
@@ -455,5 +456,71 @@ TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
         auto found = pf::detectRectangles(img, anyPage());
         ASSERT_FALSE(found.empty());
         EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+    }
+}
+
+// The outlines the mixed detection's request reports on the sharpened
+// photo, as the capture's detection asks for them, in pixels.
+std::vector<scenes::Corners> mixReported(const cv::Mat& image) {
+    const auto request = RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
+    cv::Mat bgra;
+    cv::cvtColor(image, bgra, cv::COLOR_BGR2BGRA);
+    const auto sharpened = pf::CIImage::withMat(bgra)->applyingFilter("CIUnsharpMask");
+    std::vector<scenes::Corners> out;
+    for (const auto& o : pf::detectRectangles(sharpened->pixels(), request)) out.push_back(toPixels(o, image.size()));
+    return out;
+}
+
+// The largest of them by perimeter, as the capture's detection takes it.
+std::optional<scenes::Corners> largestReported(const cv::Mat& image) {
+    std::optional<scenes::Corners> largest;
+    double longest = 0;
+    for (const auto& c : mixReported(image)) {
+        const double a = cv::arcLength(std::vector<cv::Point2f>(c.begin(), c.end()), true);
+        if (a > longest) longest = a, largest = c;
+    }
+    return largest;
+}
+
+// A clipboard's outline comes in many near copies (a side on the wood grain
+// beside it, a corner on the next plank seam): none of them is reported once
+// the sheet on the board is found, however low it ranks.
+TEST(RectangleDetection, NoCopyOfABoardsOutlineIsReportedBesideTheSheetOnIt) {
+    const desk::Photo photo = desk::makePhoto(1, 27);
+    const auto request = RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
+    const auto found = pf::detectRectangles(photo.scene.image, request);
+    ASSERT_FALSE(found.empty()) << photo.recipe;
+    const double room = 0.02 * std::max(photo.scene.image.cols, photo.scene.image.rows);
+    for (const auto& o : found) {
+        const scenes::Corners c = toPixels(o, photo.scene.image.size());
+        const std::vector<cv::Point2f> poly(c.begin(), c.end());
+        double depth = 1e9;
+        for (const auto& p : photo.scene.corners) depth = std::min(depth, cv::pointPolygonTest(poly, p, true));
+        EXPECT_LT(depth, room) << "an outline holds the page with room round it: " << photo.recipe;
+    }
+}
+
+// An outline that joins the page to a patch beside it (exactly one side with
+// no change of colour across it) is not reported beside the page, so a
+// caller taking the largest outline gets the page.
+TEST(RectangleDetection, AnOutlineJoiningThePageToAPatchBesideItIsNotReported) {
+    const shots::Photo photo = shots::makePhoto("dark", 327, cv::Size(1600, 1200));
+    const auto largest = largestReported(photo.image);
+    ASSERT_TRUE(largest) << photo.recipe;
+    EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.95) << photo.recipe;
+}
+
+// One outline per object: no two outlines reported are near copies of each
+// other, even when one nests in the other with its sides nearly touching
+// (a page on a stack, the sheet below showing along two sides), where the
+// area they share is easy to get wrong.
+TEST(RectangleDetection, NoTwoReportedOutlinesAreNearCopies) {
+    for (unsigned seed : {17u, 19u}) {
+        const desk::Photo photo = desk::makePhoto(scenes::Light, seed);
+        const auto found = mixReported(photo.scene.image);
+        ASSERT_FALSE(found.empty()) << photo.recipe;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            for (std::size_t j = i + 1; j < found.size(); ++j)
+                EXPECT_LE(scenes::jaccard(found[i], found[j]), 0.7) << i << " and " << j << ": " << photo.recipe;
     }
 }
