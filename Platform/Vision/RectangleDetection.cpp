@@ -1217,6 +1217,79 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
     return reaches && across < kAcross * pixels;
 }
 
+// Whether outer is the page and inner the page short of a band printed along
+// one of its sides (an identity card's coloured header, a letterhead's or a
+// form's band, a dark footer): the two share three sides, inner's two other
+// corners lie on outer's neighbouring sides, and the band between is set off
+// from the paper within and from what lies beyond outer's fourth side. The
+// band's own ends continue the page's sides with edges along them all the
+// way to outer's corners, which a desk's stripe or the board under a page,
+// running on beyond the page's sides, does not give.
+bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kThinnest = 0.04, kWidest = 0.4, kEndsBacked = 0.6, kSetOff = 30, kOnePrint = 45, kBand = 4;
+    const double near = 0.012 * std::max(w.size.width, w.size.height);
+    // Outer's corners with an inner corner on them.
+    std::array<int, 4> match{-1, -1, -1, -1};
+    int shared = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            if (cv::norm(outer[k] - inner[j]) < near) match[k] = j, ++shared;
+    if (shared != 2) return false;
+    // Side s of outer (from corner s to s + 1) is the band's outer edge; the
+    // corners opposite it are the shared ones.
+    int s = -1;
+    for (int k = 0; k < 4; ++k)
+        if (match[(k + 2) % 4] >= 0 && match[(k + 3) % 4] >= 0) s = k;
+    if (s < 0) return false;
+    const cv::Point2d a = outer[s], b = outer[(s + 1) % 4], c = outer[(s + 2) % 4], d = outer[(s + 3) % 4];
+    // Inner's corners off outer's: on the sides c→b and d→a, inside the band.
+    std::array<cv::Point2d, 2> ends;
+    std::array<int, 2> endAt{};  // their indices in inner, ascending
+    int found = 0;
+    for (int j = 0; j < 4; ++j)
+        if (j != match[(s + 2) % 4] && j != match[(s + 3) % 4] && found < 2) endAt[std::size_t(found)] = j, ends[std::size_t(found++)] = inner[j];
+    if (found != 2) return false;
+    const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+    cv::Point2d inward(-along.y, along.x);
+    if (inward.dot(c - a) < 0) inward = -inward;
+    const double across = 0.5 * ((c - a).dot(inward) + (d - a).dot(inward));
+    auto onSide = [&](cv::Point2d p, cv::Point2d from, cv::Point2d to) {
+        const cv::Point2d dir = (to - from) * (1 / std::max(1e-9, cv::norm(to - from)));
+        return std::abs((p - from).cross(dir)) < near;
+    };
+    // ends[0] on side b–c, ends[1] on side a–d (or the other way round).
+    if (!(onSide(ends[0], b, c) && onSide(ends[1], a, d))) std::swap(ends[0], ends[1]);
+    if (!(onSide(ends[0], b, c) && onSide(ends[1], a, d))) return false;
+    for (const auto& e : ends) {
+        const double depth = (e - a).dot(inward);
+        if (depth < kThinnest * across || depth > kWidest * across) return false;
+    }
+    // The band is set off from the paper within and from what lies beyond
+    // its outer edge, and at its ends from what lies beyond them in the same
+    // way: a desk's pattern beyond a page's side has no ends of its own, the
+    // page's sides run on across it with the same pattern either side. Both
+    // ends must be in view for that to be told.
+    const cv::Point2d centre = (a + b + c + d) * 0.25;
+    cv::Point2d dir, normal;
+    cv::Vec3d band, beyond, paper, bandInner;
+    if (!stripsAcross(w, a, b, centre, kBand, band, beyond, dir, normal)) return false;
+    if (!stripsAcross(w, ends[1], ends[0], centre, kBand, paper, bandInner, dir, normal)) return false;
+    if (cv::norm(band - beyond) < kSetOff || cv::norm(paper - bandInner) < kSetOff) return false;
+    // A strip brighter than a sheet with ink of its own is the whiter sheet
+    // it lies on, showing beyond its side (see sheetOfItsOwn).
+    const int side = endAt[1] - endAt[0] == 1 ? endAt[0] : endAt[1];
+    if (greyOf(bandInner) > greyOf(paper) && sheetOfItsOwn(w, inner, side, greyOf(paper), greyOf(bandInner)))
+        return false;
+    for (auto [from, to] : {std::pair{b, ends[0]}, std::pair{a, ends[1]}}) {
+        cv::Vec3d within, outside;
+        if (!stripsAcross(w, from, to, centre, kBand, within, outside, dir, normal)) return false;
+        const SideEvidence e = sideEvidence(w, from, to, normal, false);
+        if (e.visible < 0.5 || e.support < kEndsBacked) return false;
+        if (cv::norm(within - outside) < kSetOff || cv::norm(within - band) > kOnePrint) return false;
+    }
+    return true;
+}
+
 // How far inner's corners lie inside outer at the least, in working pixels
 // (negative when one lies outside).
 double depthInside(const Quad& outer, const Quad& inner) {
@@ -1301,7 +1374,17 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         double pickArea = area(inner.quad) * 1.25;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Scored& outer = found[i];
-            if (outer.score < 0.8 * inner.score || area(outer.quad) <= pickArea) continue;
+            if (outer.score < 0.8 * inner.score) continue;
+            // A page with a band printed along one side (see bandAlongSide)
+            // is barely larger than the rest of it, which the band and the
+            // desk set off as a sheet on something darker: it is taken
+            // without the rules below, which may still take a larger
+            // outline round it.
+            if (w.budget.widen && !pick && area(outer.quad) > area(inner.quad) && bandAlongSide(w, outer.quad, inner.quad)) {
+                pick = i, pickArea = std::max(pickArea, area(outer.quad));
+                continue;
+            }
+            if (area(outer.quad) <= pickArea) continue;
             const bool contains = depthInside(outer.quad, inner.quad) > -2;
             double parts[5];
             scoreQuad(w, outer.quad, parts);

@@ -524,3 +524,80 @@ TEST(RectangleDetection, NoTwoReportedOutlinesAreNearCopies) {
                 EXPECT_LE(scenes::jaccard(found[i], found[j]), 0.7) << i << " and " << j << ": " << photo.recipe;
     }
 }
+
+namespace {
+
+// A white card with rounded corners on a brown desk of nearly the band's
+// brightness, with a blue band along its top side, printed on the card up to
+// its edge or lying across the whole desk beside it (a stripe of the desk),
+// seen in perspective, with a little noise.
+cv::Mat cardWithBand(const scenes::Corners& card, bool printed, cv::Size size) {
+    const cv::Size flat(540, 340);
+    const int radius = 30, band = int(0.18 * flat.height), reach = 400;
+    const cv::Scalar blue(175, 95, 25), white = cv::Scalar::all(238);
+    // The card and what lies round it, upright, `reach` pixels of desk on
+    // every side.
+    cv::Mat upright(flat.height + 2 * reach, flat.width + 2 * reach, CV_8UC3, cv::Scalar(60, 85, 135));
+    if (!printed) cv::rectangle(upright, cv::Rect(0, reach - band, upright.cols, band), blue, cv::FILLED);
+    cv::Mat shape = cv::Mat::zeros(upright.size(), CV_8U);
+    const cv::Rect inner(reach + radius, reach + radius, flat.width - 2 * radius, flat.height - 2 * radius);
+    cv::rectangle(shape, cv::Rect(reach + radius, reach, flat.width - 2 * radius, flat.height), cv::Scalar(255), cv::FILLED);
+    cv::rectangle(shape, cv::Rect(reach, reach + radius, flat.width, flat.height - 2 * radius), cv::Scalar(255), cv::FILLED);
+    for (auto c : {inner.tl(), cv::Point(inner.br().x, inner.y), inner.br(), cv::Point(inner.x, inner.br().y)})
+        cv::circle(shape, c, radius, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+    upright.setTo(white, shape);
+    if (printed) {
+        cv::Mat top = cv::Mat::zeros(upright.size(), CV_8U);
+        cv::rectangle(top, cv::Rect(reach, reach, flat.width, band), cv::Scalar(255), cv::FILLED);
+        top &= shape;
+        upright.setTo(blue, top);
+    }
+    // White lettering in the band, dark lines on the card.
+    const int letters = printed ? reach + band / 4 : reach - 3 * band / 4;
+    for (int k = 0; k < 6; ++k) cv::rectangle(upright, cv::Rect(reach + 50 + 75 * k, letters, 45, band / 2), white, cv::FILLED);
+    for (int k = 0; k < 5; ++k) cv::rectangle(upright, cv::Rect(reach + 240, reach + 110 + 40 * k, 250, 12), cv::Scalar::all(40), cv::FILLED);
+    const std::vector<cv::Point2f> from{cv::Point2f(reach, reach), cv::Point2f(reach + flat.width, reach),
+                                        cv::Point2f(reach + flat.width, reach + flat.height), cv::Point2f(reach, reach + flat.height)};
+    const std::vector<cv::Point2f> to(card.begin(), card.end());
+    cv::Mat img;
+    cv::warpPerspective(upright, img, cv::getPerspectiveTransform(from, to), size, cv::INTER_AREA, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    cv::Mat noise(size, CV_16SC3);
+    cv::RNG rng(11);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 4);
+    img.convertTo(img, CV_16SC3);
+    img += noise;
+    img.convertTo(img, CV_8UC3);
+    return img;
+}
+
+}  // namespace
+
+// A band printed along a card's side up to its edge is part of the card,
+// though the paper against the band is a far stronger edge than the band
+// against a desk of nearly its brightness; a stripe of the same colour
+// across the desk beside a card is not, for the card's sides do not run on
+// across it.
+TEST(RectangleDetection, ABandPrintedToThePagesEdgeStaysInsideThePage) {
+    const cv::Size size(800, 600);
+    const scenes::Corners card{cv::Point2f(150, 130), cv::Point2f(655, 175), cv::Point2f(630, 480), cv::Point2f(125, 435)};
+    const struct { const char* what; bool printed; } cases[] = {{"band printed on the card", true}, {"stripe across the desk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto found = pf::detectRectangles(cardWithBand(card, c.printed, size), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(card, toPixels(found.front(), size)), 0.97);
+    }
+}
+
+// An identity card with a blue header on wooden planks, its corners rounded:
+// the header's outer edge against the wood is far weaker in brightness than
+// the white against the header, but it is the card's side.
+TEST(RectangleDetection, ACardsHeaderBandOnWoodIsPartOfTheCard) {
+    const shots::Photo photo = shots::makePhoto("wood", 1, shots::frameSize("4:3", 1));
+    auto found = pf::detectRectangles(photo.image, anyPage());
+    ASSERT_FALSE(found.empty());
+    scenes::Corners truth;
+    for (int k = 0; k < 4; ++k) truth[k] = photo.corners[k];
+    EXPECT_GT(scenes::jaccard(truth, toPixels(found.front(), photo.image.size())), 0.95) << photo.recipe;
+}
