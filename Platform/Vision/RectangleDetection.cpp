@@ -1374,16 +1374,19 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         double pickArea = area(inner.quad) * 1.25;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Scored& outer = found[i];
-            if (outer.score < 0.8 * inner.score) continue;
+            if (outer.score < 0.7 * inner.score) continue;
             // A page with a band printed along one side (see bandAlongSide)
             // is barely larger than the rest of it, which the band and the
             // desk set off as a sheet on something darker: it is taken
             // without the rules below, which may still take a larger
-            // outline round it.
+            // outline round it. Its outer edge, against a desk of nearly
+            // the band's brightness, backs it less well than the paper's
+            // edge against the band backs the rest, so it may score lower.
             if (w.budget.widen && !pick && area(outer.quad) > area(inner.quad) && bandAlongSide(w, outer.quad, inner.quad)) {
                 pick = i, pickArea = std::max(pickArea, area(outer.quad));
                 continue;
             }
+            if (outer.score < 0.8 * inner.score) continue;
             if (area(outer.quad) <= pickArea) continue;
             const bool contains = depthInside(outer.quad, inner.quad) > -2;
             double parts[5];

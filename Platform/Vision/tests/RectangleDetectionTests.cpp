@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
 
 namespace {
@@ -48,6 +49,17 @@ cv::Mat sheetOn(cv::Mat img, const scenes::Corners& sheet, cv::Scalar colour) {
     for (const auto& p : sheet) poly.emplace_back(int(p.x), int(p.y));
     cv::fillConvexPoly(img, poly, colour, cv::LINE_AA);
     cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+    return img;
+}
+
+// The photo with seeded Gaussian noise of the given deviation on every channel.
+cv::Mat withNoise(cv::Mat img, double sigma, std::uint64_t seed) {
+    cv::Mat noise(img.size(), CV_16SC3);
+    cv::RNG rng(seed);
+    rng.fill(noise, cv::RNG::NORMAL, 0, sigma);
+    img.convertTo(img, CV_16SC3);
+    img += noise;
+    img.convertTo(img, CV_8UC3);
     return img;
 }
 
@@ -324,13 +336,7 @@ TEST(RectangleDetection, APageOnAPaleSheetIsNotTakenForAPictureInIt) {
     const cv::Size size(800, 600);
     scenes::Corners page{cv::Point2f(110, 40), cv::Point2f(690, 50), cv::Point2f(685, 450), cv::Point2f(105, 440)};
     scenes::Corners sheet{cv::Point2f(110, 40), cv::Point2f(690, 50), cv::Point2f(682, 560), cv::Point2f(102, 550)};
-    cv::Mat img = sheetOn(flatDesk(size, {sheet}, 207, 214), page, cv::Scalar(140, 150, 145));
-    cv::Mat noise(size, CV_16SC3);
-    cv::RNG rng(7);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 5);
-    img.convertTo(img, CV_16SC3);
-    img += noise;
-    img.convertTo(img, CV_8UC3);
+    const cv::Mat img = withNoise(sheetOn(flatDesk(size, {sheet}, 207, 214), page, cv::Scalar(140, 150, 145)), 5, 7);
     auto found = pf::detectRectangles(img, anyPage());
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
@@ -562,13 +568,7 @@ cv::Mat cardWithBand(const scenes::Corners& card, bool printed, cv::Size size) {
     cv::Mat img;
     cv::warpPerspective(upright, img, cv::getPerspectiveTransform(from, to), size, cv::INTER_AREA, cv::BORDER_REPLICATE);
     cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
-    cv::Mat noise(size, CV_16SC3);
-    cv::RNG rng(11);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 4);
-    img.convertTo(img, CV_16SC3);
-    img += noise;
-    img.convertTo(img, CV_8UC3);
-    return img;
+    return withNoise(img, 4, 11);
 }
 
 }  // namespace
