@@ -1367,11 +1367,16 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // (see joinsPatch), and a page whose outer outline is the paper it lies
     // on (see sheetBelow).
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
+    // A band step barely enlarges the outline: the outlines that may take
+    // its place are measured against the outline it was taken over (and
+    // must still be larger than it, so that no two outlines take turns).
+    double bandBase = 0;
     for (bool moved = true; moved && !found.empty();) {
         moved = false;
         const Scored& inner = found.front();
         std::size_t pick = 0;
-        double pickArea = area(inner.quad) * 1.25;
+        bool pickedBand = false;
+        double pickArea = bandBase > 0 ? std::max(bandBase * 1.25, area(inner.quad)) : area(inner.quad) * 1.25;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Scored& outer = found[i];
             if (outer.score < 0.7 * inner.score) continue;
@@ -1383,7 +1388,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // the band's brightness, backs it less well than the paper's
             // edge against the band backs the rest, so it may score lower.
             if (w.budget.widen && !pick && area(outer.quad) > area(inner.quad) && bandAlongSide(w, outer.quad, inner.quad)) {
-                pick = i, pickArea = std::max(pickArea, area(outer.quad));
+                pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = true;
                 continue;
             }
             if (outer.score < 0.8 * inner.score) continue;
@@ -1394,9 +1399,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (contains && parts[1] >= weakestSide && parts[4] < 0.5 &&
                 !(w.budget.widen && (onSomething(w, inner.quad) || joinsPatch(w, outer.quad, inner.quad) ||
                                      sheetBelow(w, outer.quad, inner.quad))))
-                pick = i, pickArea = area(outer.quad);
+                pick = i, pickArea = area(outer.quad), pickedBand = false;
         }
         if (pick) {
+            if (!pickedBand) bandBase = 0;
+            else if (bandBase <= 0) bandBase = area(inner.quad);
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
             moved = true;
         }

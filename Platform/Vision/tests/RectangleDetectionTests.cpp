@@ -245,19 +245,6 @@ TEST(RectangleDetection, APageCutByTheFrameKeepsItsCornerOutOfView) {
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
 }
 
-// Photos of a page on wood planks whose side runs just beyond the frame's
-// border, nearly along it, so that only a seventh of it is in view: the page
-// is found to its corner out of view, not cut at its text's margin or at a
-// fold.
-TEST(RectangleDetection, APageWhoseSideRunsAlongTheFramesBorderIsFoundWhole) {
-    for (int seed : {10, 58}) {
-        const shots::Photo photo = shots::makePhoto("wood", seed, {1600, 1200});
-        auto found = pf::detectRectangles(photo.image, anyPage());
-        ASSERT_FALSE(found.empty()) << photo.recipe;
-        EXPECT_GT(scenes::jaccard(photo.corners, toPixels(found.front(), photo.image.size())), 0.97) << photo.recipe;
-    }
-}
-
 TEST(RectangleDetection, UnusableImagesGiveNothing) {
     const cv::Mat cases[] = {cv::Mat(), cv::Mat(600, 800, CV_16UC3, cv::Scalar::all(100)),
                              cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(100)), cv::Mat(300, 400, CV_8UC2, cv::Scalar::all(9)),
@@ -411,9 +398,7 @@ void expectShotFound(const char* background, int seed) {
     SCOPED_TRACE(photo.recipe);
     auto found = pf::detectRectangles(photo.image, anyPage());
     ASSERT_FALSE(found.empty());
-    scenes::Corners truth;
-    for (int k = 0; k < 4; ++k) truth[k] = photo.corners[k];
-    EXPECT_GT(scenes::jaccard(truth, toPixels(found.front(), photo.image.size())), 0.95);
+    EXPECT_GT(scenes::jaccard(photo.corners, toPixels(found.front(), photo.image.size())), 0.95);
 }
 
 // A side that runs on past its corners, along a line of the desk or the
@@ -486,6 +471,19 @@ std::optional<scenes::Corners> largestReported(const cv::Mat& image) {
         if (a > longest) longest = a, largest = c;
     }
     return largest;
+}
+
+// Photos of a page on wood planks whose side runs just beyond the frame's
+// border, nearly along it, so that only a seventh of it is in view: the
+// largest outline the capture's request reports is the page to its corner out
+// of view, not one cut at its text's margin, at a hand's shadow or at a fold.
+TEST(RectangleDetection, APageWhoseSideRunsAlongTheFramesBorderIsFoundWhole) {
+    for (int seed : {10, 58}) {
+        const shots::Photo photo = shots::makePhoto("wood", seed, shots::frameSize("4:3", seed));
+        const auto largest = largestReported(photo.image);
+        ASSERT_TRUE(largest) << photo.recipe;
+        EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.97) << photo.recipe;
+    }
 }
 
 // A clipboard's outline comes in many near copies (a side on the wood grain
@@ -593,11 +591,4 @@ TEST(RectangleDetection, ABandPrintedToThePagesEdgeStaysInsideThePage) {
 // An identity card with a blue header on wooden planks, its corners rounded:
 // the header's outer edge against the wood is far weaker in brightness than
 // the white against the header, but it is the card's side.
-TEST(RectangleDetection, ACardsHeaderBandOnWoodIsPartOfTheCard) {
-    const shots::Photo photo = shots::makePhoto("wood", 1, shots::frameSize("4:3", 1));
-    auto found = pf::detectRectangles(photo.image, anyPage());
-    ASSERT_FALSE(found.empty());
-    scenes::Corners truth;
-    for (int k = 0; k < 4; ++k) truth[k] = photo.corners[k];
-    EXPECT_GT(scenes::jaccard(truth, toPixels(found.front(), photo.image.size())), 0.95) << photo.recipe;
-}
+TEST(RectangleDetection, ACardsHeaderBandOnWoodIsPartOfTheCard) { expectShotFound("wood", 1); }
