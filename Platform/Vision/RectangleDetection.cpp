@@ -114,6 +114,25 @@ struct Work {
                 ox[x] = px[best], oy[x] = py[best], om[x] = std::sqrt(float(bestM));
             }
         }
+        if (budget.widen) {
+            cv::inRange(bgr, cv::Scalar(254, 254, 254), cv::Scalar(255, 255, 255), clipped);
+            if (cv::countNonZero(clipped) == 0) clipped.release();
+        }
+    }
+
+    // On stills, where every channel is clipped to white (an overexposed
+    // page or desk): such pixels show nothing of an edge that runs there.
+    cv::Mat clipped;
+    // Whether a side's sample at p shows nothing: the pixel there and those
+    // a few working pixels to either side across it are all clipped to
+    // white (a thin printed rule on clipped paper still shows).
+    bool unseen(cv::Point2d p, cv::Point2d normal) const {
+        if (clipped.empty()) return false;
+        for (double t : {0.0, 2.0, -2.0, 4.0, -4.0}) {
+            const cv::Point2d q = p + normal * t;
+            if (!inside(q) || !clipped.at<uchar>(int(q.y + 0.5), int(q.x + 0.5))) return false;
+        }
+        return true;
     }
 
     bool inside(cv::Point2d p, double margin = 1) const {
@@ -142,6 +161,16 @@ struct PolarityRuns {
     }
     double best() const { return std::max(path[0], path[1]); }
 };
+
+// The support of a side some of whose samples show nothing, being clipped
+// to white (see Work::unseen): `backed` over the `shown` samples where what
+// shows is clearly an edge throughout (a side running on unseen through
+// glare), over `all` of them where it is not (a line across clipped paper
+// backed here and there by print is no side), and in between.
+double supportThroughGlare(double backed, double shown, double all) {
+    const double strict = backed / all, lenient = std::min(1.0, backed / shown);
+    return strict + (lenient - strict) * std::clamp((lenient - 0.6) / 0.3, 0.0, 1.0);
+}
 
 struct Line {
     cv::Point2d point;  // a point on the line
@@ -188,6 +217,9 @@ struct Line {
     // path of polarity runs over the whole line (PolarityRuns).
     double start = 0;
     std::vector<float> brighter, darker, runs;
+    // On stills with clipped pixels: prefix counts of the samples that show
+    // something (see Work::unseen).
+    std::vector<float> seen;
     // Mean support over [t0, t1] by the polarity that backs it best, or by
     // runs of either polarity.
     double evidence(double t0, double t1) const {
@@ -199,7 +231,9 @@ struct Line {
         std::size_t i0 = index(t0), i1 = index(t1);
         double b = brighter[i1] - brighter[i0], d = darker[i1] - darker[i0];
         if (runs.size() == brighter.size()) b = std::max(b, double(runs[i1] - runs[i0]));
-        return std::max(b, d) / (t1 - t0);
+        const double backed = std::max(b, d);
+        if (seen.size() != brighter.size() || seen[i1] - seen[i0] < 1) return backed / (t1 - t0);
+        return supportThroughGlare(backed, seen[i1] - seen[i0], t1 - t0);
     }
     // Share of [t0, t1] covered by segments.
     double coverage(double t0, double t1) const {
@@ -272,10 +306,12 @@ void measureLine(const Work& w, Line& l) {
     std::vector<char> from;  // per sample and state: the state before it
     std::vector<float> sample[2];
     if (w.budget.polarityRuns) from.assign(2 * std::size_t(n), 0), sample[0].assign(n, 0.f), sample[1].assign(n, 0.f);
+    if (!w.clipped.empty()) l.seen.assign(n + 1, 0.f);
     for (int k = 0; k < n; ++k) {
         cv::Point2d p = l.point + l.dir * (t0 + k + 0.5);
         double best[2];
         edgeSupport(w, p, normal, best);
+        if (!l.seen.empty()) l.seen[k + 1] = l.seen[k] + (w.unseen(p, normal) ? 0.f : 1.f);
         l.brighter[k + 1] = l.brighter[k] + float(best[0]);
         l.darker[k + 1] = l.darker[k] + float(best[1]);
         if (w.budget.polarityRuns) {
@@ -432,7 +468,7 @@ std::vector<Line> findLines(const Work& w) {
 // an edge of the dominant polarity that runs along the side.
 struct SideEvidence {
     double support = 0;   // 0..1 of the visible length
-    double visible = 0;   // share of the side inside the frame
+    double visible = 0;   // share of the side inside the frame and not clipped to white
     cv::Vec3d inside, outside;
     int samples = 0;
 };
@@ -444,11 +480,15 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     int n = std::max(8, int(len / 2));
     double pos = 0, neg = 0;
     PolarityRuns runs{5};
-    int visible = 0;
+    int visible = 0, unseen = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
     for (int i = 0; i < n; ++i) {
         cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
         if (!w.inside(p, 2)) continue;
+        if (w.unseen(p, inward)) {
+            ++unseen;
+            continue;
+        }
         ++visible;
         double best[2];
         edgeSupport(w, p, inward, best);
@@ -466,6 +506,7 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     e.visible = double(visible) / n;
     const double backed = w.budget.polarityRuns ? runs.best() : std::max(pos, neg);
     e.support = visible ? backed / visible : 0;
+    if (unseen > 0 && visible > 0) e.support = supportThroughGlare(backed, visible, visible + unseen);
     e.inside = in, e.outside = out;
     return e;
 }

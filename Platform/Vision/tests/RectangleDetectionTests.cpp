@@ -415,3 +415,19 @@ TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
         EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
     }
 }
+
+// Overexposed photos of white paper on a light desk, where the page and the
+// desk are both clipped to white along part of a side: what shows of the
+// side is judged on its own, so the whole page is found rather than a
+// header band or a block of print on it.
+TEST(RectangleDetection, ASideClippedToWhiteOverPartOfItsLengthStillCounts) {
+    const struct { unsigned seed; const char* what; } photos[] = {{120, "a header band on a page on a stack"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        const desk::Photo photo = desk::makePhoto(3, p.seed);
+        auto found = pf::detectRectangles(photo.scene.image, anyPage());
+        ASSERT_FALSE(found.empty()) << photo.recipe;
+        EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.9)
+            << photo.recipe;
+    }
+}
