@@ -481,11 +481,12 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     double pos = 0, neg = 0;
     PolarityRuns runs{5};
     int visible = 0, unseen = 0;
+    const bool clipping = !w.clipped.empty();
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
     for (int i = 0; i < n; ++i) {
         cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
         if (!w.inside(p, 2)) continue;
-        if (w.unseen(p, inward)) {
+        if (clipping && w.unseen(p, inward)) {
             ++unseen;
             continue;
         }
@@ -848,10 +849,21 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
         return p.x > -margin && p.y > -margin && p.x < w.size.width + margin && p.y < w.size.height + margin;
     };
     // How far past the stretches a line covers a point along it lies.
-    auto gap = [](const Line& l, cv::Point2d p) {
-        double t = l.position(p), best = 1e18;
-        for (const auto& [a, b] : l.covered) best = std::min(best, t < a ? a - t : t > b ? t - b : 0.0);
-        return best;
+    // Where that stretch of the line is clipped to white on stills, only the
+    // part that shows counts: a side fades into glare as into the frame.
+    auto gap = [&](const Line& l, cv::Point2d p) {
+        double t = l.position(p), best = 1e18, from = t;
+        for (const auto& [a, b] : l.covered) {
+            const double g = t < a ? a - t : t > b ? t - b : 0.0;
+            if (g < best) best = g, from = t < a ? a : t > b ? b : t;
+        }
+        if (best <= reach || w.clipped.empty() || best > 2 * longSide) return best;
+        const cv::Point2d normal(-l.dir.y, l.dir.x);
+        const double step = t > from ? 1.0 : -1.0;
+        double shown = 0;
+        for (double u = from; (u - t) * step < 0; u += step)
+            if (!w.unseen(l.point + l.dir * u, normal)) shown += 1;
+        return shown;
     };
     // Plausible corners: two crossing lines that meet inside the margin,
     // near where both have segments (or beyond the frame).

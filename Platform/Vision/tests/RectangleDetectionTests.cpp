@@ -418,10 +418,12 @@ TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
 
 // Overexposed photos of white paper on a light desk, where the page and the
 // desk are both clipped to white along part of a side: what shows of the
-// side is judged on its own, so the whole page is found rather than a
+// side is judged on its own, and a side seen only near its ends still meets
+// its neighbours across the glare, so the whole page is found rather than a
 // header band or a block of print on it.
 TEST(RectangleDetection, ASideClippedToWhiteOverPartOfItsLengthStillCounts) {
-    const struct { unsigned seed; const char* what; } photos[] = {{120, "a header band on a page on a stack"}};
+    const struct { unsigned seed; const char* what; } photos[] = {{120, "a header band on a page on a stack"},
+                                                                 {1, "a header band on a page on glass"}};
     for (const auto& p : photos) {
         SCOPED_TRACE(p.what);
         const desk::Photo photo = desk::makePhoto(3, p.seed);
