@@ -230,10 +230,13 @@ struct Line {
         };
         std::size_t i0 = index(t0), i1 = index(t1);
         double b = brighter[i1] - brighter[i0], d = darker[i1] - darker[i0];
-        if (runs.size() == brighter.size()) b = std::max(b, double(runs[i1] - runs[i0]));
-        const double backed = std::max(b, d);
-        if (seen.size() != brighter.size() || seen[i1] - seen[i0] < 1) return backed / (t1 - t0);
-        return supportThroughGlare(backed, seen[i1] - seen[i0], t1 - t0);
+        // Runs and clipped samples are measured on stills only.
+        if (runs.size() == brighter.size()) {
+            b = std::max(b, double(runs[i1] - runs[i0]));
+            if (seen.size() == brighter.size() && seen[i1] - seen[i0] >= 1)
+                return supportThroughGlare(std::max(b, d), seen[i1] - seen[i0], t1 - t0);
+        }
+        return std::max(b, d) / (t1 - t0);
     }
     // Share of [t0, t1] covered by segments.
     double coverage(double t0, double t1) const {
@@ -311,10 +314,10 @@ void measureLine(const Work& w, Line& l) {
         cv::Point2d p = l.point + l.dir * (t0 + k + 0.5);
         double best[2];
         edgeSupport(w, p, normal, best);
-        if (!l.seen.empty()) l.seen[k + 1] = l.seen[k] + (w.unseen(p, normal) ? 0.f : 1.f);
         l.brighter[k + 1] = l.brighter[k] + float(best[0]);
         l.darker[k + 1] = l.darker[k] + float(best[1]);
         if (w.budget.polarityRuns) {
+            if (!l.seen.empty()) l.seen[k + 1] = l.seen[k] + (w.unseen(p, normal) ? 0.f : 1.f);
             sample[0][k] = float(best[0]), sample[1][k] = float(best[1]);
             runs.add(sample[0][k], sample[1][k], &from[2 * std::size_t(k)]);
         }
@@ -852,12 +855,13 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     // Where that stretch of the line is clipped to white on stills, only the
     // part that shows counts: a side fades into glare as into the frame.
     auto gap = [&](const Line& l, cv::Point2d p) {
-        double t = l.position(p), best = 1e18, from = t;
-        for (const auto& [a, b] : l.covered) {
-            const double g = t < a ? a - t : t > b ? t - b : 0.0;
-            if (g < best) best = g, from = t < a ? a : t > b ? b : t;
-        }
+        double t = l.position(p), best = 1e18;
+        for (const auto& [a, b] : l.covered) best = std::min(best, t < a ? a - t : t > b ? t - b : 0.0);
         if (best <= reach || w.clipped.empty() || best > 2 * longSide) return best;
+        // The end of the nearest stretch, walked from towards p.
+        double from = t;
+        for (const auto& [a, b] : l.covered)
+            if ((t < a ? a - t : t > b ? t - b : 0.0) == best) from = t < a ? a : t > b ? b : t;
         const cv::Point2d normal(-l.dir.y, l.dir.x);
         const double step = t > from ? 1.0 : -1.0;
         double shown = 0;
