@@ -114,6 +114,25 @@ struct Work {
                 ox[x] = px[best], oy[x] = py[best], om[x] = std::sqrt(float(bestM));
             }
         }
+        if (budget.widen) {
+            cv::inRange(bgr, cv::Scalar(254, 254, 254), cv::Scalar(255, 255, 255), clipped);
+            if (cv::countNonZero(clipped) == 0) clipped.release();
+        }
+    }
+
+    // On stills, where every channel is clipped to white (an overexposed
+    // page or desk): such pixels show nothing of an edge that runs there.
+    cv::Mat clipped;
+    // Whether a side's sample at p shows nothing: the pixel there and those
+    // a few working pixels to either side across it are all clipped to
+    // white (a thin printed rule on clipped paper still shows).
+    bool unseen(cv::Point2d p, cv::Point2d normal) const {
+        if (clipped.empty()) return false;
+        for (double t : {0.0, 2.0, -2.0, 4.0, -4.0}) {
+            const cv::Point2d q = p + normal * t;
+            if (!inside(q) || !clipped.at<uchar>(int(q.y + 0.5), int(q.x + 0.5))) return false;
+        }
+        return true;
     }
 
     bool inside(cv::Point2d p, double margin = 1) const {
@@ -142,6 +161,16 @@ struct PolarityRuns {
     }
     double best() const { return std::max(path[0], path[1]); }
 };
+
+// The support of a side some of whose samples show nothing, being clipped
+// to white (see Work::unseen): `backed` over the `shown` samples where what
+// shows is clearly an edge throughout (a side running on unseen through
+// glare), over `all` of them where it is not (a line across clipped paper
+// backed here and there by print is no side), and in between.
+double supportThroughGlare(double backed, double shown, double all) {
+    const double strict = backed / all, lenient = std::min(1.0, backed / shown);
+    return strict + (lenient - strict) * std::clamp((lenient - 0.6) / 0.3, 0.0, 1.0);
+}
 
 struct Line {
     cv::Point2d point;  // a point on the line
@@ -196,6 +225,9 @@ struct Line {
     // path of polarity runs over the whole line (PolarityRuns).
     double start = 0;
     std::vector<float> brighter, darker, runs;
+    // On stills with clipped pixels: prefix counts of the samples that show
+    // something (see Work::unseen).
+    std::vector<float> seen;
     // Mean support over [t0, t1] by the polarity that backs it best, or by
     // runs of either polarity.
     double evidence(double t0, double t1) const {
@@ -206,7 +238,12 @@ struct Line {
         };
         std::size_t i0 = index(t0), i1 = index(t1);
         double b = brighter[i1] - brighter[i0], d = darker[i1] - darker[i0];
-        if (runs.size() == brighter.size()) b = std::max(b, double(runs[i1] - runs[i0]));
+        // Runs and clipped samples are measured on stills only.
+        if (runs.size() == brighter.size()) {
+            b = std::max(b, double(runs[i1] - runs[i0]));
+            if (seen.size() == brighter.size() && seen[i1] - seen[i0] >= 1)
+                return supportThroughGlare(std::max(b, d), seen[i1] - seen[i0], t1 - t0);
+        }
         return std::max(b, d) / (t1 - t0);
     }
     // Share of [t0, t1] covered by segments.
@@ -288,6 +325,7 @@ void measureLine(const Work& w, Line& l) {
     std::vector<char> from;  // per sample and state: the state before it
     std::vector<float> sample[2];
     if (w.budget.polarityRuns) from.assign(2 * std::size_t(n), 0), sample[0].assign(n, 0.f), sample[1].assign(n, 0.f);
+    if (!w.clipped.empty()) l.seen.assign(n + 1, 0.f);
     for (int k = 0; k < n; ++k) {
         cv::Point2d p = l.point + l.dir * (t0 + k + 0.5);
         double best[2];
@@ -295,6 +333,7 @@ void measureLine(const Work& w, Line& l) {
         l.brighter[k + 1] = l.brighter[k] + float(best[0]);
         l.darker[k + 1] = l.darker[k] + float(best[1]);
         if (w.budget.polarityRuns) {
+            if (!l.seen.empty()) l.seen[k + 1] = l.seen[k] + (w.unseen(p, normal) ? 0.f : 1.f);
             sample[0][k] = float(best[0]), sample[1][k] = float(best[1]);
             runs.add(sample[0][k], sample[1][k], &from[2 * std::size_t(k)]);
         }
@@ -449,7 +488,7 @@ std::vector<Line> findLines(const Work& w) {
 // an edge of the dominant polarity that runs along the side.
 struct SideEvidence {
     double support = 0;   // 0..1 of the visible length
-    double visible = 0;   // share of the side inside the frame
+    double visible = 0;   // share of the side inside the frame and not clipped to white
     cv::Vec3d inside, outside;
     int samples = 0;
 };
@@ -461,11 +500,16 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     int n = std::max(8, int(len / 2));
     double pos = 0, neg = 0;
     PolarityRuns runs{5};
-    int visible = 0;
+    int visible = 0, unseen = 0;
+    const bool clipping = !w.clipped.empty();
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
     for (int i = 0; i < n; ++i) {
         cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
         if (!w.inside(p, 2)) continue;
+        if (clipping && w.unseen(p, inward)) {
+            ++unseen;
+            continue;
+        }
         ++visible;
         double best[2];
         edgeSupport(w, p, inward, best);
@@ -483,6 +527,7 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     e.visible = double(visible) / n;
     const double backed = w.budget.polarityRuns ? runs.best() : std::max(pos, neg);
     e.support = visible ? backed / visible : 0;
+    if (unseen > 0 && visible > 0) e.support = supportThroughGlare(backed, visible, visible + unseen);
     e.inside = in, e.outside = out;
     return e;
 }
@@ -853,10 +898,22 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
         return p.x > -margin && p.y > -margin && p.x < w.size.width + margin && p.y < w.size.height + margin;
     };
     // How far past the stretches a line covers a point along it lies.
-    auto gap = [](const Line& l, cv::Point2d p) {
+    // Where that stretch of the line is clipped to white on stills, only the
+    // part that shows counts: a side fades into glare as into the frame.
+    auto gap = [&](const Line& l, cv::Point2d p) {
         double t = l.position(p), best = 1e18;
         for (const auto& [a, b] : l.covered) best = std::min(best, t < a ? a - t : t > b ? t - b : 0.0);
-        return best;
+        if (best <= reach || w.clipped.empty() || best > 2 * longSide) return best;
+        // The end of the nearest stretch, walked from towards p.
+        double from = t;
+        for (const auto& [a, b] : l.covered)
+            if ((t < a ? a - t : t > b ? t - b : 0.0) == best) from = t < a ? a : t > b ? b : t;
+        const cv::Point2d normal(-l.dir.y, l.dir.x);
+        const double step = t > from ? 1.0 : -1.0;
+        double shown = 0;
+        for (double u = from; (u - t) * step < 0; u += step)
+            if (!w.unseen(l.point + l.dir * u, normal)) shown += 1;
+        return shown;
     };
     // Plausible corners: two crossing lines that meet inside the margin,
     // near where both have segments (or beyond the frame).

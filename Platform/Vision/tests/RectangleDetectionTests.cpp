@@ -592,3 +592,20 @@ TEST(RectangleDetection, ABandPrintedToThePagesEdgeStaysInsideThePage) {
 // the header's outer edge against the wood is far weaker in brightness than
 // the white against the header, but it is the card's side.
 TEST(RectangleDetection, ACardsHeaderBandOnWoodIsPartOfTheCard) { expectShotFound("wood", 1); }
+// Overexposed photos of white paper on a light desk, where the page and the
+// desk are both clipped to white along part of a side: what shows of the
+// side is judged on its own, and a side seen only near its ends still meets
+// its neighbours across the glare, so the whole page is found rather than a
+// header band or a block of print on it.
+TEST(RectangleDetection, ASideClippedToWhiteOverPartOfItsLengthStillCounts) {
+    const struct { unsigned seed; const char* what; } photos[] = {{120, "a header band on a page on a stack"},
+                                                                 {1, "a header band on a page on glass"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        const desk::Photo photo = desk::makePhoto(3, p.seed);
+        auto found = pf::detectRectangles(photo.scene.image, anyPage());
+        ASSERT_FALSE(found.empty()) << photo.recipe;
+        EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.9)
+            << photo.recipe;
+    }
+}
