@@ -1057,6 +1057,23 @@ bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, d
     return ground[ground.size() * 9 / 10] - ground[ground.size() / 10] < kEvenPaper * (strip - paperInside);
 }
 
+// The grey that the brightest tenth of the quad's inside reaches: where the
+// outline holds some of its page's paper, the paper's brightness.
+double brightestTenth(const Work& w, const Quad& q) {
+    constexpr int kGrid = 24;
+    std::vector<int> g;
+    g.reserve(kGrid * kGrid);
+    for (int r = 0; r < kGrid; ++r)
+        for (int k = 0; k < kGrid; ++k) {
+            const double u = 0.05 + 0.9 * (k + 0.5) / kGrid, v = 0.05 + 0.9 * (r + 0.5) / kGrid;
+            const cv::Point2d p = (q[0] + (q[1] - q[0]) * u) * (1 - v) + (q[3] + (q[2] - q[3]) * u) * v;
+            if (w.inside(p, 1)) g.push_back(w.grey.at<uchar>(int(p.y), int(p.x)));
+        }
+    if (g.size() < kGrid * kGrid / 4) return -1;
+    std::nth_element(g.begin(), g.begin() + long(g.size() * 9 / 10), g.end());
+    return g[g.size() * 9 / 10];
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -1067,7 +1084,8 @@ bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, d
 // plausible. Brightness is compared a few pixels either side of a line only,
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
-    constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4;
+    constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
+                     kFarBrighter = 60;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1102,6 +1120,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             options.push_back(border);
         }
         std::optional<Quad> best, atBorder;
+        double paperInside = -1;  // measured when first needed
         double bestScore = 0.5 * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
@@ -1130,6 +1149,12 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
                 const double seen = ea.visible + eb.visible;
                 if (seen > 0 && (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn) continue;
+                // Paper running out of view is the page's own: where the
+                // outline already holds paper far brighter than the strip,
+                // the strip is the desk beside a picture printed to the
+                // page's end, not more of the page.
+                if (paperInside < 0) paperInside = brightestTenth(w, out);
+                if (paperInside > strip + kFarBrighter) continue;
                 atBorder = wider;
                 continue;
             }

@@ -486,6 +486,17 @@ TEST(RectangleDetection, APageWhoseSideRunsAlongTheFramesBorderIsFoundWhole) {
     }
 }
 
+// A magazine page with pictures printed to its left and right ends, on wood
+// planks lighter than the pictures: the planks beyond a picture's edge are
+// not more of the page, which already holds paper far brighter than them, so
+// the page's sides are not widened to the frame across the desk.
+TEST(RectangleDetection, APicturePrintedToThePagesEndIsNotWidenedAcrossTheDesk) {
+    const desk::Photo photo = desk::makePhoto(scenes::Wood, 30);
+    const auto largest = largestReported(photo.scene.image);
+    ASSERT_TRUE(largest) << photo.recipe;
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.9) << photo.recipe;
+}
+
 // A clipboard's outline comes in many near copies (a side on the wood grain
 // beside it, a corner on the next plank seam): none of them is reported once
 // the sheet on the board is found, however low it ranks.
