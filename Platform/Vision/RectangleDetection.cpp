@@ -594,13 +594,38 @@ struct Scored {
 // one from 15 % in view, live frames from a quarter.
 double visibleShareNeeded(const Work& w) { return w.budget.contours ? 0.15 : 0.25; }
 
-// The share of the quad's area inside the frame.
+// The area two convex outlines have in common: b clipped by each side of a
+// in turn (Sutherland-Hodgman). Outlines in either order of corners.
+double sharedArea(const Quad& a, const Quad& b) {
+    double turn = 0;
+    for (int i = 0; i < 4; ++i) turn += a[i].cross(a[(i + 1) % 4]);
+    const double sign = turn < 0 ? -1 : 1;
+    std::vector<cv::Point2d> poly(b.begin(), b.end()), next;
+    for (int i = 0; i < 4 && !poly.empty(); ++i) {
+        const cv::Point2d p = a[i], d = a[(i + 1) % 4] - a[i];
+        auto keep = [&](const cv::Point2d& x) { return sign * d.cross(x - p); };
+        next.clear();
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const cv::Point2d u = poly[k], v = poly[(k + 1) % poly.size()];
+            const double ku = keep(u), kv = keep(v);
+            if (ku >= 0) next.push_back(u);
+            if ((ku >= 0) != (kv >= 0)) next.push_back(u + (v - u) * (ku / (ku - kv)));
+        }
+        poly.swap(next);
+    }
+    double s = 0;
+    for (std::size_t k = 0; k < poly.size(); ++k) s += poly[k].cross(poly[(k + 1) % poly.size()]);
+    return std::abs(s) / 2;
+}
+
+// The share of the quad's area inside the frame. Its side may run nearly
+// along the frame's border, which sharedArea, unlike OpenCV's convex
+// intersection, measures reliably.
 double shareInFrame(const Work& w, const Quad& q) {
-    const std::vector<cv::Point2f> frame{{0, 0}, {float(w.size.width), 0}, {float(w.size.width), float(w.size.height)},
-                                         {0, float(w.size.height)}};
-    std::vector<cv::Point2f> common;
+    const double W = w.size.width, H = w.size.height;
+    const Quad frame{cv::Point2d(0, 0), cv::Point2d(W, 0), cv::Point2d(W, H), cv::Point2d(0, H)};
     const double whole = area(q);
-    return whole > 0 ? cv::intersectConvexConvex(polygonOf(q), frame, common) / whole : 0;
+    return whole > 0 ? sharedArea(frame, q) / whole : 0;
 }
 
 // Whether a side of q with `visible` of its length in the frame shows enough
@@ -901,13 +926,13 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     // Where that stretch of the line is clipped to white on stills, only the
     // part that shows counts: a side fades into glare as into the frame.
     auto gap = [&](const Line& l, cv::Point2d p) {
-        double t = l.position(p), best = 1e18;
-        for (const auto& [a, b] : l.covered) best = std::min(best, t < a ? a - t : t > b ? t - b : 0.0);
+        double t = l.position(p), best = 1e18, from = t;  // from: the nearest stretch's end
+        for (const auto& [a, b] : l.covered) {
+            const double g = t < a ? a - t : t > b ? t - b : 0.0;
+            if (g < best) best = g, from = t < a ? a : t > b ? b : t;
+        }
         if (best <= reach || w.clipped.empty() || best > 2 * longSide) return best;
-        // The end of the nearest stretch, walked from towards p.
-        double from = t;
-        for (const auto& [a, b] : l.covered)
-            if ((t < a ? a - t : t > b ? t - b : 0.0) == best) from = t < a ? a : t > b ? b : t;
+        // Walked from that end towards p.
         const cv::Point2d normal(-l.dir.y, l.dir.x);
         const double step = t > from ? 1.0 : -1.0;
         double shown = 0;
@@ -1120,7 +1145,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             options.push_back(border);
         }
         std::optional<Quad> best, atBorder;
-        double paperInside = -1;  // measured when first needed
+        double brightestInside = -1;  // measured when first needed
         double bestScore = 0.5 * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
@@ -1153,8 +1178,8 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 // outline already holds paper far brighter than the strip,
                 // the strip is the desk beside a picture printed to the
                 // page's end, not more of the page.
-                if (paperInside < 0) paperInside = brightestTenth(w, out);
-                if (paperInside > strip + kFarBrighter) continue;
+                if (brightestInside < 0) brightestInside = brightestTenth(w, out);
+                if (brightestInside > strip + kFarBrighter) continue;
                 atBorder = wider;
                 continue;
             }
@@ -1379,30 +1404,6 @@ double depthInside(const Quad& outer, const Quad& inner) {
     double least = 1e18;
     for (const auto& p : inner) least = std::min(least, cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true));
     return least;
-}
-
-// The area two convex outlines have in common: b clipped by each side of a
-// in turn (Sutherland-Hodgman). Outlines in either order of corners.
-double sharedArea(const Quad& a, const Quad& b) {
-    double turn = 0;
-    for (int i = 0; i < 4; ++i) turn += a[i].cross(a[(i + 1) % 4]);
-    const double sign = turn < 0 ? -1 : 1;
-    std::vector<cv::Point2d> poly(b.begin(), b.end()), next;
-    for (int i = 0; i < 4 && !poly.empty(); ++i) {
-        const cv::Point2d p = a[i], d = a[(i + 1) % 4] - a[i];
-        auto keep = [&](const cv::Point2d& x) { return sign * d.cross(x - p); };
-        next.clear();
-        for (std::size_t k = 0; k < poly.size(); ++k) {
-            const cv::Point2d u = poly[k], v = poly[(k + 1) % poly.size()];
-            const double ku = keep(u), kv = keep(v);
-            if (ku >= 0) next.push_back(u);
-            if ((ku >= 0) != (kv >= 0)) next.push_back(u + (v - u) * (ku / (ku - kv)));
-        }
-        poly.swap(next);
-    }
-    double s = 0;
-    for (std::size_t k = 0; k < poly.size(); ++k) s += poly[k].cross(poly[(k + 1) % poly.size()]);
-    return std::abs(s) / 2;
 }
 
 // Whether outer holds one of the better outlines already reported (nearly
