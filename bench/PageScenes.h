@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -411,8 +412,12 @@ inline Scene makeScene(int background, unsigned seed, cv::Size size = {1600, 120
     // Camera: blur, sensor noise, a phone's sharpening halo, JPEG.
     double blur = rng.uni(0, 1.8);
     if (blur > 0.3) cv::GaussianBlur(img, img, cv::Size(0, 0), blur);
+    // Drawn from a generator seeded by the photo's own, not OpenCV's global
+    // one, so that a photo is the same whichever photos were made before it.
     cv::Mat noise(size, CV_32FC3);
-    cv::randn(noise, 0, rng.uni(1, 7));
+    const double sigma = rng.uni(1, 7);
+    cv::RNG sensor(std::uint64_t(rng.gen()) << 32 | rng.gen());
+    sensor.fill(noise, cv::RNG::NORMAL, 0, sigma);
     img += noise;
     if (varied && rng.chance(0.4)) {
         cv::Mat soft;
