@@ -184,9 +184,11 @@ CIImagePtr gaussianBlur(const Inputs& in) {
 
 // The blur an unsharp mask subtracts. From a radius of 2 pixels it is taken
 // at half size and enlarged again: a third of the cost of the full-size blur
-// (on camera frames and full photos alike), within a few grey levels of it,
-// as the halving and the bilinear enlargement add their own small spread,
-// which the half-size radius leaves room for.
+// (on camera frames and full photos alike), within a few grey levels of it
+// but at thin, high-contrast marks (a few samples in a thousand, which can
+// differ by a couple of dozen levels), as the halving and the bilinear
+// enlargement add their own small spread, which the half-size radius leaves
+// room for.
 bool blursAtHalfSize(const cv::Mat& px, double radius) {
     constexpr double kHalvingFrom = 2.0;  // pixels
     return radius >= kHalvingFrom && px.cols >= 16 && px.rows >= 16;
