@@ -1504,17 +1504,34 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // page is darker than the paper round it. A sheet takes the place of the
     // outline it lies in.
     if (w.budget.widen) {
-        const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
         std::vector<char> drop(found.size(), 0);
         std::vector<std::size_t> sheetIn(found.size(), 0);
         const double room = 0.02 * std::max(w.size.width, w.size.height);
-        for (std::size_t j = 0; j < n; ++j) {
-            if (!onSomething(w, found[j].quad)) continue;
+        // Sheets are looked for among the first 24 outlines, and further
+        // down until 24 distinct shapes are seen: a board's near copies (a
+        // side on the grain beside it, a corner on the next seam) can fill
+        // the head of the list and push the sheet on it, whose side a clip
+        // breaks, far down. A sheet found that far down drops only outlines
+        // that are no sheets on something darker themselves: a page's own
+        // printed frame, brighter within than its rule, is no page on it.
+        const std::size_t first = 2 * w.budget.refined;
+        std::vector<Quad> distinct;
+        std::vector<signed char> isSheet(found.size(), -1);  // onSomething, measured when needed
+        auto sheet = [&](std::size_t k) {
+            if (isSheet[k] < 0) isSheet[k] = onSomething(w, found[k].quad) ? 1 : 0;
+            return isSheet[k] == 1;
+        };
+        for (std::size_t j = 0; j < found.size() && (j < first || distinct.size() < first); ++j) {
+            bool copy = false;
+            for (const auto& d : distinct) copy = copy || overlap(found[j].quad, d, true) > 0.85;
+            if (!copy) distinct.push_back(found[j].quad);
+            if (!sheet(j)) continue;
             // Every outline round the sheet goes, however far down the list:
             // near copies of a board's outline are many, and one left below
             // the sheets looked for would still be reported beside the sheet.
             for (std::size_t i = 0; i < found.size(); ++i) {
                 if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
+                if (j >= first && sheet(i)) continue;
                 if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1, sheetIn[i] = j;
             }
         }

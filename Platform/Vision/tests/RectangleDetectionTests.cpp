@@ -515,6 +515,17 @@ TEST(RectangleDetection, NoCopyOfABoardsOutlineIsReportedBesideTheSheetOnIt) {
     }
 }
 
+// A page on a clipboard on wood whose clip breaks one of its sides: the
+// board's outline, in many near copies along the grain, outscores the page
+// and fills the head of the candidates, yet the page is the sheet on the
+// board and the largest outline the capture's request reports.
+TEST(RectangleDetection, APageOnAClipboardIsFoundBelowTheBoardsManyCopies) {
+    const desk::Photo photo = desk::makePhoto(scenes::Wood, 8);
+    const auto largest = largestReported(photo.scene.image);
+    ASSERT_TRUE(largest) << photo.recipe;
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.95) << photo.recipe;
+}
+
 // An outline that joins the page to a patch beside it (exactly one side with
 // no change of colour across it) is not reported beside the page, so a
 // caller taking the largest outline gets the page.
