@@ -1110,7 +1110,7 @@ double brightestTenth(const Work& w, const Quad& q) {
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
-                     kFarBrighter = 60;
+                     kFarBrighter = 60, kPaperStep = 40;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1146,7 +1146,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         std::optional<Quad> best, atBorder;
         double brightestInside = -1;  // measured when first needed
-        double bestScore = 0.5 * scoreQuad(w, out);
+        // Paper's end is a well-backed side. Where the step from the side's
+        // inside to the strip is one paper's whiteness to another's (a page
+        // on whiter paper or a book, not print on paper), the wider outline
+        // must keep most of the score: the whiter sheet's own end, beyond a
+        // glare or a shadow on the page, backs it far less.
+        const double keep = strip - greyOf(inside) < kPaperStep ? 0.7 : 0.5;
+        double bestScore = keep * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
             if (std::abs(l.dir.cross(along)) > maxTurn) continue;
