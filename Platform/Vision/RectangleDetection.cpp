@@ -1110,7 +1110,7 @@ double brightestTenth(const Work& w, const Quad& q) {
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
-                     kFarBrighter = 60;
+                     kFarBrighter = 60, kPaperStep = 40;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1146,7 +1146,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         std::optional<Quad> best, atBorder;
         double brightestInside = -1;  // measured when first needed
-        double bestScore = 0.5 * scoreQuad(w, out);
+        // Paper's end is a well-backed side. Where the step from the side's
+        // inside to the strip is one paper's whiteness to another's (a page
+        // on whiter paper or a book, not print on paper), the wider outline
+        // must keep most of the score: the whiter sheet's own end, beyond a
+        // glare or a shadow on the page, backs it far less.
+        const double keep = strip - greyOf(inside) < kPaperStep ? 0.7 : 0.5;
+        double bestScore = keep * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
             if (std::abs(l.dir.cross(along)) > maxTurn) continue;
@@ -1504,17 +1510,34 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // page is darker than the paper round it. A sheet takes the place of the
     // outline it lies in.
     if (w.budget.widen) {
-        const std::size_t n = std::min<std::size_t>(found.size(), 2 * w.budget.refined);
         std::vector<char> drop(found.size(), 0);
         std::vector<std::size_t> sheetIn(found.size(), 0);
         const double room = 0.02 * std::max(w.size.width, w.size.height);
-        for (std::size_t j = 0; j < n; ++j) {
-            if (!onSomething(w, found[j].quad)) continue;
+        // Sheets are looked for among the first 24 outlines, and further
+        // down until 24 distinct shapes are seen: a board's near copies (a
+        // side on the grain beside it, a corner on the next seam) can fill
+        // the head of the list and push the sheet on it, whose side a clip
+        // breaks, far down. A sheet found that far down drops only outlines
+        // that are no sheets on something darker themselves: a page's own
+        // printed frame, brighter within than its rule, is no page on it.
+        const std::size_t first = 2 * w.budget.refined;
+        std::vector<Quad> distinct;
+        std::vector<signed char> isSheet(found.size(), -1);  // onSomething, measured when needed
+        auto sheet = [&](std::size_t k) {
+            if (isSheet[k] < 0) isSheet[k] = onSomething(w, found[k].quad) ? 1 : 0;
+            return isSheet[k] == 1;
+        };
+        for (std::size_t j = 0; j < found.size() && (j < first || distinct.size() < first); ++j) {
+            bool copy = false;
+            for (const auto& d : distinct) copy = copy || overlap(found[j].quad, d, true) > 0.85;
+            if (!copy) distinct.push_back(found[j].quad);
+            if (!sheet(j)) continue;
             // Every outline round the sheet goes, however far down the list:
             // near copies of a board's outline are many, and one left below
             // the sheets looked for would still be reported beside the sheet.
             for (std::size_t i = 0; i < found.size(); ++i) {
                 if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
+                if (j >= first && sheet(i)) continue;
                 if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1, sheetIn[i] = j;
             }
         }

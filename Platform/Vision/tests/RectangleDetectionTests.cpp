@@ -515,6 +515,28 @@ TEST(RectangleDetection, NoCopyOfABoardsOutlineIsReportedBesideTheSheetOnIt) {
     }
 }
 
+// An off-white page lying on a whiter book page that shows beyond two of
+// its sides, with glare and a shadow on it: the whiter strip is the paper
+// below, whose own far end backs a wider outline much less than the page's
+// sides back the page, so the page keeps its sides.
+TEST(RectangleDetection, APageOnWhiterPaperIsNotWidenedToThePaperBelowsEnd) {
+    const desk::Photo photo = desk::makePhoto(scenes::Dark, 127);
+    const auto largest = largestReported(photo.scene.image);
+    ASSERT_TRUE(largest) << photo.recipe;
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.95) << photo.recipe;
+}
+
+// A page on a clipboard on wood whose clip breaks one of its sides: the
+// board's outline, in many near copies along the grain, outscores the page
+// and fills the head of the candidates, yet the page is the sheet on the
+// board and the largest outline the capture's request reports.
+TEST(RectangleDetection, APageOnAClipboardIsFoundBelowTheBoardsManyCopies) {
+    const desk::Photo photo = desk::makePhoto(scenes::Wood, 8);
+    const auto largest = largestReported(photo.scene.image);
+    ASSERT_TRUE(largest) << photo.recipe;
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.95) << photo.recipe;
+}
+
 // An outline that joins the page to a patch beside it (exactly one side with
 // no change of colour across it) is not reported beside the page, so a
 // caller taking the largest outline gets the page.
