@@ -176,6 +176,9 @@ struct Line {
     cv::Point2d point;  // a point on the line
     cv::Point2d dir;    // unit direction
     double support = 0; // summed length of its segments
+    // One of the frame's borders, standing for a side of a page that lies
+    // wholly beyond it (see frameBorders); it has no segments or evidence.
+    bool border = false;
     // weighted sums for refitting through segment end points
     double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
     void add(cv::Point2d a, cv::Point2d b, double w) {
@@ -277,6 +280,27 @@ std::optional<cv::Point2d> intersect(const Line& a, const Line& b) {
     if (std::abs(d) < 1e-9) return std::nullopt;
     double t = (b.point - a.point).cross(b.dir) / d;
     return a.point + a.dir * t;
+}
+
+// The four borders of a frame of the given size as lines, at its pixels'
+// outer edges: left, top, right, bottom.
+std::array<Line, 4> frameBorders(cv::Size size) {
+    const double W = size.width, H = size.height;
+    std::array<Line, 4> out;
+    const cv::Point2d points[4] = {{0, 0}, {0, 0}, {W, 0}, {0, H}}, dirs[4] = {{0, 1}, {1, 0}, {0, 1}, {1, 0}};
+    for (int i = 0; i < 4; ++i) out[i].point = points[i], out[i].dir = dirs[i], out[i].border = true;
+    return out;
+}
+
+// Whether the side a→b runs along one of the frame's borders (within
+// `tolerance` pixels at both ends): the side of a page lying wholly beyond
+// the frame, of which the photo shows nothing.
+bool alongBorder(cv::Point2d a, cv::Point2d b, cv::Size size, double tolerance) {
+    const double W = size.width, H = size.height;
+    auto near = [&](double u, double v, double at) {
+        return std::abs(u - at) <= tolerance && std::abs(v - at) <= tolerance;
+    };
+    return near(a.x, b.x, 0) || near(a.x, b.x, W) || near(a.y, b.y, 0) || near(a.y, b.y, H);
 }
 
 // Edge evidence at p across a side with the given unit normal: the
@@ -637,6 +661,22 @@ bool showsEnough(const Work& w, const Quad& q, double visible) {
     return w.budget.contours && visible >= 0.08 && shareInFrame(w, q) >= 0.9;
 }
 
+// An outline closed by the frame's border covers at least this share of the
+// frame: a page running out of the frame is one the camera is close to, and a
+// small patch at the frame's edge is mostly desk beside the page. At most
+// kCutOutlinesScored such outlines are measured on the pixels.
+constexpr double kCutOutlineArea = 0.3;
+constexpr std::size_t kCutOutlinesScored = 24;
+
+// Whether a side of q runs along the frame's border (on stills, see
+// frameBorders).
+bool endsAtBorder(const Work& w, const Quad& q) {
+    if (!w.budget.contours) return false;
+    for (int i = 0; i < 4; ++i)
+        if (alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75)) return true;
+    return false;
+}
+
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
@@ -646,13 +686,53 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     double rawExtension = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
     int colourSamples = 0;
+    // On stills, a side along the frame's border (see frameBorders) stands
+    // for one wholly beyond the frame: it shows nothing for or against the
+    // outline, which counts as if both its corners lay beyond the frame.
+    // Such an outline's other sides must not be lines of the desk's own
+    // pattern (a plank's seam, a stripe), which with the border close a
+    // patch of desk: lines a few pixels to either side of each of them are
+    // not backed along it as well. The two sides that meet the border run
+    // on up to it, as a page's sides do where the frame cuts them; sides
+    // ending short of it close the desk beside a sheet.
+    int cut = 0, borderSide = -1;
+    if (endsAtBorder(w, q)) {
+        if (area(q) < kCutOutlineArea * w.size.area()) return 0;
+        for (int i = 0; i < 4; ++i)
+            if (alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75)) borderSide = i;
+    }
+    const bool cutOutline = borderSide >= 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        if (w.budget.contours && alongBorder(a, b, w.size, 0.75)) {
+            if (++cut > 1) return 0;
+            continue;
+        }
         cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
         SideEvidence e = sideEvidence(w, a, b, normal, true);
         if (!showsEnough(w, q, e.visible)) return 0;
+        if (cutOutline && ((i + 1) % 4 == borderSide || (borderSide + 1) % 4 == i)) {
+            // The stretch next to the border, where it shows.
+            const double stretch = std::max(6.0, 0.15 * cv::norm(b - a));
+            const SideEvidence end = (i + 1) % 4 == borderSide ? sideEvidence(w, b - d * stretch, b, normal, false)
+                                                               : sideEvidence(w, a, a + d * stretch, normal, false);
+            if (end.visible > 0 && end.support < 0.25) return 0;
+        }
+        if (cutOutline) {
+            std::array<double, 6> offset{};
+            int k = 0;
+            for (double shift : {5.5, 8.0, 10.5})
+                for (double sign : {-1.0, 1.0}) {
+                    const cv::Point2d off = normal * (sign * shift);
+                    offset[k++] = sideEvidence(w, a + off, b + off, normal, false).support;
+                }
+            // The third lowest: backed on both sides of the line, not only
+            // beyond it (a page's side along a striped cloth).
+            std::nth_element(offset.begin(), offset.begin() + 2, offset.end());
+            if (offset[2] > 0.5) return 0;
+        }
         // A side seen over a sliver is backed by little: its support counts
         // in proportion to what it shows.
         e.support *= std::min(1.0, e.visible / visibleShareNeeded(w));
@@ -695,7 +775,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             rawExtension += std::max(0.0, runOn - 0.5) * 2;
         }
     }
-    double meanSupport = sumSupport / 4;
+    double meanSupport = sumSupport / (4 - cut);
     double edgeScore = 0.4 * meanSupport + 0.6 * minSupport;
     double contrast = 0;
     if (colourSamples > 0) contrast = cv::norm(in - out) / colourSamples;
@@ -707,7 +787,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     // has one, a rectangle made of texture lines along the borders several.
     int outside = 0;
     for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
-    const double trust = std::pow(0.92, outside);
+    const double trust = std::pow(0.92, outside + 2 * cut);
     if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = rawExtension;
     return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
 }
@@ -798,11 +878,18 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     return line;
 }
 
-Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius) {
+// On stills (`frameSides`) a side along the frame's border stays there.
+Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSides = false) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     std::array<std::optional<Line>, 4> sides;
+    const std::array<Line, 4> borders = frameBorders(bgr.size());
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        if (frameSides && alongBorder(a, b, bgr.size(), 1.0)) {
+            for (const Line& l : borders)
+                if (l.distance(a) <= 1.0 && l.distance(b) <= 1.0) sides[i] = l;
+            continue;
+        }
         cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
@@ -860,8 +947,13 @@ Quad fromObservation(const RectangleObservation& o, cv::Size size) {
 // are given in the order q0-q1, q1-q2, q2-q3, q3-q0.
 double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> sides) {
     double minCover = 1, sumCover = 0, runOn = 0;
+    int cut = 0;  // sides along the frame's border, as in scoreQuad
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        if (sides[i]->border) {
+            ++cut;
+            continue;
+        }
         auto [f0, f1] = clipToFrame(a, b, w.size);
         if (!showsEnough(w, q, f1 - f0)) return 0;
         const Line& l = *sides[i];
@@ -878,7 +970,7 @@ double coverageScore(const Work& w, const Quad& q, std::array<const Line*, 4> si
     double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
     int outside = 0;
     for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
-    return (0.4 * sumCover / 4 + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4) * std::pow(0.92, outside);
+    return (0.4 * sumCover / (4 - cut) + 0.6 * minCover) * sizeScore * (1 - 0.3 * runOn / 4) * std::pow(0.92, outside + 2 * cut);
 }
 
 // Four-cornered outlines of the regions closed by edges (Canny on the grey
@@ -912,8 +1004,17 @@ std::vector<Quad> contourQuads(const Work& w) {
 }
 
 // Candidate quads from pairs of roughly opposite lines, best first.
-std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
-    std::vector<Scored> out;
+std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
+    std::vector<Scored> out, closedByBorder;
+    // On stills the frame's borders join the lines: a page reaching past the
+    // frame with one side wholly beyond it shows three sides, and the border
+    // closes its outline where the photo ends.
+    std::vector<Line> withBorders;
+    if (w.budget.contours) {
+        withBorders = found;
+        for (const Line& b : frameBorders(w.size)) withBorders.push_back(b);
+    }
+    const std::vector<Line>& lines = w.budget.contours ? withBorders : found;
     const int n = int(lines.size());
     const double longSide = std::max(w.size.width, w.size.height);
     const double margin = 0.25 * longSide, reach = (w.budget.contours ? 0.3 : 0.15) * longSide;
@@ -948,7 +1049,14 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
             if (std::abs(lines[i].dir.cross(lines[j].dir)) < crossing) continue;
             auto x = intersect(lines[i], lines[j]);
             if (!x || !within(*x)) continue;
-            if (w.inside(*x, 0) && (gap(lines[i], *x) > reach || gap(lines[j], *x) > reach)) continue;
+            if (lines[i].border || lines[j].border) {
+                // A side meets the border where it leaves the frame, which
+                // its segments reach (or, near a corner of the frame, beyond
+                // it, where the page's corner is cut as well).
+                const Line& side = lines[i].border ? lines[j] : lines[i];
+                if (side.border || gap(side, *x) > reach) continue;
+            } else if (w.inside(*x, 0) && (gap(lines[i], *x) > reach || gap(lines[j], *x) > reach))
+                continue;
             corner[std::size_t(i) * n + j] = corner[std::size_t(j) * n + i] = x;
         }
     struct Pair { int a, b; };
@@ -956,6 +1064,7 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             if (std::abs(lines[i].dir.cross(lines[j].dir)) > parallel) continue;
+            if (lines[i].border && lines[j].border) continue;
             if (lines[i].distance(lines[j].point) < minSide) continue;
             pairs.push_back({i, j});
         }
@@ -965,17 +1074,28 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& lines) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const int ic = pairs[r].a, id = pairs[r].b;
             if (ic == ia || ic == ib || id == ia || id == ib) continue;
+            if (lines[ia].border + lines[ib].border + lines[ic].border + lines[id].border > 1) continue;
             const auto &p0 = at(ia, ic), &p1 = at(ic, ib), &p2 = at(ib, id), &p3 = at(id, ia);
             if (!p0 || !p1 || !p2 || !p3) continue;
             Quad q{*p0, *p1, *p2, *p3};
             if (!isConvex(q) || cornerDeviation(q) > 45) continue;
             double s = coverageScore(w, q, {&lines[ic], &lines[ib], &lines[id], &lines[ia]});
-            if (s > 0.25) out.push_back({q, s});
+            if (s <= 0.25) continue;
+            if (lines[ia].border || lines[ib].border || lines[ic].border || lines[id].border) {
+                if (area(q) >= kCutOutlineArea * w.size.area()) closedByBorder.push_back({q, s});
+            } else
+                out.push_back({q, s});
         }
     }
-    // Only the most promising are measured on the pixels.
-    std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
+    // Only the most promising are measured on the pixels; outlines closed by
+    // the border are measured besides, a few of them, so that they take no
+    // other outline's place.
+    auto byScore = [](const Scored& x, const Scored& y) { return x.score > y.score; };
+    std::sort(out.begin(), out.end(), byScore);
     if (out.size() > w.budget.pixelScored) out.resize(w.budget.pixelScored);
+    std::sort(closedByBorder.begin(), closedByBorder.end(), byScore);
+    if (closedByBorder.size() > kCutOutlinesScored) closedByBorder.resize(kCutOutlinesScored);
+    out.insert(out.end(), closedByBorder.begin(), closedByBorder.end());
     for (auto& c : out) c.score = scoreQuad(w, c.quad);
     // Outlines of edge regions as well: they catch a page whose side the line
     // search missed among stripes or clutter.
@@ -1444,6 +1564,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     Work w(bgrFull, side);
     const auto lines = findLines(w);
     auto found = candidates(w, lines);
+    // An outline closed by the frame's border that the request rules out
+    // (a receipt too narrow, a corner too far off square once cut) is
+    // dropped here, so that it takes no better-shaped outline's place.
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const Scored& c) { return endsAtBorder(w, c.quad) && !passes(c.quad, w.size, options); }),
+                found.end());
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
     // side well backed, the outer one is the page. On stills "well" leaves
@@ -1482,6 +1608,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             }
             if (outer.score < 0.8 * inner.score) continue;
             if (area(outer.quad) <= pickArea) continue;
+            if (endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad)) continue;
             const bool contains = depthInside(outer.quad, inner.quad) > -2;
             double parts[5];
             scoreQuad(w, outer.quad, parts);
@@ -1593,8 +1720,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
-        q = refineQuad(bgrFull, q, radius);
-        if (w.budget.refinePasses > 1) q = refineQuad(bgrFull, q, std::max(2.0, radius / 3));
+        q = refineQuad(bgrFull, q, radius, w.budget.contours);
+        if (w.budget.refinePasses > 1) q = refineQuad(bgrFull, q, std::max(2.0, radius / 3), w.budget.contours);
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
         if (bestScore <= 0) bestScore = c.score;

@@ -486,6 +486,27 @@ TEST(RectangleDetection, APageWhoseSideRunsAlongTheFramesBorderIsFoundWhole) {
     }
 }
 
+// A page reaching past the frame with one side wholly beyond it shows three
+// sides: the frame's border closes its outline, which is the page as far as
+// the photo shows it, on a plain or a noisy desk and whichever side is cut.
+TEST(RectangleDetection, APageWithASideWhollyBeyondTheFrameEndsAtTheBorder) {
+    const cv::Size size(800, 600);
+    const struct { const char* what; scenes::Corners page; double noise; } cases[] = {
+        {"bottom", {cv::Point2f(90, 50), cv::Point2f(700, 75), cv::Point2f(688, 614), cv::Point2f(100, 610)}, 0},
+        {"left, noisy", {cv::Point2f(-15, 80), cv::Point2f(600, 60), cv::Point2f(615, 540), cv::Point2f(-8, 555)}, 6},
+        {"top, tilted", {cv::Point2f(140, -12), cv::Point2f(690, -6), cv::Point2f(660, 560), cv::Point2f(120, 530)}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img = flatDesk(size, {c.page}, 225, 95);
+        if (c.noise > 0) img = withNoise(img, c.noise, 11);
+        auto found = pf::detectRectangles(img, anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(c.page, toPixels(found.front(), size)), 0.96);
+        EXPECT_GT(scenes::jaccard(c.page, largestReported(img)), 0.96);
+    }
+}
+
 // A magazine page with pictures printed to its left and right ends, on wood
 // planks lighter than the pictures: the planks beyond a picture's edge are
 // not more of the page, which already holds paper far brighter than them, so
