@@ -1174,7 +1174,7 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
-                     kFarBrighter = 60, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75;
+                     kFarBrighter = 60, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1189,8 +1189,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         // A side with the same paper on either side of it (a line of print
         // or a crease across a page that runs out of the frame) is no
         // paper's end either: it may only go out to the frame's border.
-        // Paper clipped to white shows nothing of what lies beyond.
-        const bool paperBeyond = cv::norm(inside - outside) < kNoChange && greyOf(outside) < kClipped;
+        // Paper clipped to white shows nothing of what lies beyond. Paper a
+        // little lighter beyond the side (the page lit unevenly) counts as
+        // the same when the side is to go well out: a lighter desk just
+        // beyond a page's end near the border does not carry it there.
+        const double change = cv::norm(inside - outside), lighter = greyOf(outside) - greyOf(inside);
+        const bool lighterPaper = lighter >= 0 && lighter < kBrighterOutside && change < kSameStrip;
+        const bool paperBeyond = (change < kNoChange || lighterPaper) && greyOf(outside) < kClipped;
         if (strip - greyOf(inside) < kBrighterOutside && !paperBeyond) continue;
         // A picture fills the page inwards from its edge; a thin dark band
         // along the side (the shadow under a page's edge) has the strip's
@@ -1233,6 +1238,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             // page runs on out of view, however far.
             const double reach = !border ? std::max(1.2 * across, 0.8 * cv::norm(b - a)) : paperBeyond ? 2 * across : 0.3 * across;
             if (oa < 2 || ob < 2 || shift > reach) continue;
+            if (paperBeyond && change >= kNoChange && shift < kFarOut * across) continue;
             Quad wider = out;
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;

@@ -486,15 +486,18 @@ double jaccardInView(const scenes::Corners& truth, const scenes::Corners& found,
     return either > 0 ? both / either : 0;
 }
 
-// A photo of a page on a light desk running out of the frame on its right,
-// a corner past the top: a line along its print has paper on either side and
-// is not the page's end, so the outline the capture takes runs on to the
-// frame's border, as far as the page is in view.
+// Photos of a page running out of the frame: on a light desk on its right,
+// a corner past the top, and on dark glass at the top and the bottom, lit
+// unevenly. A line along its print has paper on either side, the same or a
+// little lighter beyond it, and is not the page's end, so the outline the
+// capture takes runs on to the frame's border, as far as the page is in view.
 TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtLinesAcrossIt) {
-    const desk::Photo photo = desk::makePhoto(scenes::Light, 111);
-    const auto largest = largestReported(photo.scene.image);
-    ASSERT_TRUE(largest) << photo.recipe;
-    EXPECT_GT(jaccardInView(photo.scene.corners, *largest, photo.scene.image.size()), 0.95) << photo.recipe;
+    for (auto [kind, seed] : {std::pair{scenes::Light, 111u}, std::pair{scenes::Dark, 18u}}) {
+        const desk::Photo photo = desk::makePhoto(kind, seed);
+        const auto largest = largestReported(photo.scene.image);
+        ASSERT_TRUE(largest) << photo.recipe;
+        EXPECT_GT(jaccardInView(photo.scene.corners, *largest, photo.scene.image.size()), 0.95) << photo.recipe;
+    }
 }
 
 // Photos of a page on wood planks whose side runs just beyond the frame's
