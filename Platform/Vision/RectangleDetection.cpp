@@ -1219,6 +1219,70 @@ double brightestTenth(const Work& w, const Quad& q) {
     return g[g.size() * 9 / 10];
 }
 
+// Whether the strip from the side a→b out to the line na→nb (inward points
+// back from that line to the side) holds one colour: band by band from the
+// side outwards, each band's median colour (over a few rows, so that lines
+// of print do not count) stays within `tolerance` of the last one and within
+// twice that of `colour`, the strip just beyond the side. Paper ending on the
+// way is a step to the desk's colour.
+bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv::Point2d nb, cv::Point2d inward,
+                 const cv::Vec3d& colour, double tolerance) {
+    constexpr double kStep = 6;
+    const double depth = 0.5 * (cv::norm(na - a) + cv::norm(nb - b));
+    const int steps = std::max(2, int(depth / kStep));
+    const int n = std::max(12, int(cv::norm(b - a) / 3));
+    cv::Vec3d last = colour;
+    std::array<std::vector<double>, 3> ch;
+    for (int k = 1; k <= steps; ++k) {
+        for (auto& c : ch) c.clear();
+        for (int r = 0; r < 3; ++r) {
+            // Rows spread over the band, the last band kept clear of the line itself.
+            const double t = (k - 1 + (r + 0.5) / 3) / steps;
+            const cv::Point2d p = a + (na - a) * t, q = b + (nb - b) * t;
+            const cv::Point2d off = k == steps ? inward * 3.0 : cv::Point2d(0, 0);
+            for (int i = 0; i < n; ++i) {
+                const cv::Point2d x = p + (q - p) * (0.1 + 0.8 * (i + 0.5) / n) + off;
+                if (!w.inside(x, 1)) continue;
+                const cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(x.y), int(x.x));
+                for (int m = 0; m < 3; ++m) ch[m].push_back(c[m]);
+            }
+        }
+        if (ch[0].size() < 6) return false;
+        cv::Vec3d c;
+        for (int m = 0; m < 3; ++m) {
+            std::nth_element(ch[m].begin(), ch[m].begin() + long(ch[m].size() / 2), ch[m].end());
+            c[m] = ch[m][ch[m].size() / 2];
+        }
+        if (cv::norm(c - last) > tolerance || cv::norm(c - colour) > 2 * tolerance) return false;
+        last = c;
+    }
+    return true;
+}
+
+// Whether the sides of q next to side i, run on to the corners of `wider`
+// (q with side i moved out), still part the same two things: beyond q's
+// corners the change of colour across each stretch in view is at least half
+// the change across the side along q. A page running out of view carries its
+// sides on with it; seams or lines of a desk that continue a page's sides
+// beyond its corners have desk on either side.
+bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
+    constexpr double kBand = 4;
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25, wideCentre = (wider[0] + wider[1] + wider[2] + wider[3]) * 0.25;
+    const int corners[2] = {i, (i + 1) % 4};
+    const int far[2] = {(i + 3) % 4, (i + 2) % 4};
+    int measured = 0;
+    for (int k = 0; k < 2; ++k) {
+        const cv::Point2d corner = q[corners[k]], end = wider[corners[k]], other = q[far[k]];
+        cv::Point2d along, inward;
+        cv::Vec3d sideIn, sideOut, runIn, runOut;
+        if (!stripsAcross(w, other, corner, centre, kBand, sideIn, sideOut, along, inward)) continue;
+        if (!stripsAcross(w, corner, end, wideCentre, kBand, runIn, runOut, along, inward)) continue;
+        ++measured;
+        if (cv::norm(runIn - runOut) < 0.5 * cv::norm(sideIn - sideOut)) return false;
+    }
+    return measured > 0;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -1230,7 +1294,7 @@ double brightestTenth(const Work& w, const Quad& q) {
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
-                     kFarBrighter = 60, kPaperStep = 40;
+                     kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1242,7 +1306,17 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         cv::Vec3d inside, outside;
         if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, inward)) continue;
         const double strip = greyOf(outside);
-        if (strip - greyOf(inside) < kBrighterOutside) continue;
+        // A side with the same paper on either side of it (a line of print
+        // or a crease across a page that runs out of the frame) is no
+        // paper's end either: it may only go out to the frame's border.
+        // Paper clipped to white shows nothing of what lies beyond. Paper a
+        // little lighter beyond the side (the page lit unevenly) counts as
+        // the same when the side is to go well out: a lighter desk just
+        // beyond a page's end near the border does not carry it there.
+        const double change = cv::norm(inside - outside), lighter = greyOf(outside) - greyOf(inside);
+        const bool lighterPaper = lighter >= 0 && lighter < kBrighterOutside && change < kSameStrip;
+        const bool paperBeyond = (change < kNoChange || lighterPaper) && greyOf(outside) < kClipped;
+        if (strip - greyOf(inside) < kBrighterOutside && !paperBeyond) continue;
         // A picture fills the page inwards from its edge; a thin dark band
         // along the side (the shadow under a page's edge) has the strip's
         // brightness again just beyond it. Such a side may still be a column
@@ -1272,7 +1346,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         // must keep most of the score: the whiter sheet's own end, beyond a
         // glare or a shadow on the page, backs it far less.
         const double keep = strip - greyOf(inside) < kPaperStep ? 0.7 : 0.5;
-        double bestScore = keep * scoreQuad(w, out);
+        double bestScore = paperBeyond ? 0 : keep * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
             if (std::abs(l.dir.cross(along)) > maxTurn) continue;
@@ -1282,24 +1356,35 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
             const double shift = 0.5 * (oa + ob);
             const bool border = l.support < 0;
+            if (paperBeyond && !border) continue;
             // A picture may fill most of a page: the paper's end can lie well
             // beyond the picture's edge. The frame's border only stands in
-            // for a side just out of view.
-            const double reach = border ? 0.3 * across : std::max(1.2 * across, 0.8 * cv::norm(b - a));
+            // for a side just out of view, unless the side has paper on
+            // either side of it: the same paper up to the border says the
+            // page runs on out of view, however far.
+            const double reach = !border ? std::max(1.2 * across, 0.8 * cv::norm(b - a)) : paperBeyond ? 2 * across : 0.3 * across;
             if (oa < 2 || ob < 2 || shift > reach) continue;
+            if (paperBeyond && change >= kNoChange && shift < kFarOut * across) continue;
             Quad wider = out;
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
             cv::Vec3d within, beyond;
             if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(greyOf(within) - strip) > kSameStrip) continue;
             if (border) {
+                // Beyond a side that shows no change across it, the same
+                // paper runs all the way to the border and the neighbouring
+                // sides carry on with it, well backed.
+                if (paperBeyond && !(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) &&
+                                     sidesCarryOn(w, out, i, wider))) continue;
                 // Paper running out of view beyond a picture carries the
                 // page's sides on to the frame; a brighter desk beyond a
                 // page's side has no edge where the neighbouring sides would
                 // run on.
                 const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
                 const double seen = ea.visible + eb.visible;
-                if (seen > 0 && (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn) continue;
+                const double runsOn = seen > 0 ? (ea.support * ea.visible + eb.support * eb.visible) / seen : -1;
+                if (seen > 0 && runsOn < kRunsOn) continue;
+                if (paperBeyond && runsOn < kRunsOnFar) continue;
                 // Paper running out of view is the page's own: where the
                 // outline already holds paper far brighter than the strip,
                 // the strip is the desk beside a picture printed to the
@@ -1321,6 +1406,10 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             // column's edge ends it too, but with gaps.
             const double score = scoreQuad(w, wider);
             if (score > bestScore) best = wider, bestScore = score;
+        }
+        if (paperBeyond) {
+            if (atBorder) out = *atBorder;
+            continue;
         }
         // A duller sheet with ink of its own lies on what is brighter round
         // it (whiter paper, a book, a light cloth): its side stays.

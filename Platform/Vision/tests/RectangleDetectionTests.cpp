@@ -473,6 +473,33 @@ std::optional<scenes::Corners> largestReported(const cv::Mat& image) {
     return largest;
 }
 
+// The Jaccard index of an outline against the part of the true page inside
+// the frame: what an outline of a page cut by the frame can match at best.
+double jaccardInView(const scenes::Corners& truth, const scenes::Corners& found, cv::Size size) {
+    const float W = float(size.width), H = float(size.height);
+    const std::vector<cv::Point2f> frame{{0, 0}, {W, 0}, {W, H}, {0, H}}, page(truth.begin(), truth.end()),
+        mine(found.begin(), found.end());
+    std::vector<cv::Point2f> shown, common;
+    cv::intersectConvexConvex(page, frame, shown, true);
+    const double both = cv::intersectConvexConvex(shown, mine, common, true);
+    const double either = cv::contourArea(shown) + cv::contourArea(mine) - both;
+    return either > 0 ? both / either : 0;
+}
+
+// Photos of a page running out of the frame: on a light desk on its right,
+// a corner past the top, and on dark glass at the top and the bottom, lit
+// unevenly. A line along its print has paper on either side, the same or a
+// little lighter beyond it, and is not the page's end, so the outline the
+// capture takes runs on to the frame's border, as far as the page is in view.
+TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtLinesAcrossIt) {
+    for (auto [kind, seed] : {std::pair{scenes::Light, 111u}, std::pair{scenes::Dark, 18u}}) {
+        const desk::Photo photo = desk::makePhoto(kind, seed);
+        const auto largest = largestReported(photo.scene.image);
+        ASSERT_TRUE(largest) << photo.recipe;
+        EXPECT_GT(jaccardInView(photo.scene.corners, *largest, photo.scene.image.size()), 0.95) << photo.recipe;
+    }
+}
+
 // Photos of a page on wood planks whose side runs just beyond the frame's
 // border, nearly along it, so that only a seventh of it is in view: the
 // largest outline the capture's request reports is the page to its corner out
