@@ -1513,10 +1513,14 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     const int side = endAt[1] - endAt[0] == 1 ? endAt[0] : endAt[1];
     if (greyOf(bandInner) > greyOf(paper) && sheetOfItsOwn(w, inner, side, greyOf(paper), greyOf(bandInner)))
         return false;
+    // A card's rounded corner leaves the stretch of an end next to outer's
+    // corner without an edge on the side's line: the end must be backed from
+    // a third of the way along it on.
+    constexpr double kRounded = 1.0 / 3;
     for (auto [from, to] : {std::pair{b, ends[0]}, std::pair{a, ends[1]}}) {
         cv::Vec3d within, outside;
         if (!stripsAcross(w, from, to, centre, kBand, within, outside, dir, normal)) return false;
-        const SideEvidence e = sideEvidence(w, from, to, normal, false);
+        const SideEvidence e = sideEvidence(w, from + (to - from) * kRounded, to, normal, false);
         if (e.visible < 0.5 || e.support < kEndsBacked) return false;
         if (cv::norm(within - outside) < kSetOff || cv::norm(within - band) > kOnePrint) return false;
     }
