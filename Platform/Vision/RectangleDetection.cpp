@@ -1369,24 +1369,45 @@ std::array<double, 4> changesAcross(const Work& w, const Quad& q) {
 
 // Whether outer joins the sheet inner to a patch beside it rather than being
 // the page inner lies on. Paper ends in a change of colour on every side: an
-// outline with exactly one side showing hardly any change across it while
-// its others show a clear one, round a sheet that is set off from what
-// surrounds it on every side, closes that patch (a sheet under the page, a
-// lit stretch of desk) along a crease, a glare line or the run-on of a side.
+// outline with one side showing hardly any change across it while its others
+// show a clear one, round a sheet that is set off from what surrounds it on
+// every side, closes that patch (a sheet under the page, a lit stretch of
+// desk) along a crease, a glare line or the run-on of a side; one with two
+// such sides on the desk (not on the sheet's own paper) closes a patch of
+// desk along two of the desk's lines.
 bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kFlat = 20, kClearer = 3.5;
     const auto o = changesAcross(w, outer), in = changesAcross(w, inner);
-    int flat = 0;
-    double weakest = 1e18, nextWeakest = 1e18;
-    for (double c : o) {
-        if (c < 0) continue;
-        if (c < weakest) nextWeakest = weakest, weakest = c;
-        else nextWeakest = std::min(nextWeakest, c);
-        flat += c < kFlat;
-    }
-    if (flat != 1 || nextWeakest > 1e17 || nextWeakest < kClearer * weakest) return false;
+    std::vector<double> seen;
+    for (double c : o)
+        if (c >= 0) seen.push_back(c);
+    std::sort(seen.begin(), seen.end());
+    const std::size_t flat = std::size_t(std::count_if(seen.begin(), seen.end(), [&](double c) { return c < kFlat; }));
+    if (flat < 1 || flat > 2 || flat >= seen.size() || seen[flat] < kClearer * seen[flat - 1]) return false;
     for (double c : in)
         if (c >= 0 && c < kFlat) return false;
+    if (flat == 1) return true;
+    // Two sides without a change: the patch is desk the outline closes along
+    // two of the desk's lines (a cutting mat's grid), not more of the sheet's
+    // own paper, which a page cut by the frame shows along two sides near
+    // the frame's border round a part of it.
+    constexpr double kBand = 4, kOwnPaper = 30;
+    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    const cv::Point2d outerCentre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25;
+    std::vector<cv::Vec3d> paper;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (stripsAcross(w, inner[i], inner[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) paper.push_back(inside);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (o[std::size_t(i)] < 0 || o[std::size_t(i)] >= kFlat) continue;
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (!stripsAcross(w, outer[i], outer[(i + 1) % 4], outerCentre, kBand, inside, outside, along, inward)) return false;
+        for (const auto& p : paper)
+            if (cv::norm(inside - p) < kOwnPaper) return false;
+    }
     return true;
 }
 

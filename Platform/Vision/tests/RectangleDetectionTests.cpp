@@ -558,14 +558,17 @@ TEST(RectangleDetection, APageOnAClipboardIsFoundBelowTheBoardsManyCopies) {
     EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.95) << photo.recipe;
 }
 
-// An outline that joins the page to a patch beside it (exactly one side with
-// no change of colour across it) is not reported beside the page, so a
-// caller taking the largest outline gets the page.
+// An outline that joins the page to a patch beside it (one side with no
+// change of colour across it, or two lines of the desk: a cutting mat's grid
+// round a card) is not reported beside the page, so a caller taking the
+// largest outline gets the page.
 TEST(RectangleDetection, AnOutlineJoiningThePageToAPatchBesideItIsNotReported) {
-    const shots::Photo photo = shots::makePhoto("dark", 327, cv::Size(1600, 1200));
-    const auto largest = largestReported(photo.image);
-    ASSERT_TRUE(largest) << photo.recipe;
-    EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.95) << photo.recipe;
+    for (int seed : {327, 306}) {
+        const shots::Photo photo = shots::makePhoto("dark", seed, cv::Size(1600, 1200));
+        const auto largest = largestReported(photo.image);
+        ASSERT_TRUE(largest) << photo.recipe;
+        EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.95) << photo.recipe;
+    }
 }
 
 // One outline per object: no two outlines reported are near copies of each
