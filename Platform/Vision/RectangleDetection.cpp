@@ -1543,7 +1543,13 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         if (!stripsAcross(w, from, to, centre, kBand, within, outside, dir, normal)) return false;
         const SideEvidence e = sideEvidence(w, from + (to - from) * kRounded, to, normal, false);
         if (e.visible < 0.5 || e.support < kEndsBacked) return false;
-        if (cv::norm(within - outside) < kSetOff || cv::norm(within - band) > kOnePrint) return false;
+        if (cv::norm(within - outside) < kSetOff) return false;
+        // The end shows the band's print: its colour, or, where light falls
+        // unevenly along the band, one far nearer to it than to the paper
+        // within and nearer than to what lies beyond the end.
+        const double fromBand = cv::norm(within - band);
+        if (fromBand > kOnePrint && (2 * fromBand >= cv::norm(within - paper) || fromBand >= cv::norm(within - outside)))
+            return false;
     }
     return true;
 }

@@ -664,6 +664,11 @@ TEST(RectangleDetection, ACardsRoundedCornersDoNotCutItsHeaderBandOff) {
     expectShotFound("fabric", 10);
 }
 
+// A card's header band lit unevenly along it (a window's light, a hand's
+// shadow) shows a brighter green at its ends than along its outer edge: the
+// band, on a green cutting mat, is still the card's.
+TEST(RectangleDetection, AHeaderBandLitUnevenlyAlongItIsPartOfTheCard) { expectShotFound("dark", 329); }
+
 // Overexposed photos of white paper on a light desk, where the page and the
 // desk are both clipped to white along part of a side: what shows of the
 // side is judged on its own, and a side seen only near its ends still meets
