@@ -1458,24 +1458,45 @@ std::array<double, 4> changesAcross(const Work& w, const Quad& q) {
 
 // Whether outer joins the sheet inner to a patch beside it rather than being
 // the page inner lies on. Paper ends in a change of colour on every side: an
-// outline with exactly one side showing hardly any change across it while
-// its others show a clear one, round a sheet that is set off from what
-// surrounds it on every side, closes that patch (a sheet under the page, a
-// lit stretch of desk) along a crease, a glare line or the run-on of a side.
+// outline with one side showing hardly any change across it while its others
+// show a clear one, round a sheet that is set off from what surrounds it on
+// every side, closes that patch (a sheet under the page, a lit stretch of
+// desk) along a crease, a glare line or the run-on of a side; one with two
+// such sides on the desk (not on the sheet's own paper) closes a patch of
+// desk along two of the desk's lines.
 bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kFlat = 20, kClearer = 3.5;
     const auto o = changesAcross(w, outer), in = changesAcross(w, inner);
-    int flat = 0;
-    double weakest = 1e18, nextWeakest = 1e18;
-    for (double c : o) {
-        if (c < 0) continue;
-        if (c < weakest) nextWeakest = weakest, weakest = c;
-        else nextWeakest = std::min(nextWeakest, c);
-        flat += c < kFlat;
-    }
-    if (flat != 1 || nextWeakest > 1e17 || nextWeakest < kClearer * weakest) return false;
+    std::vector<double> seen;
+    for (double c : o)
+        if (c >= 0) seen.push_back(c);
+    std::sort(seen.begin(), seen.end());
+    const std::size_t flat = std::size_t(std::count_if(seen.begin(), seen.end(), [&](double c) { return c < kFlat; }));
+    if (flat < 1 || flat > 2 || flat >= seen.size() || seen[flat] < kClearer * seen[flat - 1]) return false;
     for (double c : in)
         if (c >= 0 && c < kFlat) return false;
+    if (flat == 1) return true;
+    // Two sides without a change: the patch is desk the outline closes along
+    // two of the desk's lines (a cutting mat's grid), not more of the sheet's
+    // own paper, which a page cut by the frame shows along two sides near
+    // the frame's border round a part of it.
+    constexpr double kBand = 4, kOwnPaper = 30;
+    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    const cv::Point2d outerCentre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25;
+    std::vector<cv::Vec3d> paper;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (stripsAcross(w, inner[i], inner[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) paper.push_back(inside);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (o[std::size_t(i)] < 0 || o[std::size_t(i)] >= kFlat) continue;
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (!stripsAcross(w, outer[i], outer[(i + 1) % 4], outerCentre, kBand, inside, outside, along, inward)) return false;
+        for (const auto& p : paper)
+            if (cv::norm(inside - p) < kOwnPaper) return false;
+    }
     return true;
 }
 
@@ -1602,12 +1623,22 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     const int side = endAt[1] - endAt[0] == 1 ? endAt[0] : endAt[1];
     if (greyOf(bandInner) > greyOf(paper) && sheetOfItsOwn(w, inner, side, greyOf(paper), greyOf(bandInner)))
         return false;
+    // A card's rounded corner leaves the stretch of an end next to outer's
+    // corner without an edge on the side's line: the end must be backed from
+    // a third of the way along it on.
+    constexpr double kRounded = 1.0 / 3;
     for (auto [from, to] : {std::pair{b, ends[0]}, std::pair{a, ends[1]}}) {
         cv::Vec3d within, outside;
         if (!stripsAcross(w, from, to, centre, kBand, within, outside, dir, normal)) return false;
-        const SideEvidence e = sideEvidence(w, from, to, normal, false);
+        const SideEvidence e = sideEvidence(w, from + (to - from) * kRounded, to, normal, false);
         if (e.visible < 0.5 || e.support < kEndsBacked) return false;
-        if (cv::norm(within - outside) < kSetOff || cv::norm(within - band) > kOnePrint) return false;
+        if (cv::norm(within - outside) < kSetOff) return false;
+        // The end shows the band's print: its colour, or, where light falls
+        // unevenly along the band, one far nearer to it than to the paper
+        // within and nearer than to what lies beyond the end.
+        const double fromBand = cv::norm(within - band);
+        if (fromBand > kOnePrint && (2 * fromBand >= cv::norm(within - paper) || fromBand >= cv::norm(within - outside)))
+            return false;
     }
     return true;
 }

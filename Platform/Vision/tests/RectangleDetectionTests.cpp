@@ -585,14 +585,17 @@ TEST(RectangleDetection, APageOnAClipboardIsFoundBelowTheBoardsManyCopies) {
     EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.95) << photo.recipe;
 }
 
-// An outline that joins the page to a patch beside it (exactly one side with
-// no change of colour across it) is not reported beside the page, so a
-// caller taking the largest outline gets the page.
+// An outline that joins the page to a patch beside it (one side with no
+// change of colour across it, or two lines of the desk: a cutting mat's grid
+// round a card) is not reported beside the page, so a caller taking the
+// largest outline gets the page.
 TEST(RectangleDetection, AnOutlineJoiningThePageToAPatchBesideItIsNotReported) {
-    const shots::Photo photo = shots::makePhoto("dark", 327, cv::Size(1600, 1200));
-    const auto largest = largestReported(photo.image);
-    ASSERT_TRUE(largest) << photo.recipe;
-    EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.95) << photo.recipe;
+    for (int seed : {327, 306}) {
+        const shots::Photo photo = shots::makePhoto("dark", seed, cv::Size(1600, 1200));
+        const auto largest = largestReported(photo.image);
+        ASSERT_TRUE(largest) << photo.recipe;
+        EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.95) << photo.recipe;
+    }
 }
 
 // One outline per object: no two outlines reported are near copies of each
@@ -612,13 +615,14 @@ TEST(RectangleDetection, NoTwoReportedOutlinesAreNearCopies) {
 
 namespace {
 
-// A white card with rounded corners on a brown desk of nearly the band's
-// brightness, with a blue band along its top side, printed on the card up to
-// its edge or lying across the whole desk beside it (a stripe of the desk),
-// seen in perspective, with a little noise.
-cv::Mat cardWithBand(const scenes::Corners& card, bool printed, cv::Size size) {
+// A white card with corners rounded by `radius` (card pixels, the card being
+// 540 by 340) on a brown desk of nearly the band's brightness, with a blue
+// band along its top side, printed on the card up to its edge or lying
+// across the whole desk beside it (a stripe of the desk), seen in
+// perspective, with a little noise.
+cv::Mat cardWithBand(const scenes::Corners& card, bool printed, cv::Size size, int radius = 30) {
     const cv::Size flat(540, 340);
-    const int radius = 30, band = int(0.18 * flat.height), reach = 400;
+    const int band = int(0.18 * flat.height), reach = 400;
     const cv::Scalar blue(175, 95, 25), white = cv::Scalar::all(238);
     // The card and what lies round it, upright, `reach` pixels of desk on
     // every side.
@@ -673,6 +677,25 @@ TEST(RectangleDetection, ABandPrintedToThePagesEdgeStaysInsideThePage) {
 // the header's outer edge against the wood is far weaker in brightness than
 // the white against the header, but it is the card's side.
 TEST(RectangleDetection, ACardsHeaderBandOnWoodIsPartOfTheCard) { expectShotFound("wood", 1); }
+
+// A card's rounded corners leave the ends of its header band without an
+// edge next to the card's corners, over much of their length: the band is
+// still the card's, on a drawn card with well rounded corners and on a photo
+// of a white card with a green header on twill.
+TEST(RectangleDetection, ACardsRoundedCornersDoNotCutItsHeaderBandOff) {
+    const cv::Size size(800, 600);
+    const scenes::Corners card{cv::Point2f(150, 130), cv::Point2f(655, 175), cv::Point2f(630, 480), cv::Point2f(125, 435)};
+    auto found = pf::detectRectangles(cardWithBand(card, true, size, 38), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(card, toPixels(found.front(), size)), 0.97);
+    expectShotFound("fabric", 10);
+}
+
+// A card's header band lit unevenly along it (a window's light, a hand's
+// shadow) shows a brighter green at its ends than along its outer edge: the
+// band, on a green cutting mat, is still the card's.
+TEST(RectangleDetection, AHeaderBandLitUnevenlyAlongItIsPartOfTheCard) { expectShotFound("dark", 329); }
+
 // Overexposed photos of white paper on a light desk, where the page and the
 // desk are both clipped to white along part of a side: what shows of the
 // side is judged on its own, and a side seen only near its ends still meets
