@@ -9,11 +9,27 @@
 #include <opencv2/imgproc.hpp>
 #include <webp/decode.h>
 
+#include <malloc.h>
+
 #include <map>
 #include <mutex>
 
 namespace pf {
 namespace {
+
+// Photos run to tens of megapixels, and detecting, correcting and filtering
+// one makes and frees several full-size buffers. glibc hands every block
+// above its mmap threshold (32 MB at most by default, less than one 12-MP
+// BGRA photo) back to the system on free, so the next photo's buffers are
+// faulted in again page by page; on a virtual machine that costs more than
+// the work done in them (a 12-MP still detection: about 250 ms against 80).
+// Blocks up to 256 MB come from the heap instead and are reused, and the
+// heap gives memory back once 512 MB lie free at its top.
+[[maybe_unused]] const bool kLargeBuffersReused = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+}();
 
 bool isJPEG(const std::vector<std::uint8_t>& b) { return b.size() > 3 && b[0] == 0xFF && b[1] == 0xD8; }
 

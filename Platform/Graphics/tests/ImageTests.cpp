@@ -3,6 +3,7 @@
 #include "tests/support/TempSandbox.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -62,6 +63,25 @@ TEST(Geometry, StringFormsRoundTripAndRejectGarbage) {
     EXPECT_EQ(pointFromString("{a, b}"), Point{});
     EXPECT_EQ(rectFromString("{{1, 2}, {3}}"), Rect{});
     EXPECT_EQ(sizeFromString(""), Size{});
+}
+
+// A 12-MP photo's full-size buffers come from the heap, where a freed one
+// is reused by the next photo, not from blocks of their own that go back
+// to the system on free and are faulted in again each time.
+TEST(Image, FullSizePhotoBuffersAreReusedFromTheHeap) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own blocks";
+#else
+    auto image = Image::fromMat(cv::Mat(8, 8, CV_8UC4, cv::Scalar::all(0)));  // the image layer is loaded
+    ASSERT_TRUE(image);
+    const auto before = mallinfo2().hblkhd;
+    {
+        cv::Mat photo(3024, 4032, CV_8UC4);
+        photo.setTo(cv::Scalar::all(1));
+        EXPECT_EQ(mallinfo2().hblkhd, before) << "bytes in blocks of their own";
+    }
+    EXPECT_EQ(mallinfo2().hblkhd, before);
+#endif
 }
 
 TEST(Image, PngRoundTripKeepsPixelsAndAlpha) {
