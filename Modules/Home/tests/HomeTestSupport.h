@@ -72,16 +72,20 @@ protected:
     // Runs the clock in small steps until `done`, for work that hops between
     // the library's queue and the main queue.
     // The library's queues run on real threads: on a loaded machine the
-    // steps can run out before an import is written, so the last step waits
-    // in real time for the work in flight (and for `done`) before giving up.
+    // steps can run out before an import is written, so the last steps wait
+    // in real time for the work in flight (and for `done`) before giving up,
+    // a hop at a time: between hops no work is in flight until the main
+    // queue has passed the work on.
     bool waitFor(const std::function<bool()>& done, int steps = 200) {
         for (int i = 0; i < steps; ++i) {
             if (done()) return true;
             driver.run(0.1);
         }
-        pf::RunLoop::main().runUntil(
-            [&] { return done() || pf::RunLoop::main().backgroundWorkInFlight() == 0; }, 30);
-        driver.run(0.1);
+        for (int hop = 0; hop < 20 && !done(); ++hop) {
+            pf::RunLoop::main().runUntil(
+                [&] { return done() || pf::RunLoop::main().backgroundWorkInFlight() == 0; }, 30);
+            driver.run(0.1);
+        }
         return done();
     }
     std::vector<std::string> events() const { return DXAnalyticsService::shared().eventNames(); }
