@@ -534,15 +534,22 @@ TEST(RectangleDetection, APageWithASideWhollyBeyondTheFrameEndsAtTheBorder) {
     }
 }
 
+// The largest outline the capture's request reports on a generated desk
+// photo (the one the mixed detection takes) matches its true page.
+void expectDeskPhotoFound(int kind, unsigned seed, double atLeast) {
+    const desk::Photo photo = desk::makePhoto(kind, seed);
+    SCOPED_TRACE(photo.recipe);
+    const auto largest = largestReported(photo.scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), atLeast);
+}
+
 // A magazine page with pictures printed to its left and right ends, on wood
 // planks lighter than the pictures: the planks beyond a picture's edge are
 // not more of the page, which already holds paper far brighter than them, so
 // the page's sides are not widened to the frame across the desk.
 TEST(RectangleDetection, APicturePrintedToThePagesEndIsNotWidenedAcrossTheDesk) {
-    const desk::Photo photo = desk::makePhoto(scenes::Wood, 30);
-    const auto largest = largestReported(photo.scene.image);
-    ASSERT_TRUE(largest) << photo.recipe;
-    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.9) << photo.recipe;
+    expectDeskPhotoFound(scenes::Wood, 30, 0.9);
 }
 
 // A clipboard's outline comes in many near copies (a side on the wood grain
@@ -568,10 +575,7 @@ TEST(RectangleDetection, NoCopyOfABoardsOutlineIsReportedBesideTheSheetOnIt) {
 // below, whose own far end backs a wider outline much less than the page's
 // sides back the page, so the page keeps its sides.
 TEST(RectangleDetection, APageOnWhiterPaperIsNotWidenedToThePaperBelowsEnd) {
-    const desk::Photo photo = desk::makePhoto(scenes::Dark, 127);
-    const auto largest = largestReported(photo.scene.image);
-    ASSERT_TRUE(largest) << photo.recipe;
-    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.95) << photo.recipe;
+    expectDeskPhotoFound(scenes::Dark, 127, 0.95);
 }
 
 // A page on a clipboard on wood whose clip breaks one of its sides: the
@@ -579,10 +583,7 @@ TEST(RectangleDetection, APageOnWhiterPaperIsNotWidenedToThePaperBelowsEnd) {
 // and fills the head of the candidates, yet the page is the sheet on the
 // board and the largest outline the capture's request reports.
 TEST(RectangleDetection, APageOnAClipboardIsFoundBelowTheBoardsManyCopies) {
-    const desk::Photo photo = desk::makePhoto(scenes::Wood, 8);
-    const auto largest = largestReported(photo.scene.image);
-    ASSERT_TRUE(largest) << photo.recipe;
-    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), 0.95) << photo.recipe;
+    expectDeskPhotoFound(scenes::Wood, 8, 0.95);
 }
 
 // An outline that joins the page to a patch beside it (one side with no
