@@ -1436,6 +1436,23 @@ bool onSomething(const Work& w, const Quad& q) {
     return measured >= 3;
 }
 
+// Whether q is a picture rather than a sheet: on every side in view the
+// strip just inside is far darker than the strip just outside (paper round
+// a picture, or the desk where the picture is printed to the page's end).
+bool darkerAllRound(const Work& w, const Quad& q) {
+    constexpr double kDarkerInside = 40, kBand = 4;
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    int measured = 0;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) continue;
+        if (greyOf(outside) - greyOf(inside) < kDarkerInside) return false;
+        ++measured;
+    }
+    return measured >= 3;
+}
+
 // The change of colour across each side of q (strips a few pixels either
 // side), negative for a side mostly out of view. A side counts with the
 // clearer of its two halves: a shadow band or a picture along part of it
@@ -1475,6 +1492,11 @@ bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
     if (flat < 1 || flat > 2 || flat >= seen.size() || seen[flat] < kClearer * seen[flat - 1]) return false;
     for (double c : in)
         if (c >= 0 && c < kFlat) return false;
+    // A picture, far darker than what lies round it on every side, is no
+    // sheet: the outline round it may be the page it is printed on to the
+    // page's end, pale paper whose far side shows little change of colour
+    // on a pale desk.
+    if (darkerAllRound(w, inner)) return false;
     if (flat == 1) return true;
     // Two sides without a change: the patch is desk the outline closes along
     // two of the desk's lines (a cutting mat's grid), not more of the sheet's

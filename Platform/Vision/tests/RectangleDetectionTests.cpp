@@ -330,6 +330,36 @@ TEST(RectangleDetection, APageOnAPaleSheetIsNotTakenForAPictureInIt) {
         << "sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
 
+// A pale page on a pale desk holds a dark picture printed to its left end,
+// across its whole height. The page's right side shows little change of
+// colour, paper against a desk of nearly its shade, the way an outline
+// closing a patch beside a sheet does; but the picture is far darker than
+// the paper and the desk all round it, no sheet, and the page round it is
+// what is found.
+TEST(RectangleDetection, APicturePrintedToAPalePagesEndIsNotTakenForTheSheet) {
+    const cv::Size size(1000, 750);
+    const scenes::Corners page{cv::Point2f(120, 60), cv::Point2f(880, 110), cv::Point2f(840, 700), cv::Point2f(90, 650)};
+    const scenes::Corners picture{page[0], page[0] + (page[1] - page[0]) * 0.45f, page[3] + (page[2] - page[3]) * 0.45f,
+                                  page[3]};
+    cv::Mat img(size, CV_8UC3, cv::Scalar(219, 214, 212));
+    auto fill = [&](const scenes::Corners& corners, cv::Scalar colour) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : corners) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(img, poly, colour, cv::LINE_AA);
+    };
+    fill(page, cv::Scalar(228, 222, 208));
+    fill(picture, cv::Scalar(100, 45, 120));
+    // Glare washes out the lower end of the page's right side.
+    const cv::Point2f glare = page[1] + (page[2] - page[1]) * 0.85f;
+    cv::circle(img, cv::Point(int(glare.x), int(glare.y)), 50, cv::Scalar(228, 222, 208), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    const cv::Mat photo = withNoise(img, 3, 5);
+    auto found = pf::detectRectangles(photo, anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+        << "picture " << scenes::jaccard(picture, toPixels(found.front(), size));
+}
+
 namespace {
 
 // A page on a desk whose sides change polarity along their length: the
