@@ -442,10 +442,13 @@ std::vector<Line> findLines(const Work& w) {
     // A side of bent or wavy paper, or one broken by a fingertip, is found as
     // two lines at a slight angle that meet end to end: each alone reaches
     // only part way to the page's corners. On stills, lines that follow on
-    // from each other without overlapping, nearly parallel, and whose facing
-    // ends lie close to the other line are joined into one.
+    // from each other, nearly parallel, and whose facing ends lie close to
+    // the other line are joined into one. They may overlap by a few pixels:
+    // the two pages of an open book, or the halves of a folded page, each
+    // give one line along the top, and where the pages meet at the fold
+    // each line takes in a little of the other's edge.
     if (w.budget.contours) {
-        const double joinAngle = std::sin(2.5 * kPi / 180), joinDistance = 3.5;
+        const double joinAngle = std::sin(2.5 * kPi / 180), joinDistance = 3.5, joinOverlap = 8;
         std::vector<char> gone(lines.size(), 0);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (gone[i] || lines[i].covered.empty()) continue;
@@ -464,8 +467,8 @@ std::vector<Line> findLines(const Work& w) {
                 // b after a, or before it; the facing ends are a's last and
                 // b's first in a's direction, or the other way round.
                 cv::Point2d aEnd, bEnd;
-                if (t0 >= a.covered.back().second - 2) aEnd = a1, bEnd = bNear;
-                else if (t1 <= a.covered.front().first + 2) aEnd = a0, bEnd = bFar;
+                if (t0 >= a.covered.back().second - joinOverlap) aEnd = a1, bEnd = bNear;
+                else if (t1 <= a.covered.front().first + joinOverlap) aEnd = a0, bEnd = bFar;
                 else continue;
                 if (a.distance(bEnd) > joinDistance || b.distance(aEnd) > joinDistance) continue;
                 for (const auto& [p, q] : b.ends) {

@@ -574,6 +574,16 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast) {
     EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), atLeast);
 }
 
+// The tops of an open book's two pages, or of the halves of a page folded
+// across its width, are found as two lines that overlap by a few pixels
+// where the pages meet: joined, they give the outline of the whole spread or
+// the whole page rather than of one page or one half.
+TEST(RectangleDetection, LinesOverlappingWherePagesMeetAreJoinedIntoOneSide) {
+    const shots::Photo spread = shots::makePhoto("light", 327, shots::frameSize("4:3", 327));
+    EXPECT_GT(scenes::jaccard(spread.corners, largestReported(spread.image)), 0.95) << spread.recipe;
+    expectDeskPhotoFound(scenes::Light, 47, 0.9);
+}
+
 // A magazine page with pictures printed to its left and right ends, on wood
 // planks lighter than the pictures: the planks beyond a picture's edge are
 // not more of the page, which already holds paper far brighter than them, so
