@@ -680,13 +680,49 @@ bool endsAtBorder(const Work& w, const Quad& q) {
     return false;
 }
 
+// Whether the side a→b, with its unit normal, is a line of the desk's own
+// pattern (a plank's seam, a stripe): lines 5.5 to 10.5 pixels to both
+// sides of it are backed along it as well (the third lowest of the six more
+// than half), not only beyond it as beside a page's side along a striped
+// cloth.
+bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+    std::array<double, 6> offset{};
+    int k = 0;
+    for (double shift : {5.5, 8.0, 10.5})
+        for (double sign : {-1.0, 1.0}) {
+            const cv::Point2d off = normal * (sign * shift);
+            offset[k++] = sideEvidence(w, a + off, b + off, normal, false).support;
+        }
+    std::nth_element(offset.begin(), offset.begin() + 2, offset.end());
+    return offset[2] > 0.5;
+}
+
+// Whether a side of q not along the frame's border is a line of the desk's
+// pattern (see desksPatternLine).
+bool hasPatternSide(const Work& w, const Quad& q) {
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        if (alongBorder(a, b, w.size, 0.75)) continue;
+        const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        cv::Point2d normal(-d.y, d.x);
+        if (normal.dot(centre - a) < 0) normal = -normal;
+        if (desksPatternLine(w, a, b, normal)) return true;
+    }
+    return false;
+}
+
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     double minSupport = 1, sumSupport = 0, extension = 0, visible = 0;
-    // The run-on before the desk's pattern is taken off: the nested-outline
-    // rule asks the outer outline to end at its corners in full.
+    // The run-on before the desk's pattern is taken off, and with only a
+    // pattern that backs the offset lines on both sides of the side taken
+    // off (grain or stripes past the corners, desk on either hand): the
+    // nested-outline rule asks the outer outline to end at its corners by
+    // one of these.
     double rawExtension = 0;
+    double patternedExtension = 0;
     cv::Vec3d in(0, 0, 0), out(0, 0, 0);
     int colourSamples = 0;
     // On stills, a side along the frame's border (see frameBorders) stands
@@ -723,19 +759,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
                                                                : sideEvidence(w, a, a + d * stretch, normal, false);
             if (end.visible > 0 && end.support < 0.25) return 0;
         }
-        if (cutOutline) {
-            std::array<double, 6> offset{};
-            int k = 0;
-            for (double shift : {5.5, 8.0, 10.5})
-                for (double sign : {-1.0, 1.0}) {
-                    const cv::Point2d off = normal * (sign * shift);
-                    offset[k++] = sideEvidence(w, a + off, b + off, normal, false).support;
-                }
-            // The third lowest: backed on both sides of the line, not only
-            // beyond it (a page's side along a striped cloth).
-            std::nth_element(offset.begin(), offset.begin() + 2, offset.end());
-            if (offset[2] > 0.5) return 0;
-        }
+        if (cutOutline && desksPatternLine(w, a, b, normal)) return 0;
         // A side seen over a sliver is backed by little: its support counts
         // in proportion to what it shows.
         e.support *= std::min(1.0, e.visible / visibleShareNeeded(w));
@@ -760,7 +784,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             // lines closer than that are backed by the run-on itself (a mat's
             // grid line or a plank seam beside the side) rather than by a
             // pattern.
-            double pattern = 0;
+            double pattern = 0, patternBothSides = 0;
             if (w.budget.polarityRuns && runOn > 0.5) {
                 std::vector<double> offset;
                 for (double shift : {5.5, 8.0, 10.5})
@@ -771,11 +795,13 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
                         const double ps = pb.visible + pa.visible;
                         offset.push_back(ps > 0 ? (pb.support * pb.visible + pa.support * pa.visible) / ps : 0);
                     }
-                std::nth_element(offset.begin(), offset.begin() + long(offset.size() / 2), offset.end());
+                std::sort(offset.begin(), offset.end());
                 pattern = std::min(1.0, offset[offset.size() / 2]);
+                patternBothSides = std::min(1.0, offset[2]);
             }
             extension += std::max(0.0, runOn - 0.5) * 2 * (1 - pattern);
             rawExtension += std::max(0.0, runOn - 0.5) * 2;
+            patternedExtension += std::max(0.0, runOn - 0.5) * 2 * (1 - patternBothSides);
         }
     }
     double meanSupport = sumSupport / (4 - cut);
@@ -791,7 +817,8 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     int outside = 0;
     for (const auto& p : q) outside += !w.inside(p, -0.01 * std::max(w.size.width, w.size.height));
     const double trust = std::pow(0.92, outside + 2 * cut);
-    if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = rawExtension;
+    if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = rawExtension,
+                 parts[5] = patternedExtension;
     return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
 }
 
@@ -1736,6 +1763,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const Scored& inner = found.front();
         std::size_t pick = 0;
         bool pickedBand = false;
+        // Whether the inner outline is a sheet on something darker, measured
+        // once for all the outlines round it.
+        signed char onDarker = -1;
+        auto innerOnSomething = [&] {
+            if (onDarker < 0) onDarker = onSomething(w, inner.quad) ? 1 : 0;
+            return onDarker == 1;
+        };
         double pickArea = bandBase > 0 ? std::max(bandBase * 1.25, area(inner.quad)) : area(inner.quad) * 1.25;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Scored& outer = found[i];
@@ -1754,12 +1788,20 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (outer.score < 0.8 * inner.score) continue;
             if (area(outer.quad) <= pickArea) continue;
             if (endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad)) continue;
-            const bool contains = depthInside(outer.quad, inner.quad) > -2;
-            double parts[5];
+            if (depthInside(outer.quad, inner.quad) <= -2) continue;
+            double parts[6];
             scoreQuad(w, outer.quad, parts);
-            if (contains && parts[1] >= weakestSide && parts[4] < 0.5 &&
-                !(w.budget.widen && (onSomething(w, inner.quad) || joinsPatch(w, outer.quad, inner.quad) ||
-                                     sheetBelow(w, outer.quad, inner.quad))))
+            // The outer outline ends at its corners: its lines run on past
+            // them by little, or on stills by little once a pattern backing
+            // lines on both sides of them past the corners is taken off (a
+            // page lying along a desk's grain), unless one of its sides is
+            // itself a line of the pattern (an outline closed along a
+            // plank's seam beyond the page, or a board's edge beyond a sheet).
+            const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
+            if (parts[1] >= weakestSide && endsAtCorners &&
+                !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
+                                     sheetBelow(w, outer.quad, inner.quad))) &&
+                (parts[4] < 0.5 || !hasPatternSide(w, outer.quad)))
                 pick = i, pickArea = area(outer.quad), pickedBand = false;
         }
         if (pick) {

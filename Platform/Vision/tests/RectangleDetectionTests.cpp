@@ -592,6 +592,16 @@ TEST(RectangleDetection, APicturePrintedToThePagesEndIsNotWidenedAcrossTheDesk) 
     expectDeskPhotoFound(scenes::Wood, 30, 0.9);
 }
 
+// Pages on wooden planks whose grain runs along two of their sides: the
+// page's lines run on past its corners only as every line beside them does
+// along the grain. A form whose printed table scores better than the page
+// (fingers and their shadow hide part of one side) is still taken round the
+// table; a sheet is not taken inside an outline closed along a plank's seam
+// beyond it, whose other sides run on from the sheet's.
+TEST(RectangleDetection, APageAlongTheGrainIsTakenRoundWhatItHoldsButNotToASeam) {
+    for (unsigned seed : {157u, 155u}) expectDeskPhotoFound(scenes::Wood, seed, 0.95);
+}
+
 // A clipboard's outline comes in many near copies (a side on the wood grain
 // beside it, a corner on the next plank seam): none of them is reported once
 // the sheet on the board is found, however low it ranks.
