@@ -98,7 +98,7 @@ protected:
     }
     // One frame and a tap on the shutter; waits until the loading cover is gone.
     void shoot() {
-        ASSERT_TRUE(screen->camera()->captureSession()->deliverNextFrame());
+        ASSERT_TRUE(deliverFrame());
         driver.run(0.2);
         ASSERT_TRUE(driver.tap(driver.findByLabel("Shutter")));
         ASSERT_TRUE(modeltest::runUntil([&] { return !screen->isCapturing() && !dxt_loadingView(*screen->view())->superview(); }, 60));

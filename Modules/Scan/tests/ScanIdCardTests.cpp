@@ -34,7 +34,7 @@ protected:
     std::shared_ptr<DXScanIdCardModeController> showIdCardMode() { return showMode<DXScanIdCardModeController>("ID Card"); }
     // One frame and a tap on the shutter; waits until the capture ends.
     void shoot() {
-        screen->camera()->captureSession()->deliverNextFrame();
+        ASSERT_TRUE(deliverFrame());
         driver.run(0.2);
         ASSERT_TRUE(driver.tap(driver.findByLabel("Shutter")));
         ASSERT_TRUE(modeltest::runUntil([&] { return !screen->isCapturing(); }, 30));

@@ -33,7 +33,7 @@ protected:
     // One frame, then a tap on the shutter; true when a page was stored.
     bool shoot() {
         std::optional<bool> stored;
-        screen->camera()->captureSession()->deliverNextFrame();
+        if (!deliverFrame()) return false;
         driver.run(0.2);
         screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
         bool done = modeltest::runUntil([&] { return stored.has_value() && !screen->isCapturing(); });
@@ -100,7 +100,7 @@ TEST_F(ScanMainScreenTest, OpensInBatchAndSwitchesByTapAndSwipeUntilABatchHoldsP
 
     // A stored batch page locks the bar: only "Batch" shows, taps and swipes
     // do nothing.
-    screen->camera()->captureSession()->deliverNextFrame();
+    ASSERT_TRUE(deliverFrame());
     driver.run(0.2);
     ASSERT_TRUE(driver.tap(driver.findByLabel("Shutter")));
     ASSERT_TRUE(modeltest::runUntil([&] { return batch()->saveButton()->badge() == 1 && !screen->isCapturing(); }));
@@ -158,7 +158,7 @@ TEST_F(ScanMainScreenTest, ACapturedBatchPageFliesFromItsOutlineIntoTheThumbnail
     show();
     auto b = batch();
     ASSERT_TRUE(b);
-    screen->camera()->captureSession()->deliverNextFrame();
+    ASSERT_TRUE(deliverFrame());
     driver.run(0.2);
     std::optional<bool> stored;
     screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
@@ -283,7 +283,7 @@ TEST_F(ScanMainScreenTest, ARefusedPageShowsTheCapacityToastAndCountsNothing) {
     show();
     DXImageFolderAgg::setFreeSpaceOverride(1024);
     std::optional<bool> stored;
-    screen->camera()->captureSession()->deliverNextFrame();
+    ASSERT_TRUE(deliverFrame());
     driver.run(0.2);
     screen->captureToModelWithIsAuto(false, [&](bool ok) { stored = ok; });
     ASSERT_TRUE(modeltest::runUntil([&] { return stored.has_value(); }));

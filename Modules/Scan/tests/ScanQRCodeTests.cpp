@@ -57,7 +57,7 @@ TEST_F(ScanQRCodeTest, AFilmedCodeIsFrozenWithOneButtonAndOpensItsResultAfterHal
     auto mode = showQRMode();
     ASSERT_TRUE(mode);
     EXPECT_TRUE(screen->cameraToolView()->captureButton()->isHidden());  // no auto capture for codes
-    ASSERT_TRUE(screen->camera()->captureSession()->deliverNextFrame());
+    ASSERT_TRUE(deliverFrame());
     ASSERT_TRUE(modeltest::runUntil([&] { return !mode->codeButtons().empty(); }, 30));
     EXPECT_TRUE(mode->paused());
     EXPECT_EQ(mode->codeButtons().size(), 1u);

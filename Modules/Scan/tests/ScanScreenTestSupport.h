@@ -42,6 +42,13 @@ protected:
         root->presentViewController(nav, false);
         driver.run(1);
     }
+    // Hands the screen's camera the next filmed frame once its session runs:
+    // the camera starts the session on its own queue, which virtual-time
+    // driver runs do not wait for, and a frame pulled before then is refused.
+    bool deliverFrame() {
+        auto session = screen->camera()->captureSession();
+        return waitUntilRunning(session) && session->deliverNextFrame();
+    }
     // Shows the screen and taps that mode's name in the mode bar.
     template <class Mode>
     std::shared_ptr<Mode> showMode(const std::string& name) {
