@@ -677,6 +677,36 @@ bool endsAtBorder(const Work& w, const Quad& q) {
     return false;
 }
 
+// Whether the colour changes across every side of an outline closed by the
+// frame's border all along it, as across a page's edge with paper on one
+// side and desk on the other: every third of a side in view, and the last
+// 15 % of it before the border, changes by at least a tenth of the most any
+// of them does. A side running on past the page's corner across the desk, to
+// the border or to a line of the desk, has desk on either side there.
+bool changesAlongSides(const Work& w, const Quad& q) {
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        if (alongBorder(a, b, w.size, 0.75)) continue;
+        const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        cv::Point2d normal(-d.y, d.x);
+        if (normal.dot(centre - a) < 0) normal = -normal;
+        double most = 0, least = 1e9;
+        auto take = [&](cv::Point2d from, cv::Point2d to) {
+            const SideEvidence e = sideEvidence(w, from, to, normal, true);
+            if (e.samples < 3) return;
+            const double change = cv::norm(e.inside / e.samples - e.outside / e.samples);
+            most = std::max(most, change), least = std::min(least, change);
+        };
+        for (int k = 0; k < 3; ++k) take(a + (b - a) * (k / 3.0), a + (b - a) * ((k + 1) / 3.0));
+        const double stretch = std::max(6.0, 0.15 * cv::norm(b - a));
+        if (alongBorder(q[(i + 1) % 4], q[(i + 2) % 4], w.size, 0.75)) take(b - d * stretch, b);
+        if (alongBorder(q[(i + 3) % 4], a, w.size, 0.75)) take(a, a + d * stretch);
+        if (most >= 20 && least < 0.1 * most) return false;
+    }
+    return true;
+}
+
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
@@ -1654,14 +1684,17 @@ double depthInside(const Quad& outer, const Quad& inner) {
 
 // Whether outer holds one of the better outlines already reported (nearly
 // all of its area) and only joins that sheet to a patch beside it (see
-// joinsPatch): the nested-outline rule keeps such an outline from taking the
-// sheet's place, and a caller taking the largest outline must not be handed
-// it either.
+// joinsPatch, or being closed by the frame's border, has sides that run on
+// past the sheet's corners across the desk; see changesAlongSides): the
+// nested-outline rule keeps such an outline from taking the sheet's place,
+// and a caller taking the largest outline must not be handed it either. An
+// outline closed by the border that holds no better one is still reported:
+// it may be all that is found of a page running out of the frame.
 bool joinsReportedToPatch(const Work& w, const Quad& outer, const std::vector<Quad>& reported) {
     constexpr double kHolds = 0.9;
     for (const auto& inner : reported) {
         if (area(outer) <= area(inner) || sharedArea(outer, inner) < kHolds * area(inner)) continue;
-        if (joinsPatch(w, outer, inner)) return true;
+        if (joinsPatch(w, outer, inner) || (endsAtBorder(w, outer) && !changesAlongSides(w, outer))) return true;
     }
     return false;
 }

@@ -534,6 +534,18 @@ TEST(RectangleDetection, APageWithASideWhollyBeyondTheFrameEndsAtTheBorder) {
     }
 }
 
+// An outline closed by the frame's border whose sides run on past the page
+// across the desk is not reported round the page: on a photo of a white card
+// cut by the frame on twill, its header band's edge and its lower side run
+// on across the twill to the border, with twill on either side there. The
+// largest outline reported, the one the capture takes, is the card.
+TEST(RectangleDetection, AnOutlineClosedByTheBorderDoesNotRunOnAcrossTheDesk) {
+    const shots::Photo card = shots::makePhoto("fabric", 10, shots::frameSize("4:3", 10));
+    const auto largest = largestReported(card.image);
+    ASSERT_TRUE(largest) << card.recipe;
+    EXPECT_GT(scenes::jaccard(card.corners, largest), 0.95) << card.recipe;
+}
+
 // The largest outline the capture's request reports on a generated desk
 // photo (the one the mixed detection takes) matches its true page.
 void expectDeskPhotoFound(int kind, unsigned seed, double atLeast) {
