@@ -722,20 +722,23 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     // Such an outline's other sides must not be lines of the desk's own
     // pattern (a plank's seam, a stripe), which with the border close a
     // patch of desk: lines a few pixels to either side of each of them are
-    // not backed along it as well. The two sides that meet the border run
-    // on up to it, as a page's sides do where the frame cuts them; sides
-    // ending short of it close the desk beside a sheet.
-    int cut = 0, borderSide = -1;
+    // not backed along it as well. The sides that meet the border run on up
+    // to it, as a page's sides do where the frame cuts them; sides ending
+    // short of it close the desk beside a sheet. A page running out of the
+    // frame at both ends has two border sides, opposite ones.
+    std::array<bool, 4> border{};
+    bool cutOutline = false;
     if (endsAtBorder(w, q)) {
         if (area(q) < kCutOutlineArea * w.size.area()) return 0;
-        for (int i = 0; i < 4; ++i)
-            if (alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75)) borderSide = i;
+        for (int i = 0; i < 4; ++i) border[i] = alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75);
+        if ((border[0] || border[2]) && (border[1] || border[3])) return 0;
+        cutOutline = true;
     }
-    const bool cutOutline = borderSide >= 0;
+    int cut = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
-        if (w.budget.contours && alongBorder(a, b, w.size, 0.75)) {
-            if (++cut > 1) return 0;
+        if (border[i]) {
+            ++cut;
             continue;
         }
         cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
@@ -743,11 +746,12 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         if (normal.dot(centre - a) < 0) normal = -normal;
         SideEvidence e = sideEvidence(w, a, b, normal, true);
         if (!showsEnough(w, q, e.visible)) return 0;
-        if (cutOutline && ((i + 1) % 4 == borderSide || (borderSide + 1) % 4 == i)) {
-            // The stretch next to the border, where it shows.
-            const double stretch = std::max(6.0, 0.15 * cv::norm(b - a));
-            const SideEvidence end = (i + 1) % 4 == borderSide ? sideEvidence(w, b - d * stretch, b, normal, false)
-                                                               : sideEvidence(w, a, a + d * stretch, normal, false);
+        // The stretches next to the border, where they show.
+        const double stretch = std::max(6.0, 0.15 * cv::norm(b - a));
+        for (const bool atEnd : {false, true}) {
+            if (!border[atEnd ? (i + 1) % 4 : (i + 3) % 4]) continue;
+            const SideEvidence end = atEnd ? sideEvidence(w, b - d * stretch, b, normal, false)
+                                           : sideEvidence(w, a, a + d * stretch, normal, false);
             if (end.visible > 0 && end.support < 0.25) return 0;
         }
         if (cutOutline) {
@@ -1038,7 +1042,8 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     std::vector<Scored> out, closedByBorder;
     // On stills the frame's borders join the lines: a page reaching past the
     // frame with one side wholly beyond it shows three sides, and the border
-    // closes its outline where the photo ends.
+    // closes its outline where the photo ends; one running out of the frame
+    // at both ends shows two, closed by two opposite borders.
     std::vector<Line> withBorders;
     if (w.budget.contours) {
         withBorders = found;
@@ -1094,7 +1099,6 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             if (std::abs(lines[i].dir.cross(lines[j].dir)) > parallel) continue;
-            if (lines[i].border && lines[j].border) continue;
             if (lines[i].distance(lines[j].point) < minSide) continue;
             pairs.push_back({i, j});
         }
@@ -1104,7 +1108,9 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const int ic = pairs[r].a, id = pairs[r].b;
             if (ic == ia || ic == ib || id == ia || id == ib) continue;
-            if (lines[ia].border + lines[ib].border + lines[ic].border + lines[id].border > 1) continue;
+            const int borders = lines[ia].border + lines[ib].border + lines[ic].border + lines[id].border;
+            if (borders > 2 || (borders == 2 && !(lines[ia].border && lines[ib].border) && !(lines[ic].border && lines[id].border)))
+                continue;
             const auto &p0 = at(ia, ic), &p1 = at(ic, ib), &p2 = at(ib, id), &p3 = at(id, ia);
             if (!p0 || !p1 || !p2 || !p3) continue;
             Quad q{*p0, *p1, *p2, *p3};
