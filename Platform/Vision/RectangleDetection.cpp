@@ -697,9 +697,11 @@ bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
     return offset[2] > 0.5;
 }
 
-// Whether a side of q not along the frame's border is a line of the desk's
-// pattern (see desksPatternLine).
-bool hasPatternSide(const Work& w, const Quad& q) {
+// Calls fn(i, a, b, d, normal) for each side a→b of q not along the frame's
+// border, with its unit direction d and the unit normal into q, while fn
+// returns true; true when every call did.
+template <class Fn>
+bool everySideOffBorder(const Work& w, const Quad& q, Fn fn) {
     const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = q[i], b = q[(i + 1) % 4];
@@ -707,9 +709,40 @@ bool hasPatternSide(const Work& w, const Quad& q) {
         const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
-        if (desksPatternLine(w, a, b, normal)) return true;
+        if (!fn(i, a, b, d, normal)) return false;
     }
-    return false;
+    return true;
+}
+
+// Whether a side of q not along the frame's border is a line of the desk's
+// pattern (see desksPatternLine).
+bool hasPatternSide(const Work& w, const Quad& q) {
+    return !everySideOffBorder(w, q, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
+        return !desksPatternLine(w, a, b, normal);
+    });
+}
+
+// Whether the colour changes across every side of an outline closed by the
+// frame's border all along it, as across a page's edge with paper on one
+// side and desk on the other: every third of a side in view, and the last
+// 15 % of it before the border, changes by at least a tenth of the most any
+// of them does. A side running on past the page's corner across the desk, to
+// the border or to a line of the desk, has desk on either side there.
+bool changesAlongSides(const Work& w, const Quad& q) {
+    return everySideOffBorder(w, q, [&](int i, cv::Point2d a, cv::Point2d b, cv::Point2d d, cv::Point2d normal) {
+        double most = 0, least = 1e9;
+        auto take = [&](cv::Point2d from, cv::Point2d to) {
+            const SideEvidence e = sideEvidence(w, from, to, normal, true);
+            if (e.samples < 3) return;
+            const double change = cv::norm(e.inside / e.samples - e.outside / e.samples);
+            most = std::max(most, change), least = std::min(least, change);
+        };
+        for (int k = 0; k < 3; ++k) take(a + (b - a) * (k / 3.0), a + (b - a) * ((k + 1) / 3.0));
+        const double stretch = std::max(6.0, 0.15 * cv::norm(b - a));
+        if (alongBorder(q[(i + 1) % 4], q[(i + 2) % 4], w.size, 0.75)) take(b - d * stretch, b);
+        if (alongBorder(q[(i + 3) % 4], a, w.size, 0.75)) take(a, a + d * stretch);
+        return !(most >= 20 && least < 0.1 * most);
+    });
 }
 
 // The score of a quad in working pixels, 0..1.
@@ -731,20 +764,23 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     // Such an outline's other sides must not be lines of the desk's own
     // pattern (a plank's seam, a stripe), which with the border close a
     // patch of desk: lines a few pixels to either side of each of them are
-    // not backed along it as well. The two sides that meet the border run
-    // on up to it, as a page's sides do where the frame cuts them; sides
-    // ending short of it close the desk beside a sheet.
-    int cut = 0, borderSide = -1;
+    // not backed along it as well. The sides that meet the border run on up
+    // to it, as a page's sides do where the frame cuts them; sides ending
+    // short of it close the desk beside a sheet. A page running out of the
+    // frame at both ends has two border sides, opposite ones.
+    std::array<bool, 4> border{};
+    bool cutOutline = false;
     if (endsAtBorder(w, q)) {
         if (area(q) < kCutOutlineArea * w.size.area()) return 0;
-        for (int i = 0; i < 4; ++i)
-            if (alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75)) borderSide = i;
+        for (int i = 0; i < 4; ++i) border[i] = alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75);
+        if ((border[0] || border[2]) && (border[1] || border[3])) return 0;
+        cutOutline = true;
     }
-    const bool cutOutline = borderSide >= 0;
+    int cut = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
-        if (w.budget.contours && alongBorder(a, b, w.size, 0.75)) {
-            if (++cut > 1) return 0;
+        if (border[i]) {
+            ++cut;
             continue;
         }
         cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
@@ -752,11 +788,12 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         if (normal.dot(centre - a) < 0) normal = -normal;
         SideEvidence e = sideEvidence(w, a, b, normal, true);
         if (!showsEnough(w, q, e.visible)) return 0;
-        if (cutOutline && ((i + 1) % 4 == borderSide || (borderSide + 1) % 4 == i)) {
-            // The stretch next to the border, where it shows.
-            const double stretch = std::max(6.0, 0.15 * cv::norm(b - a));
-            const SideEvidence end = (i + 1) % 4 == borderSide ? sideEvidence(w, b - d * stretch, b, normal, false)
-                                                               : sideEvidence(w, a, a + d * stretch, normal, false);
+        // The stretches next to the border, where they show.
+        const double stretch = std::max(6.0, 0.15 * cv::norm(b - a));
+        for (const bool atEnd : {false, true}) {
+            if (!border[atEnd ? (i + 1) % 4 : (i + 3) % 4]) continue;
+            const SideEvidence end = atEnd ? sideEvidence(w, b - d * stretch, b, normal, false)
+                                           : sideEvidence(w, a, a + d * stretch, normal, false);
             if (end.visible > 0 && end.support < 0.25) return 0;
         }
         if (cutOutline && desksPatternLine(w, a, b, normal)) return 0;
@@ -1038,7 +1075,8 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     std::vector<Scored> out, closedByBorder;
     // On stills the frame's borders join the lines: a page reaching past the
     // frame with one side wholly beyond it shows three sides, and the border
-    // closes its outline where the photo ends.
+    // closes its outline where the photo ends; one running out of the frame
+    // at both ends shows two, closed by two opposite borders.
     std::vector<Line> withBorders;
     if (w.budget.contours) {
         withBorders = found;
@@ -1094,7 +1132,6 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             if (std::abs(lines[i].dir.cross(lines[j].dir)) > parallel) continue;
-            if (lines[i].border && lines[j].border) continue;
             if (lines[i].distance(lines[j].point) < minSide) continue;
             pairs.push_back({i, j});
         }
@@ -1104,7 +1141,9 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const int ic = pairs[r].a, id = pairs[r].b;
             if (ic == ia || ic == ib || id == ia || id == ib) continue;
-            if (lines[ia].border + lines[ib].border + lines[ic].border + lines[id].border > 1) continue;
+            const int borders = lines[ia].border + lines[ib].border + lines[ic].border + lines[id].border;
+            if (borders > 2 || (borders == 2 && !(lines[ia].border && lines[ib].border) && !(lines[ic].border && lines[id].border)))
+                continue;
             const auto &p0 = at(ia, ic), &p1 = at(ic, ib), &p2 = at(ib, id), &p3 = at(id, ia);
             if (!p0 || !p1 || !p2 || !p3) continue;
             Quad q{*p0, *p1, *p2, *p3};
@@ -1706,14 +1745,17 @@ double depthInside(const Quad& outer, const Quad& inner) {
 
 // Whether outer holds one of the better outlines already reported (nearly
 // all of its area) and only joins that sheet to a patch beside it (see
-// joinsPatch): the nested-outline rule keeps such an outline from taking the
-// sheet's place, and a caller taking the largest outline must not be handed
-// it either.
+// joinsPatch, or being closed by the frame's border, has sides that run on
+// past the sheet's corners across the desk; see changesAlongSides): the
+// nested-outline rule keeps such an outline from taking the sheet's place,
+// and a caller taking the largest outline must not be handed it either. An
+// outline closed by the border that holds no better one is still reported:
+// it may be all that is found of a page running out of the frame.
 bool joinsReportedToPatch(const Work& w, const Quad& outer, const std::vector<Quad>& reported) {
     constexpr double kHolds = 0.9;
     for (const auto& inner : reported) {
         if (area(outer) <= area(inner) || sharedArea(outer, inner) < kHolds * area(inner)) continue;
-        if (joinsPatch(w, outer, inner)) return true;
+        if (joinsPatch(w, outer, inner) || (endsAtBorder(w, outer) && !changesAlongSides(w, outer))) return true;
     }
     return false;
 }

@@ -564,6 +564,44 @@ TEST(RectangleDetection, APageWithASideWhollyBeyondTheFrameEndsAtTheBorder) {
     }
 }
 
+// A page running out of the frame at both ends shows two of its sides whole
+// and nothing of the other two: the two opposite borders close its outline,
+// which is the page as far as the photo shows it, drawn on a plain or a noisy
+// desk, and on generated photos of a sheet on granite and a stack on wood.
+TEST(RectangleDetection, APageRunningOutOfTheFrameAtBothEndsEndsAtBothBorders) {
+    const cv::Size size(800, 600);
+    const struct { const char* what; scenes::Corners page; double noise; } cases[] = {
+        {"top and bottom", {cv::Point2f(180, -40), cv::Point2f(620, -25), cv::Point2f(600, 650), cv::Point2f(165, 630)}, 0},
+        {"left and right, noisy", {cv::Point2f(-30, 90), cv::Point2f(830, 120), cv::Point2f(815, 500), cv::Point2f(-20, 470)}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img = flatDesk(size, {c.page}, 225, 80);
+        if (c.noise > 0) img = withNoise(img, c.noise, 7);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(jaccardInView(c.page, *largest, size), 0.95);
+    }
+    for (auto [kind, seed] : {std::pair{scenes::Dark, 8u}, std::pair{scenes::Wood, 17u}}) {
+        const desk::Photo photo = desk::makePhoto(kind, seed);
+        const auto largest = largestReported(photo.scene.image);
+        ASSERT_TRUE(largest) << photo.recipe;
+        EXPECT_GT(jaccardInView(photo.scene.corners, *largest, photo.scene.image.size()), 0.95) << photo.recipe;
+    }
+}
+
+// An outline closed by the frame's border whose sides run on past the page
+// across the desk is not reported round the page: on a photo of a white card
+// cut by the frame on twill, its header band's edge and its lower side run
+// on across the twill to the border, with twill on either side there. The
+// largest outline reported, the one the capture takes, is the card.
+TEST(RectangleDetection, AnOutlineClosedByTheBorderDoesNotRunOnAcrossTheDesk) {
+    const shots::Photo card = shots::makePhoto("fabric", 10, shots::frameSize("4:3", 10));
+    const auto largest = largestReported(card.image);
+    ASSERT_TRUE(largest) << card.recipe;
+    EXPECT_GT(scenes::jaccard(card.corners, largest), 0.95) << card.recipe;
+}
+
 // The largest outline the capture's request reports on a generated desk
 // photo (the one the mixed detection takes) matches its true page.
 void expectDeskPhotoFound(int kind, unsigned seed, double atLeast) {
