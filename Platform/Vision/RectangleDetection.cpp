@@ -1489,38 +1489,32 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
     return out;
 }
 
-// Whether q is a sheet on something darker: on every side in view the strip
-// just outside is clearly darker than the strip just inside.
-bool onSomething(const Work& w, const Quad& q) {
-    constexpr double kDarkerOutside = 25, kBand = 4;
+// Whether on at least three sides of q in view, and on every one, the strip
+// just inside is brighter than the strip just outside by `step` grey levels
+// or more (darker by -step when step is negative).
+bool steppedAllRound(const Work& w, const Quad& q, double step) {
+    constexpr double kBand = 4;
     const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     int measured = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d along, inward;
         cv::Vec3d inside, outside;
         if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) continue;
-        if (greyOf(inside) - greyOf(outside) < kDarkerOutside) return false;
+        const double brighter = greyOf(inside) - greyOf(outside);
+        if (step >= 0 ? brighter < step : brighter > step) return false;
         ++measured;
     }
     return measured >= 3;
 }
 
+// Whether q is a sheet on something darker: on every side in view the strip
+// just outside is clearly darker than the strip just inside.
+bool onSomething(const Work& w, const Quad& q) { return steppedAllRound(w, q, 25); }
+
 // Whether q is a picture rather than a sheet: on every side in view the
 // strip just inside is far darker than the strip just outside (paper round
 // a picture, or the desk where the picture is printed to the page's end).
-bool darkerAllRound(const Work& w, const Quad& q) {
-    constexpr double kDarkerInside = 40, kBand = 4;
-    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
-    int measured = 0;
-    for (int i = 0; i < 4; ++i) {
-        cv::Point2d along, inward;
-        cv::Vec3d inside, outside;
-        if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) continue;
-        if (greyOf(outside) - greyOf(inside) < kDarkerInside) return false;
-        ++measured;
-    }
-    return measured >= 3;
-}
+bool darkerAllRound(const Work& w, const Quad& q) { return steppedAllRound(w, q, -40); }
 
 // The change of colour across each side of q (strips a few pixels either
 // side), negative for a side mostly out of view. A side counts with the

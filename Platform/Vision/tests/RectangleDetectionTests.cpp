@@ -516,18 +516,28 @@ double jaccardInView(const scenes::Corners& truth, const scenes::Corners& found,
     return either > 0 ? both / either : 0;
 }
 
+// The largest outline the capture's request reports on a generated desk
+// photo (the one the mixed detection takes) matches its true page.
+// With inView, against the part of the page in view (a page running out of
+// the frame).
+void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView = false) {
+    const desk::Photo photo = desk::makePhoto(kind, seed);
+    SCOPED_TRACE(photo.recipe);
+    const auto largest = largestReported(photo.scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(inView ? jaccardInView(photo.scene.corners, *largest, photo.scene.image.size())
+                     : scenes::jaccard(photo.scene.corners, largest),
+              atLeast);
+}
+
 // Photos of a page running out of the frame: on a light desk on its right,
 // a corner past the top, and on dark glass at the top and the bottom, lit
 // unevenly. A line along its print has paper on either side, the same or a
 // little lighter beyond it, and is not the page's end, so the outline the
 // capture takes runs on to the frame's border, as far as the page is in view.
 TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtLinesAcrossIt) {
-    for (auto [kind, seed] : {std::pair{scenes::Light, 111u}, std::pair{scenes::Dark, 18u}}) {
-        const desk::Photo photo = desk::makePhoto(kind, seed);
-        const auto largest = largestReported(photo.scene.image);
-        ASSERT_TRUE(largest) << photo.recipe;
-        EXPECT_GT(jaccardInView(photo.scene.corners, *largest, photo.scene.image.size()), 0.95) << photo.recipe;
-    }
+    expectDeskPhotoFound(scenes::Light, 111, 0.95, true);
+    expectDeskPhotoFound(scenes::Dark, 18, 0.95, true);
 }
 
 // Photos of a page on wood planks whose side runs just beyond the frame's
@@ -582,12 +592,8 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameAtBothEndsEndsAtBothBorders) {
         ASSERT_TRUE(largest);
         EXPECT_GT(jaccardInView(c.page, *largest, size), 0.95);
     }
-    for (auto [kind, seed] : {std::pair{scenes::Dark, 8u}, std::pair{scenes::Wood, 17u}}) {
-        const desk::Photo photo = desk::makePhoto(kind, seed);
-        const auto largest = largestReported(photo.scene.image);
-        ASSERT_TRUE(largest) << photo.recipe;
-        EXPECT_GT(jaccardInView(photo.scene.corners, *largest, photo.scene.image.size()), 0.95) << photo.recipe;
-    }
+    expectDeskPhotoFound(scenes::Dark, 8, 0.95, true);
+    expectDeskPhotoFound(scenes::Wood, 17, 0.95, true);
 }
 
 // An outline closed by the frame's border whose sides run on past the page
@@ -602,15 +608,6 @@ TEST(RectangleDetection, AnOutlineClosedByTheBorderDoesNotRunOnAcrossTheDesk) {
     EXPECT_GT(scenes::jaccard(card.corners, largest), 0.95) << card.recipe;
 }
 
-// The largest outline the capture's request reports on a generated desk
-// photo (the one the mixed detection takes) matches its true page.
-void expectDeskPhotoFound(int kind, unsigned seed, double atLeast) {
-    const desk::Photo photo = desk::makePhoto(kind, seed);
-    SCOPED_TRACE(photo.recipe);
-    const auto largest = largestReported(photo.scene.image);
-    ASSERT_TRUE(largest);
-    EXPECT_GT(scenes::jaccard(photo.scene.corners, largest), atLeast);
-}
 
 // The tops of an open book's two pages, or of the halves of a page folded
 // across its width, are found as two lines that overlap by a few pixels
