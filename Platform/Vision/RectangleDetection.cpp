@@ -769,12 +769,11 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     // short of it close the desk beside a sheet. A page running out of the
     // frame at both ends has two border sides, opposite ones.
     std::array<bool, 4> border{};
-    bool cutOutline = false;
-    if (endsAtBorder(w, q)) {
+    for (int i = 0; i < 4; ++i) border[i] = w.budget.contours && alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75);
+    const bool cutOutline = border[0] || border[1] || border[2] || border[3];
+    if (cutOutline) {
         if (area(q) < kCutOutlineArea * w.size.area()) return 0;
-        for (int i = 0; i < 4; ++i) border[i] = alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75);
         if ((border[0] || border[2]) && (border[1] || border[3])) return 0;
-        cutOutline = true;
     }
     int cut = 0;
     for (int i = 0; i < 4; ++i) {
@@ -1747,9 +1746,14 @@ double depthInside(const Quad& outer, const Quad& inner) {
 // it may be all that is found of a page running out of the frame.
 bool joinsReportedToPatch(const Work& w, const Quad& outer, const std::vector<Quad>& reported) {
     constexpr double kHolds = 0.9;
+    // Whether outer runs on across the desk, which does not depend on the
+    // outline it holds: measured once, when first needed.
+    std::optional<bool> runsOn;
     for (const auto& inner : reported) {
         if (area(outer) <= area(inner) || sharedArea(outer, inner) < kHolds * area(inner)) continue;
-        if (joinsPatch(w, outer, inner) || (endsAtBorder(w, outer) && !changesAlongSides(w, outer))) return true;
+        if (joinsPatch(w, outer, inner)) return true;
+        if (!runsOn) runsOn = endsAtBorder(w, outer) && !changesAlongSides(w, outer);
+        if (*runsOn) return true;
     }
     return false;
 }
