@@ -858,10 +858,86 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
 }
 
+// The chord between the ends a→b of a side that bows off its fitted line:
+// a lens's barrel or pincushion distortion, or a page's curl, bends a
+// straight side, and the line through the whole side then misses its corners
+// by a good part of the bow. A parabola through the points across the line
+// gives the side's course; the chord joins its values where the side ends.
+// Without a clear, modest bow the line itself is kept.
+Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std::vector<double>& weights,
+                const std::vector<char>& use, cv::Point2d a, cv::Point2d b) {
+    const cv::Point2d n(-line.dir.y, line.dir.x);
+    const double ta = (a - line.point).dot(line.dir), tb = (b - line.point).dot(line.dir);
+    const double half = 0.5 * std::abs(tb - ta), mid = 0.5 * (ta + tb);
+    if (half < 20) return line;
+    // Weighted least squares of r = c0 + c1 u + c2 u^2, u in [-1, 1] along
+    // the side; points far off the first parabola (a shadow's stretch, a
+    // fingertip) are dropped and it is fitted again.
+    std::vector<double> us, rs;
+    std::vector<std::size_t> idx;
+    int low = 0, high = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (!use[i]) continue;
+        us.push_back(((pts[i] - line.point).dot(line.dir) - mid) / half);
+        rs.push_back((pts[i] - line.point).dot(n));
+        idx.push_back(i);
+        low += us.back() < -0.4, high += us.back() > 0.4;
+    }
+    // Both halves of the side must be seen for its bow to be measured.
+    if (us.size() < 16 || low < 4 || high < 4) return line;
+    std::vector<char> keep(us.size(), 1);
+    cv::Vec3d c;
+    cv::Matx33d A;
+    double spread = 0;
+    for (int round = 0; round < 2; ++round) {
+        A = cv::Matx33d::zeros();
+        cv::Vec3d rhs(0, 0, 0);
+        for (std::size_t k = 0; k < us.size(); ++k) {
+            if (!keep[k]) continue;
+            const cv::Vec3d f(1, us[k], us[k] * us[k]);
+            A += weights[idx[k]] * f * f.t();
+            rhs += weights[idx[k]] * rs[k] * f;
+        }
+        if (!cv::solve(A, rhs, c, cv::DECOMP_CHOLESKY)) return line;
+        std::vector<double> res;
+        double sum = 0;
+        int kept = 0;
+        for (std::size_t k = 0; k < us.size(); ++k) {
+            const double e = rs[k] - (c[0] + c[1] * us[k] + c[2] * us[k] * us[k]);
+            if (keep[k]) res.push_back(std::abs(e)), sum += weights[idx[k]] * e * e, ++kept;
+        }
+        spread = sum / std::max(1, kept - 3);
+        if (round == 1) break;
+        std::nth_element(res.begin(), res.begin() + res.size() / 2, res.end());
+        const double limit = std::max(0.75, 2.5 * res[res.size() / 2]);
+        int left = 0;
+        for (std::size_t k = 0; k < us.size(); ++k) {
+            keep[k] = keep[k] && std::abs(rs[k] - (c[0] + c[1] * us[k] + c[2] * us[k] * us[k])) <= limit;
+            left += keep[k];
+        }
+        if (left < 16) return line;
+    }
+    // The bow must stand clear of the scatter of the points about it.
+    const cv::Matx33d cov = A.inv(cv::DECOMP_CHOLESKY) * spread;
+    if (std::abs(c[2]) < 3 * std::sqrt(std::max(0.0, cov(2, 2)))) return line;
+    // A bow of more than 2 % of the side is no lens or gentle curl but a
+    // fold, a shadow or a stretch of something else along it.
+    if (std::abs(c[2]) > 0.02 * 2 * half) return line;
+    auto at = [&](double u) { return line.point + line.dir * (mid + u * half) + n * (c[0] + c[1] * u + c[2] * u * u); };
+    const cv::Point2d p = at(ta < tb ? -1 : 1), q = at(ta < tb ? 1 : -1);
+    Line chord;
+    chord.point = p;
+    chord.dir = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
+    chord.support = line.support;
+    return chord;
+}
+
 // The strongest edge across the side a→b near each of its sample points on
 // the full image, and the line through them (robust least squares). Points
-// and results are source pixels.
-std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double radius) {
+// and results are source pixels. With `bowed`, the chord between the side's
+// ends on its bowed course (chordOfBow) instead.
+std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double radius,
+                               bool bowed = false) {
     const int samples = 48;
     std::vector<cv::Point2d> pts;
     std::vector<double> strength;
@@ -938,6 +1014,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
         }
         if (kept < 6) return std::nullopt;
     }
+    if (bowed) line = chordOfBow(line, pts, strength, use, a, b);
     // The refined side must stay close to the one it came from.
     cv::Point2d da = b - a;
     if (std::abs(line.dir.cross(da * (1 / cv::norm(da)))) > std::sin(6 * kPi / 180)) return std::nullopt;
@@ -945,7 +1022,8 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
 }
 
 // On stills (`frameSides`) a side along the frame's border stays there.
-Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSides = false) {
+// With `bowed` each side is the chord between its ends (chordOfBow).
+Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSides = false, bool bowed = false) {
     cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
     std::array<std::optional<Line>, 4> sides;
     const std::array<Line, 4> borders = frameBorders(bgr.size());
@@ -959,7 +1037,7 @@ Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSide
         cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
         cv::Point2d normal(-d.y, d.x);
         if (normal.dot(centre - a) < 0) normal = -normal;
-        sides[i] = refineSide(bgr, a, b, normal, radius);
+        sides[i] = refineSide(bgr, a, b, normal, radius, bowed);
     }
     Quad out = q;
     for (int i = 0; i < 4; ++i) {
@@ -1948,7 +2026,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius, w.budget.contours);
-        if (w.budget.refinePasses > 1) q = refineQuad(bgrFull, q, std::max(2.0, radius / 3), w.budget.contours);
+        // The last pass takes each side's bow into account (chordOfBow); its
+        // band is wide enough to hold the ends of a side bowed by the lens.
+        if (w.budget.refinePasses > 1)
+            q = refineQuad(bgrFull, q, std::max(2.0, radius / 2), w.budget.contours, w.budget.contours);
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
         if (bestScore <= 0) bestScore = c.score;

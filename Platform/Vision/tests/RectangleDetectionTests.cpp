@@ -150,6 +150,43 @@ TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
     EXPECT_GT(o.confidence, 0.8f);
 }
 
+// A lens's barrel (or pincushion) distortion bows a page's straight sides
+// outward (inward) between its corners. The corners found are the page's
+// own, not the crossings of lines fitted through the bowed sides, which
+// lie a few pixels beyond them (within them).
+TEST(RectangleDetection, SidesBowedByTheLensStillMeetAtThePagesCorners) {
+    const cv::Size size(1600, 1200);
+    const scenes::Corners page{cv::Point2f(170, 120), cv::Point2f(1450, 170), cv::Point2f(1400, 1090), cv::Point2f(230, 1040)};
+    const cv::Mat flat = flatDesk(size, {page});
+    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
+    const double norm2 = centre.dot(centre);
+    for (double k1 : {0.05, -0.03}) {
+        SCOPED_TRACE(k1 > 0 ? "barrel" : "pincushion");
+        // Each photo pixel d shows the flat scene at c + (d - c)(1 + k1 r^2).
+        cv::Mat mapX(size, CV_32F), mapY(size, CV_32F);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const cv::Point2d d = cv::Point2d(x, y) - centre;
+                const double k = 1 + k1 * d.dot(d) / norm2;
+                mapX.at<float>(y, x) = float(centre.x + d.x * k), mapY.at<float>(y, x) = float(centre.y + d.y * k);
+            }
+        cv::Mat photo;
+        cv::remap(flat, photo, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        // Where the page's corners show in the photo.
+        scenes::Corners shown;
+        for (int i = 0; i < 4; ++i) {
+            const cv::Point2d q = cv::Point2d(page[i].x, page[i].y) - centre;
+            cv::Point2d d = q;
+            for (int it = 0; it < 30; ++it) d = q * (1 / (1 + k1 * d.dot(d) / norm2));
+            shown[i] = cv::Point2f(float(centre.x + d.x), float(centre.y + d.y));
+        }
+        auto found = pf::detectRectangles(withNoise(photo, 2, 5), anyPage());
+        ASSERT_FALSE(found.empty());
+        auto px = toPixels(found.front(), size);
+        for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(px[i] - shown[i]), 1.5) << "corner " << i << " at " << px[i] << " not " << shown[i];
+    }
+}
+
 // The request's limits: size, proportions, corner angles and the number of
 // observations.
 TEST(RectangleDetection, HonoursRequestLimits) {
