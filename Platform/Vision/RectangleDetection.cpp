@@ -1671,7 +1671,11 @@ bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
 // both on some side, and is paper like it, not darker. A page round a
 // picture that fills most of it has print in its margins; a wide blank
 // margin round a small picture is a page's.
-bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
+// With `edgesAlongSides` false only a blank band counts: the ruled lines of
+// a pad along an outline cut off it by two of them look like a stack's
+// edges, and an inner outline that is to take the place of a better one
+// round it must lie on blank paper.
+bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesAlongSides = true) {
     constexpr double kCovers = 0.5, kPrinted = 0.05, kAcross = 0.015, kReaches = 6, kDarker = 15;
     constexpr float kEdge = 40;
     if (area(inner) < kCovers * area(outer)) return false;
@@ -1711,6 +1715,7 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
     }
     if (pixels == 0) return false;
     if (edges < kPrinted * pixels) return true;
+    if (!edgesAlongSides) return false;
     // Sheets of a stack are paper alike; a picture is darker than its page.
     if (cv::mean(w.grey, within)[0] < cv::mean(w.grey, band)[0] - kDarker) return false;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
@@ -1720,6 +1725,54 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
         reaches |= cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true) < kReaches;
     }
     return reaches && across < kAcross * pixels;
+}
+
+// Whether inner, held by outer, is a sheet of its own lying on the paper
+// outer closes rather than a part of one page cut off by a line of print: a
+// page on a sheet or stack shifted one way across and one way along sticks
+// out of the sheets below on two sides, so two of its sides come within a
+// few pixels of outer while none lies on one of outer's lines (an outline
+// cut off a page by a printed rule or a picture's edge shares the page's
+// own lines), and along its other two sides the paper within is no darker
+// than the paper beyond (a picture's edge is) and that paper is nearly as
+// bright (a board, a mat or the desk round a page is not paper it lies on),
+// with no dark line between them (a printed rule across the page).
+bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    int reaches = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
+        for (int k = 0; k < 4; ++k) {
+            const cv::Point2d p = outer[k], d = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
+            if (std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine) return false;
+        }
+        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
+            ++reaches;
+            continue;
+        }
+        // The paper either side: the brightest of a few strips on each (a
+        // printed rule hugging the page's edge, or its shadow on the sheet
+        // below, darkens only one).
+        cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a))), normal(-d.y, d.x);
+        if (normal.dot(centre - a) < 0) normal = -normal;
+        double inside = -1, outside = -1;
+        cv::Vec3d c;
+        for (double offset : {4.0, 6.0, 8.0}) {
+            if (medianColour(w, a, b, normal, offset, c)) inside = std::max(inside, greyOf(c));
+            if (medianColour(w, a, b, -normal, offset, c)) outside = std::max(outside, greyOf(c));
+        }
+        if (inside < 0 || outside < 0) continue;
+        if (inside < outside - kDarker || outside < inside - kOtherPaper) return false;
+        // A printed rule across the page, paper on both sides of a dark
+        // line, is no edge of paper lying on paper.
+        double line = 255;
+        for (double offset : {-1.0, 0.0, 1.0})
+            if (medianColour(w, a, b, normal, offset, c)) line = std::min(line, greyOf(c));
+        if (std::min(inside, outside) - line > kRule) return false;
+    }
+    return reaches == 2;
 }
 
 // Whether outer is the page and inner the page short of a band printed along
@@ -1876,6 +1929,29 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // its place are measured against the outline it was taken over (and
     // must still be larger than it, so that no two outlines take turns).
     double bandBase = 0;
+    // On stills a page lying on a sheet or a stack of sheets a little
+    // larger than it, of paper alike, shows little change of colour across
+    // its sides, and the outline round the sheets, paper against the desk,
+    // outscores it: the largest outline the best one holds that scores from
+    // three quarters of it, has every side well backed and lies on that
+    // paper as a sheet of its own (see liesOnOwnSheet), the band between
+    // them blank (see sheetBelow), takes its place. The rules below keep it
+    // there, for the outline round it is the paper it lies on.
+    if (w.budget.widen && found.size() > 1) {
+        const Quad outer = found.front().quad;
+        const double least = 0.75 * found.front().score;
+        std::size_t pick = 0;
+        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+            const Quad& inner = found[i].quad;
+            if (found[i].score < least || (pick && area(inner) <= area(found[pick].quad))) continue;
+            if (overlap(outer, inner, true) > 0.85 || sharedArea(outer, inner) < 0.95 * area(inner)) continue;
+            if (!liesOnOwnSheet(w, outer, inner)) continue;
+            double parts[6];
+            scoreQuad(w, inner, parts);
+            if (parts[1] >= weakestSide && sheetBelow(w, outer, inner, false)) pick = i;
+        }
+        if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
+    }
     for (bool moved = true; moved && !found.empty();) {
         moved = false;
         const Scored& inner = found.front();

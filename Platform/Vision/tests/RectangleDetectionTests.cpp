@@ -708,6 +708,21 @@ TEST(RectangleDetection, APageOnAClipboardIsFoundBelowTheBoardsManyCopies) {
     expectDeskPhotoFound(scenes::Wood, 8, 0.95);
 }
 
+// A page on a stack of sheets of paper like its own, on a light desk: its
+// sides show little change of colour where they lie on the sheets, and the
+// outline round the stack, paper against the desk, scores better, yet the
+// page lies on that paper and is what the capture takes. A page holding a
+// picture that comes near two of its sides, with blank paper beyond the
+// picture's other two the way the sheets show round a page, is still found
+// whole: the picture is darker than the paper beyond those sides.
+TEST(RectangleDetection, APageOnAStackOfItsPaperIsFoundRatherThanThePaperRoundIt) {
+    expectDeskPhotoFound(scenes::Light, 10, 0.88);
+    const auto scene = scenes::makeScene(scenes::Wood, 1036, {1600, 1200}, scenes::Variety::Plain);
+    const auto largest = largestReported(scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(scene.corners, largest), 0.97);
+}
+
 // An outline that joins the page to a patch beside it (one side with no
 // change of colour across it, or two lines of the desk: a cutting mat's grid
 // round a card) is not reported beside the page, so a caller taking the
