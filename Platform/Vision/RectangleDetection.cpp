@@ -864,8 +864,8 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
 // by a good part of the bow. A parabola through the points across the line
 // gives the side's course; the chord joins its values where the side ends.
 // Without a clear, modest bow the line itself is kept.
-Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std::vector<double>& weights,
-                const std::vector<char>& use, cv::Point2d a, cv::Point2d b) {
+Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std::vector<double>& weights, cv::Point2d a,
+                cv::Point2d b) {
     const cv::Point2d n(-line.dir.y, line.dir.x);
     const double ta = (a - line.point).dot(line.dir), tb = (b - line.point).dot(line.dir);
     const double half = 0.5 * std::abs(tb - ta), mid = 0.5 * (ta + tb);
@@ -874,13 +874,10 @@ Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std
     // the side; points far off the first parabola (a shadow's stretch, a
     // fingertip) are dropped and it is fitted again.
     std::vector<double> us, rs;
-    std::vector<std::size_t> idx;
     int low = 0, high = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        if (!use[i]) continue;
         us.push_back(((pts[i] - line.point).dot(line.dir) - mid) / half);
         rs.push_back((pts[i] - line.point).dot(n));
-        idx.push_back(i);
         low += us.back() < -0.4, high += us.back() > 0.4;
     }
     // Both halves of the side must be seen for its bow to be measured.
@@ -895,8 +892,8 @@ Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std
         for (std::size_t k = 0; k < us.size(); ++k) {
             if (!keep[k]) continue;
             const cv::Vec3d f(1, us[k], us[k] * us[k]);
-            A += weights[idx[k]] * f * f.t();
-            rhs += weights[idx[k]] * rs[k] * f;
+            A += weights[k] * f * f.t();
+            rhs += weights[k] * rs[k] * f;
         }
         if (!cv::solve(A, rhs, c, cv::DECOMP_CHOLESKY)) return line;
         std::vector<double> res;
@@ -904,7 +901,7 @@ Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std
         int kept = 0;
         for (std::size_t k = 0; k < us.size(); ++k) {
             const double e = rs[k] - (c[0] + c[1] * us[k] + c[2] * us[k] * us[k]);
-            if (keep[k]) res.push_back(std::abs(e)), sum += weights[idx[k]] * e * e, ++kept;
+            if (keep[k]) res.push_back(std::abs(e)), sum += weights[k] * e * e, ++kept;
         }
         spread = sum / std::max(1, kept - 3);
         if (round == 1) break;
@@ -1014,7 +1011,9 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
         }
         if (kept < 6) return std::nullopt;
     }
-    if (bowed) line = chordOfBow(line, pts, strength, use, a, b);
+    // The bow is fitted to every point of the side's polarity, with its own
+    // rejection of strays: the line's drops the ends of a bowed side first.
+    if (bowed) line = chordOfBow(line, pts, strength, a, b);
     // The refined side must stay close to the one it came from.
     cv::Point2d da = b - a;
     if (std::abs(line.dir.cross(da * (1 / cv::norm(da)))) > std::sin(6 * kPi / 180)) return std::nullopt;
