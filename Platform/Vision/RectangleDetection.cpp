@@ -697,6 +697,13 @@ bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
     return offset[2] > 0.5;
 }
 
+// The unit normal of the side a→b that points to centre's side of it.
+cv::Point2d inwardNormal(cv::Point2d a, cv::Point2d b, cv::Point2d centre) {
+    const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+    const cv::Point2d normal(-d.y, d.x);
+    return normal.dot(centre - a) < 0 ? -normal : normal;
+}
+
 // Calls fn(i, a, b, d, normal) for each side a→b of q not along the frame's
 // border, with its unit direction d and the unit normal into q, while fn
 // returns true; true when every call did.
@@ -707,9 +714,7 @@ bool everySideOffBorder(const Work& w, const Quad& q, Fn fn) {
         const cv::Point2d a = q[i], b = q[(i + 1) % 4];
         if (alongBorder(a, b, w.size, 0.75)) continue;
         const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
-        cv::Point2d normal(-d.y, d.x);
-        if (normal.dot(centre - a) < 0) normal = -normal;
-        if (!fn(i, a, b, d, normal)) return false;
+        if (!fn(i, a, b, d, inwardNormal(a, b, centre))) return false;
     }
     return true;
 }
@@ -782,9 +787,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             ++cut;
             continue;
         }
-        cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
-        cv::Point2d normal(-d.y, d.x);
-        if (normal.dot(centre - a) < 0) normal = -normal;
+        const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a))), normal = inwardNormal(a, b, centre);
         SideEvidence e = sideEvidence(w, a, b, normal, true);
         if (!showsEnough(w, q, e.visible)) return 0;
         // The stretches next to the border, where they show.
@@ -884,6 +887,7 @@ Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std
     if (us.size() < 16 || low < 4 || high < 4) return line;
     std::vector<char> keep(us.size(), 1);
     cv::Vec3d c;
+    auto bow = [&](double u) { return c[0] + c[1] * u + c[2] * u * u; };
     cv::Matx33d A;
     double spread = 0;
     for (int round = 0; round < 2; ++round) {
@@ -896,20 +900,19 @@ Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std
             rhs += weights[k] * rs[k] * f;
         }
         if (!cv::solve(A, rhs, c, cv::DECOMP_CHOLESKY)) return line;
-        std::vector<double> res;
+        std::vector<double> off(us.size()), res;
         double sum = 0;
-        int kept = 0;
         for (std::size_t k = 0; k < us.size(); ++k) {
-            const double e = rs[k] - (c[0] + c[1] * us[k] + c[2] * us[k] * us[k]);
-            if (keep[k]) res.push_back(std::abs(e)), sum += weights[k] * e * e, ++kept;
+            off[k] = std::abs(rs[k] - bow(us[k]));
+            if (keep[k]) res.push_back(off[k]), sum += weights[k] * off[k] * off[k];
         }
-        spread = sum / std::max(1, kept - 3);
+        spread = sum / std::max(1, int(res.size()) - 3);
         if (round == 1) break;
         std::nth_element(res.begin(), res.begin() + res.size() / 2, res.end());
         const double limit = std::max(0.75, 2.5 * res[res.size() / 2]);
         int left = 0;
         for (std::size_t k = 0; k < us.size(); ++k) {
-            keep[k] = keep[k] && std::abs(rs[k] - (c[0] + c[1] * us[k] + c[2] * us[k] * us[k])) <= limit;
+            keep[k] = keep[k] && off[k] <= limit;
             left += keep[k];
         }
         if (left < 16) return line;
@@ -920,7 +923,7 @@ Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std
     // A bow of more than 2 % of the side is no lens or gentle curl but a
     // fold, a shadow or a stretch of something else along it.
     if (std::abs(c[2]) > 0.02 * 2 * half) return line;
-    auto at = [&](double u) { return line.point + line.dir * (mid + u * half) + n * (c[0] + c[1] * u + c[2] * u * u); };
+    auto at = [&](double u) { return line.point + line.dir * (mid + u * half) + n * bow(u); };
     const cv::Point2d p = at(ta < tb ? -1 : 1), q = at(ta < tb ? 1 : -1);
     Line chord;
     chord.point = p;
@@ -1033,10 +1036,7 @@ Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSide
                 if (l.distance(a) <= 1.0 && l.distance(b) <= 1.0) sides[i] = l;
             continue;
         }
-        cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
-        cv::Point2d normal(-d.y, d.x);
-        if (normal.dot(centre - a) < 0) normal = -normal;
-        sides[i] = refineSide(bgr, a, b, normal, radius, bowed);
+        sides[i] = refineSide(bgr, a, b, inwardNormal(a, b, centre), radius, bowed);
     }
     Quad out = q;
     for (int i = 0; i < 4; ++i) {
@@ -1754,8 +1754,7 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
         // The paper either side: the brightest of a few strips on each (a
         // printed rule hugging the page's edge, or its shadow on the sheet
         // below, darkens only one).
-        cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a))), normal(-d.y, d.x);
-        if (normal.dot(centre - a) < 0) normal = -normal;
+        const cv::Point2d normal = inwardNormal(a, b, centre);
         double inside = -1, outside = -1;
         cv::Vec3d c;
         for (double offset : {4.0, 6.0, 8.0}) {
