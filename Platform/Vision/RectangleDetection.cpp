@@ -1773,6 +1773,52 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
     return reaches == 2;
 }
 
+// Whether inner lies askew on outer, as a sheet lying on another does: seen
+// square on (outer's corners taken to a rectangle of its sides' mean
+// lengths), at least three of inner's sides turn from outer's sides one way
+// by kTurned degrees or more, and none turns the other way by as much.
+// Tables, pictures and frames printed on a page are square with it, and an
+// outline joining a page's sides to a shadow's edge has one side turned.
+// Three are asked for, not four: a book or a curled sheet lying on a page
+// is not flat on it, and one of its sides may come out square. Inner must
+// also be no scrap on outer (a sticker, a note): a quarter of its area at
+// the least; and no shadow across it: within inner is darker than beyond
+// it along no two of its sides.
+bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kTurned = 5, kLeastArea = 0.25, kDarker = 25;
+    if (area(inner) < kLeastArea * area(outer)) return false;
+    const double wide = 0.5 * (cv::norm(outer[1] - outer[0]) + cv::norm(outer[2] - outer[3]));
+    const double high = 0.5 * (cv::norm(outer[3] - outer[0]) + cv::norm(outer[2] - outer[1]));
+    if (wide < 1 || high < 1) return false;
+    std::vector<cv::Point2f> from, to{{0, 0}, {float(wide), 0}, {float(wide), float(high)}, {0, float(high)}};
+    for (const auto& p : outer) from.emplace_back(float(p.x), float(p.y));
+    const cv::Mat h = cv::getPerspectiveTransform(from, to);
+    std::vector<cv::Point2f> in, seen;
+    for (const auto& p : inner) in.emplace_back(float(p.x), float(p.y));
+    cv::perspectiveTransform(in, seen, h);
+    int one = 0, other = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = seen[(i + 1) % 4] - seen[i];
+        // The side's turn from the nearest of outer's directions, in (-45, 45].
+        const double turn = std::remainder(4 * std::atan2(double(d.y), double(d.x)), 2 * kPi) / 4 * 180 / kPi;
+        one += turn >= kTurned, other += turn <= -kTurned;
+    }
+    if (!((one >= 3 && other == 0) || (other >= 3 && one == 0))) return false;
+    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    int darker = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], normal = inwardNormal(a, b, centre);
+        double within = -1, beyond = -1;
+        cv::Vec3d c;
+        for (double offset : {4.0, 6.0, 8.0}) {
+            if (medianColour(w, a, b, normal, offset, c)) within = std::max(within, greyOf(c));
+            if (medianColour(w, a, b, -normal, offset, c)) beyond = std::max(beyond, greyOf(c));
+        }
+        darker += within >= 0 && beyond >= 0 && within < beyond - kDarker;
+    }
+    return darker < 2;
+}
+
 // Whether outer is the page and inner the page short of a band printed along
 // one of its sides (an identity card's coloured header, a letterhead's or a
 // form's band, a dark footer): the two share three sides, inner's two other
@@ -1950,6 +1996,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         }
         if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
     }
+    // A sheet lying askew on a larger sheet, a printed document or a board
+    // (see liesAskew) is the page: the nested-outline rules below, which
+    // may take it over step by step through outlines that mix its sides
+    // with the sheet's, hand it back when they end on such an outline.
+    const std::optional<Quad> before = found.empty() ? std::nullopt : std::optional<Quad>(found.front().quad);
     for (bool moved = true; moved && !found.empty();) {
         moved = false;
         const Scored& inner = found.front();
@@ -2002,6 +2053,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
             moved = true;
         }
+    }
+    if (w.budget.widen && before && found.front().quad != *before && liesAskew(w, found.front().quad, *before) &&
+        sharedArea(found.front().quad, *before) >= 0.95 * area(*before)) {
+        const auto back = std::find_if(found.begin(), found.end(), [&](const Scored& c) { return c.quad == *before; });
+        if (back != found.end()) std::rotate(found.begin(), back, back + 1);
     }
     // The outlines as found, before widening: near copies of one outline
     // are one object however each of them widens.

@@ -692,6 +692,23 @@ TEST(RectangleDetection, NoCopyOfABoardsOutlineIsReportedBesideTheSheetOnIt) {
     }
 }
 
+// A book lying askew on a printed document that runs out of the frame: the
+// outlines that join the book's sides to the document's, and then the
+// document's own, would take the book's place as a page round a picture
+// (nothing printed on a page lies askew on it), so the book is handed back.
+// A shadow lying askew across a page is not handed back: it is darker than
+// the paper round it (a book's on a page among clutter).
+TEST(RectangleDetection, ASheetLyingAskewOnAPrintedDocumentIsThePage) {
+    const shots::Photo photo = shots::makePhoto("light", 337, shots::frameSize("4:3", 337));
+    auto found = largestReported(photo.image);
+    ASSERT_TRUE(found) << photo.recipe;
+    EXPECT_GT(scenes::jaccard(photo.corners, *found), 0.9) << photo.recipe;
+    const desk::Photo shaded = desk::makePhoto(4, 55);
+    found = largestReported(shaded.scene.image);
+    ASSERT_TRUE(found) << shaded.recipe;
+    EXPECT_GT(scenes::jaccard(shaded.scene.corners, *found), 0.8) << shaded.recipe;
+}
+
 // An off-white page lying on a whiter book page that shows beyond two of
 // its sides, with glare and a shadow on it: the whiter strip is the paper
 // below, whose own far end backs a wider outline much less than the page's
