@@ -656,6 +656,16 @@ TEST(RectangleDetection, LinesOverlappingWherePagesMeetAreJoinedIntoOneSide) {
     expectDeskPhotoFound(scenes::Light, 47, 0.9);
 }
 
+// An open book whose pages darken into the gutter, lying on a sheet and a
+// desk of planks: the strip just beyond one page's gutter side is darker
+// than the page, as a desk beyond a sheet is, but the paper comes back past
+// the gutter. That page is no sheet lying beside another: the whole spread
+// is found round it.
+TEST(RectangleDetection, APageOfAnOpenBookIsNotTakenForASheetBesideTheOther) {
+    const shots::Photo spread = shots::makePhoto("clutter", 332, shots::frameSize("4:3", 332));
+    EXPECT_GT(scenes::jaccard(spread.corners, largestReported(spread.image)), 0.9) << spread.recipe;
+}
+
 // A magazine page with pictures printed to its left and right ends, on wood
 // planks lighter than the pictures: the planks beyond a picture's edge are
 // not more of the page, which already holds paper far brighter than them, so
