@@ -1985,8 +1985,25 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             return onDarker == 1;
         };
         double pickArea = bandBase > 0 ? std::max(bandBase * 1.25, area(inner.quad)) : area(inner.quad) * 1.25;
-        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+        // The outer outlines looked at are the first 40. On stills, when none
+        // of them is taken round an outline with a side in a valley of shade
+        // (see foldAlongSide: one page of an open book, one half of a folded
+        // page), the next 40 that are no near copies of it are looked at too:
+        // near copies of that part, each as well backed, can fill the head of
+        // the list and push the whole spread or page far down.
+        signed char folded = -1;
+        auto innerFolded = [&] {
+            if (folded < 0) folded = foldAlongSide(w, inner.quad) ? 1 : 0;
+            return folded == 1;
+        };
+        std::size_t distinctBeyond = 0;
+        for (std::size_t i = 1; i < found.size(); ++i) {
             const Scored& outer = found[i];
+            if (i >= 40) {
+                if (!w.budget.widen || pick || distinctBeyond >= 40 || !innerFolded()) break;
+                if (overlap(outer.quad, inner.quad, true) > 0.85) continue;
+                ++distinctBeyond;
+            }
             if (outer.score < 0.7 * inner.score) continue;
             // A page with a band printed along one side (see bandAlongSide)
             // is barely larger than the rest of it, which the band and the
