@@ -1587,6 +1587,28 @@ bool steppedAllRound(const Work& w, const Quad& q, double step) {
 // just outside is clearly darker than the strip just inside.
 bool onSomething(const Work& w, const Quad& q) { return steppedAllRound(w, q, 25); }
 
+// Whether a side of q lies in a valley of shade rather than at a sheet's
+// edge: the paper darkens towards it from within (the strip just inside is
+// darker than one further in) and comes back brighter than that beyond the
+// darker strip just outside it. That is the gutter of an open book or the
+// fold of a page, between two parts of one sheet; a sheet's edge has its own
+// paper, as bright next to the edge as further in, on one side only.
+bool foldAlongSide(const Work& w, const Quad& q) {
+    constexpr double kBand = 4, kFar = 12, kRamp = 10, kBack = 0.75;
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside, deeper, beyond;
+        if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) continue;
+        if (!medianColour(w, q[i], q[(i + 1) % 4], inward, kFar, deeper) ||
+            !medianColour(w, q[i], q[(i + 1) % 4], -inward, kFar, beyond))
+            continue;
+        const double near = greyOf(inside);
+        if (greyOf(deeper) >= near + kRamp && greyOf(beyond) - greyOf(outside) >= kBack * (near - greyOf(outside))) return true;
+    }
+    return false;
+}
+
 // Whether q is a picture rather than a sheet: on every side in view the
 // strip just inside is far darker than the strip just outside (paper round
 // a picture, or the desk where the picture is printed to the page's end).
@@ -2010,12 +2032,29 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // once for all the outlines round it.
         signed char onDarker = -1;
         auto innerOnSomething = [&] {
-            if (onDarker < 0) onDarker = onSomething(w, inner.quad) ? 1 : 0;
+            if (onDarker < 0) onDarker = onSomething(w, inner.quad) && !foldAlongSide(w, inner.quad) ? 1 : 0;
             return onDarker == 1;
         };
         double pickArea = bandBase > 0 ? std::max(bandBase * 1.25, area(inner.quad)) : area(inner.quad) * 1.25;
-        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+        // The outer outlines looked at are the first 40. On stills, when none
+        // of them is taken round an outline with a side in a valley of shade
+        // (see foldAlongSide: one page of an open book, one half of a folded
+        // page), the next 40 that are no near copies of it are looked at too:
+        // near copies of that part, each as well backed, can fill the head of
+        // the list and push the whole spread or page far down.
+        signed char folded = -1;
+        auto innerFolded = [&] {
+            if (folded < 0) folded = foldAlongSide(w, inner.quad) ? 1 : 0;
+            return folded == 1;
+        };
+        std::size_t distinctBeyond = 0;
+        for (std::size_t i = 1; i < found.size(); ++i) {
             const Scored& outer = found[i];
+            if (i >= 40) {
+                if (!w.budget.widen || pick || distinctBeyond >= 40 || !innerFolded()) break;
+                if (overlap(outer.quad, inner.quad, true) > 0.85) continue;
+                ++distinctBeyond;
+            }
             if (outer.score < 0.7 * inner.score) continue;
             // A page with a band printed along one side (see bandAlongSide)
             // is barely larger than the rest of it, which the band and the

@@ -656,6 +656,27 @@ TEST(RectangleDetection, LinesOverlappingWherePagesMeetAreJoinedIntoOneSide) {
     expectDeskPhotoFound(scenes::Light, 47, 0.9);
 }
 
+// An open book whose pages darken into the gutter, lying on a sheet and a
+// desk of planks: the strip just beyond one page's gutter side is darker
+// than the page, as a desk beyond a sheet is, but the paper comes back past
+// the gutter. That page is no sheet lying beside another: the whole spread
+// is found round it.
+TEST(RectangleDetection, APageOfAnOpenBookIsNotTakenForASheetBesideTheOther) {
+    const shots::Photo spread = shots::makePhoto("clutter", 332, shots::frameSize("4:3", 332));
+    EXPECT_GT(scenes::jaccard(spread.corners, largestReported(spread.image)), 0.9) << spread.recipe;
+}
+
+// An open book on a pale desk, and a magazine page on a stack of sheets: the
+// near copies of one page's outline, or of a part of the page, are many, and
+// the outline of the whole spread or page lies far down the list of
+// outlines. It is still found round the part whose side lies in a valley of
+// shade.
+TEST(RectangleDetection, AnOpenBookIsFoundBelowTheManyCopiesOfOnePage) {
+    const shots::Photo spread = shots::makePhoto("light", 338, shots::frameSize("4:3", 338));
+    EXPECT_GT(scenes::jaccard(spread.corners, largestReported(spread.image)), 0.95) << spread.recipe;
+    expectDeskPhotoFound(scenes::Light, 29, 0.85);
+}
+
 // A magazine page with pictures printed to its left and right ends, on wood
 // planks lighter than the pictures: the planks beyond a picture's edge are
 // not more of the page, which already holds paper far brighter than them, so
