@@ -32,6 +32,9 @@ using Quad = std::array<cv::Point2d, 4>;  // source pixels, y down; cyclic order
 
 constexpr int kWorkingSide = 640;
 constexpr int kTrackingSide = 400;
+// An outline's confidence per point of its score, on live frames (and when
+// tracking) and on stills.
+constexpr double kConfidencePerScore = 1.25, kStillConfidencePerScore = 1.6;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -2172,9 +2175,16 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // the geometry the request asks for. One it rules out (a quad run on
     // along a shadow to a far corner) must not make the page look like noise.
     double bestScore = 0;
-    // Confidence is relative to the most salient outline of the image.
+    // Confidence is relative to the most salient outline of the image, and
+    // grows with the score: on stills a score from 0.5 reaches a request's
+    // 0.8, on live frames one from 0.64. The still path's finer search and
+    // its rules make an outline of a modest score, a page with a faint side
+    // on a pale desk or on printed paper, worth reporting: measured, a floor
+    // of 0.64 there lost more pages than it kept out noise, which the
+    // relative part keeps out.
+    const double perScore = w.budget.widen ? kStillConfidencePerScore : kConfidencePerScore;
     auto confidenceOf = [&](double score) {
-        return std::clamp(score * 1.25, 0.0, 1.0) * std::pow(std::min(1.0, score / bestScore), 4);
+        return std::clamp(score * perScore, 0.0, 1.0) * std::pow(std::min(1.0, score / bestScore), 4);
     };
     // Outlines far weaker than the best are noise whatever the request
     // allows.
@@ -2247,7 +2257,7 @@ std::optional<RectangleObservation> RectangleTracker::follow(const cv::Mat& fram
         for (int i = 0; i < 4; ++i) inWork[i] = q[i] * w.scale;
         double score = scoreQuad(w, inWork);
         if (score < 0.45 || !isConvex(q)) return std::nullopt;
-        current_ = toObservation(orderCorners(q), bgr.size(), std::clamp(score * 1.25, 0.0, 1.0));
+        current_ = toObservation(orderCorners(q), bgr.size(), std::clamp(score * kConfidencePerScore, 0.0, 1.0));
         return current_;
     } catch (const cv::Exception&) {
         return std::nullopt;

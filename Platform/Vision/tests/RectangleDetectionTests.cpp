@@ -567,6 +567,16 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView =
               atLeast);
 }
 
+// Pages whose outlines score from 0.5 to 0.64, below what a live frame's
+// confidence would make of them for the capture's request: a folded
+// coloured page on stripes in glare, and an off-white page on a stack of
+// paper on granite. On stills they are reported and are the largest outline
+// the capture takes.
+TEST(RectangleDetection, APageScoringModestlyOnAStillIsStillReported) {
+    expectDeskPhotoFound(scenes::Fabric, 10, 0.95);
+    expectDeskPhotoFound(scenes::Light, 133, 0.6);
+}
+
 // Photos of a page running out of the frame: on a light desk on its right,
 // a corner past the top, and on dark glass at the top and the bottom, lit
 // unevenly. A line along its print has paper on either side, the same or a
