@@ -1751,6 +1751,18 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesA
     return reaches && across < kAcross * pixels;
 }
 
+// The brightest grey of the strips 4, 6 and 8 working pixels within a→b
+// (towards `normal`) and of those as far beyond it: print near the line, or a
+// shadow along it, darkens only some. -1 where no strip is in view.
+void brightestEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double& within, double& beyond) {
+    within = beyond = -1;
+    cv::Vec3d c;
+    for (double offset : {4.0, 6.0, 8.0}) {
+        if (medianColour(w, a, b, normal, offset, c)) within = std::max(within, greyOf(c));
+        if (medianColour(w, a, b, -normal, offset, c)) beyond = std::max(beyond, greyOf(c));
+    }
+}
+
 // Whether inner, held by outer, is a sheet of its own lying on the paper
 // outer closes rather than a part of one page cut off by a line of print: a
 // page on a sheet or stack shifted one way across and one way along sticks
@@ -1780,17 +1792,14 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
         // printed rule hugging the page's edge, or its shadow on the sheet
         // below, darkens only one).
         const cv::Point2d normal = inwardNormal(a, b, centre);
-        double inside = -1, outside = -1;
-        cv::Vec3d c;
-        for (double offset : {4.0, 6.0, 8.0}) {
-            if (medianColour(w, a, b, normal, offset, c)) inside = std::max(inside, greyOf(c));
-            if (medianColour(w, a, b, -normal, offset, c)) outside = std::max(outside, greyOf(c));
-        }
+        double inside, outside;
+        brightestEitherSide(w, a, b, normal, inside, outside);
         if (inside < 0 || outside < 0) continue;
         if (inside < outside - kDarker || outside < inside - kOtherPaper) return false;
         // A printed rule across the page, paper on both sides of a dark
         // line, is no edge of paper lying on paper.
         double line = 255;
+        cv::Vec3d c;
         for (double offset : {-1.0, 0.0, 1.0})
             if (medianColour(w, a, b, normal, offset, c)) line = std::min(line, greyOf(c));
         if (std::min(inside, outside) - line > kRule) return false;
@@ -1832,13 +1841,9 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
     const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
     int darker = 0;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], normal = inwardNormal(a, b, centre);
-        double within = -1, beyond = -1;
-        cv::Vec3d c;
-        for (double offset : {4.0, 6.0, 8.0}) {
-            if (medianColour(w, a, b, normal, offset, c)) within = std::max(within, greyOf(c));
-            if (medianColour(w, a, b, -normal, offset, c)) beyond = std::max(beyond, greyOf(c));
-        }
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        double within, beyond;
+        brightestEitherSide(w, a, b, inwardNormal(a, b, centre), within, beyond);
         darker += within >= 0 && beyond >= 0 && within < beyond - kDarker;
     }
     return darker < 2;
@@ -2031,11 +2036,16 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const Scored& inner = found.front();
         std::size_t pick = 0;
         bool pickedBand = false;
-        // Whether the inner outline is a sheet on something darker, measured
-        // once for all the outlines round it.
-        signed char onDarker = -1;
+        // Whether the inner outline is a sheet on something darker, and
+        // whether a side of it lies in a valley of shade (see foldAlongSide),
+        // each measured once for all the outlines round it.
+        signed char onDarker = -1, folded = -1;
+        auto innerFolded = [&] {
+            if (folded < 0) folded = foldAlongSide(w, inner.quad) ? 1 : 0;
+            return folded == 1;
+        };
         auto innerOnSomething = [&] {
-            if (onDarker < 0) onDarker = onSomething(w, inner.quad) && !foldAlongSide(w, inner.quad) ? 1 : 0;
+            if (onDarker < 0) onDarker = onSomething(w, inner.quad) && !innerFolded() ? 1 : 0;
             return onDarker == 1;
         };
         double pickArea = bandBase > 0 ? std::max(bandBase * 1.25, area(inner.quad)) : area(inner.quad) * 1.25;
@@ -2045,11 +2055,6 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // page), the next 40 that are no near copies of it are looked at too:
         // near copies of that part, each as well backed, can fill the head of
         // the list and push the whole spread or page far down.
-        signed char folded = -1;
-        auto innerFolded = [&] {
-            if (folded < 0) folded = foldAlongSide(w, inner.quad) ? 1 : 0;
-            return folded == 1;
-        };
         std::size_t distinctBeyond = 0;
         for (std::size_t i = 1; i < found.size(); ++i) {
             const Scored& outer = found[i];
