@@ -599,6 +599,55 @@ double area(const Quad& q) {
     return std::abs(s) / 2;
 }
 
+// How far a quad's corners lie off square on the rectangle it shows, seen
+// square on: a page photographed at a tilt has corners well off 90 degrees in
+// the image though it is a rectangle. Opposite sides of a tilted rectangle
+// meet at vanishing points whose directions from the camera are the
+// rectangle's own side directions; the angle between those directions is its
+// corner angle. The camera is taken as a phone's: principal point at the
+// image's centre, focal length from 0.6 to 1.6 times the longer side (wide
+// lens to a 2x crop), whichever of them makes the quad most nearly a
+// rectangle; a tilt past kMostTilt is not a photo of a page, whatever the
+// focal length. A parallelogram has both vanishing points at infinity and is
+// judged by its own corners, as on the image.
+constexpr double kMostTilt = 55;
+double squareOnDeviation(const Quad& q, cv::Size size) {
+    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
+    auto h = [&](cv::Point2d p) { return cv::Vec3d(p.x - centre.x, p.y - centre.y, 1); };
+    auto meet = [&](int a, int b, int c, int d) {  // where line ab crosses line cd
+        cv::Vec3d v = h(q[a]).cross(h(q[b])).cross(h(q[c]).cross(h(q[d])));
+        const double n = cv::norm(v);
+        return n > 0 ? v * (1 / n) : v;
+    };
+    const cv::Vec3d across = meet(0, 1, 3, 2), down = meet(0, 3, 1, 2);
+    const double longer = std::max(size.width, size.height);
+    // cos of the corner angle at focal length f: directions (x, y, f w).
+    auto deviationAt = [&](double f) {
+        const cv::Vec3d a(across[0], across[1], f * across[2]), b(down[0], down[1], f * down[2]);
+        const double na = cv::norm(a), nb = cv::norm(b);
+        if (na <= 0 || nb <= 0) return 90.0;
+        const double c = std::abs(a.dot(b)) / (na * nb);
+        // The rectangle's normal against the line of sight gives its tilt.
+        const cv::Vec3d normal = a.cross(b);
+        const double nn = cv::norm(normal);
+        if (nn <= 0) return 90.0;
+        const double tilt = std::acos(std::clamp(std::abs(normal[2]) / nn, 0.0, 1.0)) * 180 / kPi;
+        if (tilt > kMostTilt) return 90.0;
+        return std::asin(std::clamp(c, 0.0, 1.0)) * 180 / kPi;
+    };
+    const double fLow = 0.6 * longer, fHigh = 1.6 * longer;
+    // The focal length that squares the corners solves x1 x2 + y1 y2 +
+    // f^2 w1 w2 = 0; it is tried where it lies in the range, and both ends
+    // of the range always.
+    double best = std::min(deviationAt(fLow), deviationAt(fHigh));
+    const double ww = across[2] * down[2];
+    if (std::abs(ww) > 1e-12) {
+        const double f2 = -(across[0] * down[0] + across[1] * down[1]) / ww;
+        if (f2 > 0) best = std::min(best, deviationAt(std::clamp(std::sqrt(f2), fLow, fHigh)));
+    }
+    return best;
+}
+
 // Geometry a request asks for, on a quad in any pixel space of an image of
 // the given size.
 bool passes(const Quad& q, cv::Size size, const RectangleDetectionOptions& options) {
@@ -611,7 +660,7 @@ bool passes(const Quad& q, cv::Size size, const RectangleDetectionOptions& optio
     double aspect = shorter / longer;
     if (aspect < options.minimumAspectRatio - 1e-6 || aspect > options.maximumAspectRatio + 1e-6) return false;
     if (longer < options.minimumSize * std::min(size.width, size.height)) return false;
-    return cornerDeviation(q) <= options.quadratureTolerance;
+    return squareOnDeviation(q, size) <= options.quadratureTolerance;
 }
 
 struct Scored {
