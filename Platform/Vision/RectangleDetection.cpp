@@ -611,41 +611,79 @@ double area(const Quad& q) {
 // focal length. A parallelogram has both vanishing points at infinity and is
 // judged by its own corners, as on the image.
 constexpr double kMostTilt = 55;
-double squareOnDeviation(const Quad& q, cv::Size size) {
-    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
-    auto h = [&](cv::Point2d p) { return cv::Vec3d(p.x - centre.x, p.y - centre.y, 1); };
-    auto meet = [&](int a, int b, int c, int d) {  // where line ab crosses line cd
-        cv::Vec3d v = h(q[a]).cross(h(q[b])).cross(h(q[c]).cross(h(q[d])));
-        const double n = cv::norm(v);
-        return n > 0 ? v * (1 / n) : v;
-    };
-    const cv::Vec3d across = meet(0, 1, 3, 2), down = meet(0, 3, 1, 2);
+struct SquareOn {
+    double deviation = 90;  // degrees
+    double focal = 0;       // the focal length that squares it best, in pixels
+};
+// The directions of a quad's two vanishing points from a camera of focal
+// length f at the image's centre (either may be at infinity).
+struct Vanishing {
+    cv::Vec3d across, down;  // centred homogeneous points, unit length
+    Vanishing(const Quad& q, cv::Size size) {
+        const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
+        auto h = [&](cv::Point2d p) { return cv::Vec3d(p.x - centre.x, p.y - centre.y, 1); };
+        auto meet = [&](int a, int b, int c, int d) {  // where line ab crosses line cd
+            cv::Vec3d v = h(q[a]).cross(h(q[b])).cross(h(q[c]).cross(h(q[d])));
+            const double n = cv::norm(v);
+            return n > 0 ? v * (1 / n) : v;
+        };
+        across = meet(0, 1, 3, 2), down = meet(0, 3, 1, 2);
+    }
+    std::pair<cv::Vec3d, cv::Vec3d> directions(double f) const {
+        return {cv::Vec3d(across[0], across[1], f * across[2]), cv::Vec3d(down[0], down[1], f * down[2])};
+    }
+    // The normal of the plane the quad lies in as a rectangle, unit length
+    // and facing the camera; zero when the quad is degenerate.
+    cv::Vec3d normal(double f) const {
+        const auto [a, b] = directions(f);
+        cv::Vec3d n = a.cross(b);
+        const double nn = cv::norm(n);
+        if (nn <= 0) return {};
+        n *= 1 / nn;
+        return n[2] < 0 ? -n : n;
+    }
+};
+SquareOn squareOn(const Quad& q, cv::Size size) {
+    const Vanishing v(q, size);
     const double longer = std::max(size.width, size.height);
-    // cos of the corner angle at focal length f: directions (x, y, f w).
-    auto deviationAt = [&](double f) {
-        const cv::Vec3d a(across[0], across[1], f * across[2]), b(down[0], down[1], f * down[2]);
+    SquareOn best;
+    auto tryFocal = [&](double f) {
+        const auto [a, b] = v.directions(f);
         const double na = cv::norm(a), nb = cv::norm(b);
-        if (na <= 0 || nb <= 0) return 90.0;
-        const double c = std::abs(a.dot(b)) / (na * nb);
+        const cv::Vec3d n = v.normal(f);
+        if (na <= 0 || nb <= 0 || cv::norm(n) <= 0) return;
         // The rectangle's normal against the line of sight gives its tilt.
-        const cv::Vec3d normal = a.cross(b);
-        const double nn = cv::norm(normal);
-        if (nn <= 0) return 90.0;
-        const double tilt = std::acos(std::clamp(std::abs(normal[2]) / nn, 0.0, 1.0)) * 180 / kPi;
-        if (tilt > kMostTilt) return 90.0;
-        return std::asin(std::clamp(c, 0.0, 1.0)) * 180 / kPi;
+        if (std::acos(std::clamp(n[2], 0.0, 1.0)) * 180 / kPi > kMostTilt) return;
+        const double deviation = std::asin(std::clamp(std::abs(a.dot(b)) / (na * nb), 0.0, 1.0)) * 180 / kPi;
+        if (deviation < best.deviation) best = {deviation, f};
     };
     const double fLow = 0.6 * longer, fHigh = 1.6 * longer;
     // The focal length that squares the corners solves x1 x2 + y1 y2 +
     // f^2 w1 w2 = 0; it is tried where it lies in the range, and both ends
     // of the range always.
-    double best = std::min(deviationAt(fLow), deviationAt(fHigh));
-    const double ww = across[2] * down[2];
+    tryFocal(fLow), tryFocal(fHigh);
+    const double ww = v.across[2] * v.down[2];
     if (std::abs(ww) > 1e-12) {
-        const double f2 = -(across[0] * down[0] + across[1] * down[1]) / ww;
-        if (f2 > 0) best = std::min(best, deviationAt(std::clamp(std::sqrt(f2), fLow, fHigh)));
+        const double f2 = -(v.across[0] * v.down[0] + v.across[1] * v.down[1]) / ww;
+        if (f2 > 0) tryFocal(std::clamp(std::sqrt(f2), fLow, fHigh));
     }
     return best;
+}
+double squareOnDeviation(const Quad& q, cv::Size size) { return squareOn(q, size).deviation; }
+
+// Whether outer, off square on the image, and inner, which it holds, cannot
+// both be rectangles lying on one plane: seen through the camera that squares
+// outer, their planes turn from each other by more than kOtherPlane degrees.
+// Pictures and tables printed on a tilted page lie in its plane; an outline
+// joining a page's sides to the edge of a document or a cable beside it
+// makes a tilted rectangle of its own, on no plane the page lies in.
+constexpr double kOtherPlane = 15;
+bool onAnotherPlane(const Quad& outer, const Quad& inner, cv::Size size) {
+    const SquareOn fit = squareOn(outer, size);
+    if (fit.focal <= 0) return false;
+    const cv::Vec3d a = Vanishing(outer, size).normal(fit.focal), b = Vanishing(inner, size).normal(fit.focal);
+    if (cv::norm(a) <= 0 || cv::norm(b) <= 0) return false;
+    return std::acos(std::clamp(a.dot(b), -1.0, 1.0)) * 180 / kPi > kOtherPlane;
 }
 
 // Geometry a request asks for, on a quad in any pixel space of an image of
@@ -2244,6 +2282,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // allows.
     const double confidenceNeeded = std::max(double(options.minimumConfidence), kConfidenceFloor);
     std::vector<Quad> reported;  // working pixels
+    // The same in source pixels, with their scores, for the plane test below.
+    std::vector<Quad> reportedQuads;
+    std::vector<double> reportedScores;
+    // An outline whose corners lie off square on the image by more than the
+    // request allows, passing only as a tilted rectangle, is not reported
+    // round a better outline it holds that lies on another plane (see
+    // onAnotherPlane), whichever of the two comes first.
+    const double tolerance = options.quadratureTolerance;
+    auto displaces = [&](const Quad& outer, double outerScore, const Quad& inner, double innerScore) {
+        return innerScore > outerScore && cornerDeviation(outer) > tolerance &&
+               sharedArea(outer, inner) >= 0.9 * area(inner) && onAnotherPlane(outer, inner, bgrFull.size());
+    };
     for (const auto& c : kept) {
         // One outline per object: a near copy of a better outline is not
         // reported.
@@ -2268,7 +2318,20 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (bestScore <= 0) bestScore = c.score;
         const double confidence = confidenceOf(c.score);
         if (confidence < confidenceNeeded) continue;
+        bool displaced = false;
+        for (std::size_t r = 0; r < reportedQuads.size() && !displaced; ++r)
+            displaced = displaces(q, c.score, reportedQuads[r], reportedScores[r]);
+        if (displaced) continue;
+        for (std::size_t r = reportedQuads.size(); r-- > 0;)
+            if (displaces(reportedQuads[r], reportedScores[r], q, c.score)) {
+                reported.erase(reported.begin() + long(r));
+                reportedQuads.erase(reportedQuads.begin() + long(r));
+                reportedScores.erase(reportedScores.begin() + long(r));
+                out.erase(out.begin() + long(r));
+            }
         reported.push_back(c.quad);
+        reportedQuads.push_back(q);
+        reportedScores.push_back(c.score);
         out.push_back(toObservation(q, bgrFull.size(), confidence));
         if (options.maximumObservations > 0 && int(out.size()) >= options.maximumObservations) break;
     }

@@ -695,20 +695,31 @@ TEST(RectangleDetection, APageTiltedFarFromTheCameraIsFound) {
     EXPECT_GT(scenes::jaccard(amongDocuments.corners, largestReported(amongDocuments.image)), 0.95) << amongDocuments.recipe;
 }
 
+// A tilted page lying on documents: an outline joining two of its sides to
+// the edges of the documents beneath makes a tilted rectangle too, but on
+// another plane than the page, which it holds and which scores better, so the
+// page is taken. A tilted page whose parts score better than it (print
+// blocks of a letter, the panels of a folded magazine page) lies on one plane
+// with them and is still taken round them.
+TEST(RectangleDetection, AnOutlineJoiningATiltedPageToWhatLiesBesideItIsNotTaken) {
+    for (int seed : {337, 57}) {
+        const shots::Photo photo = shots::makePhoto("clutter", seed, shots::frameSize("4:3", seed));
+        EXPECT_GT(scenes::jaccard(photo.corners, largestReported(photo.image)), 0.95) << photo.recipe;
+    }
+    const shots::Photo letter = shots::makePhoto("dark", 4, shots::frameSize("4:3", 4));
+    EXPECT_GT(scenes::jaccard(letter.corners, largestReported(letter.image)), 0.95) << letter.recipe;
+    expectDeskPhotoFound(scenes::Dark, 27, 0.95);
+}
+
 // An open book on a pale desk, and a magazine page on a stack of sheets: the
 // near copies of one page's outline, or of a part of the page, are many, and
 // the outline of the whole spread or page lies far down the list of
 // outlines. It is still found round the part whose side lies in a valley of
-// shade. (The magazine page, tilted on its stack, also has an outline joining
-// it to the stack's edges reported beside it, which is larger; what is
-// checked there is that the page is found at all.)
+// shade.
 TEST(RectangleDetection, AnOpenBookIsFoundBelowTheManyCopiesOfOnePage) {
     const shots::Photo spread = shots::makePhoto("light", 338, shots::frameSize("4:3", 338));
     EXPECT_GT(scenes::jaccard(spread.corners, largestReported(spread.image)), 0.95) << spread.recipe;
-    const desk::Photo magazine = desk::makePhoto(scenes::Light, 29);
-    double best = 0;
-    for (const auto& c : mixReported(magazine.scene.image)) best = std::max(best, scenes::jaccard(magazine.scene.corners, c));
-    EXPECT_GT(best, 0.85) << magazine.recipe;
+    expectDeskPhotoFound(scenes::Light, 29, 0.85);
 }
 
 // A magazine page with pictures printed to its left and right ends, on wood
