@@ -35,6 +35,10 @@ constexpr int kTrackingSide = 400;
 // An outline's confidence per point of its score, on live frames (and when
 // tracking) and on stills.
 constexpr double kConfidencePerScore = 1.25, kStillConfidencePerScore = 1.6;
+// On stills, for an outline that passes only as a tilted rectangle (its
+// corners off square on the photo by more than the request allows): one
+// scoring from 0.57 reaches a request's 0.8.
+constexpr double kTiltedConfidencePerScore = 1.4;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -2274,9 +2278,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // on a pale desk or on printed paper, worth reporting: measured, a floor
     // of 0.64 there lost more pages than it kept out noise, which the
     // relative part keeps out.
+    // An outline whose corners lie off square on the photo by more than the
+    // request allows, passing only as a tilted rectangle, must stand out more
+    // (kTiltedConfidencePerScore): outlines on a desk's bare texture or grain
+    // slant as often as not, and a tilted page stands out well. Measured, the
+    // live frames' 1.25 lost tilted pages that 1.4 keeps, and kept few more
+    // outlines off bare desks.
     const double perScore = w.budget.widen ? kStillConfidencePerScore : kConfidencePerScore;
-    auto confidenceOf = [&](double score) {
-        return std::clamp(score * perScore, 0.0, 1.0) * std::pow(std::min(1.0, score / bestScore), 4);
+    auto confidenceOf = [&](double score, double per) {
+        return std::clamp(score * per, 0.0, 1.0) * std::pow(std::min(1.0, score / bestScore), 4);
     };
     // Outlines far weaker than the best are noise whatever the request
     // allows.
@@ -2302,7 +2312,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (variant) continue;
         // Once the best outline is known, a confidence does not depend on
         // the corners: an outline that falls short is not refined at all.
-        if (bestScore > 0 && confidenceOf(c.score) < confidenceNeeded) continue;
+        if (bestScore > 0 && confidenceOf(c.score, perScore) < confidenceNeeded) continue;
         // On stills, an outline joining a better one to a patch beside it
         // is not reported.
         if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
@@ -2316,7 +2326,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
         if (bestScore <= 0) bestScore = c.score;
-        const double confidence = confidenceOf(c.score);
+        const double confidence =
+            confidenceOf(c.score, cornerDeviation(q) > options.quadratureTolerance ? std::min(perScore, kTiltedConfidencePerScore)
+                                                                                   : perScore);
         if (confidence < confidenceNeeded) continue;
         bool displaced = false;
         for (std::size_t r = 0; r < reportedQuads.size() && !displaced; ++r)

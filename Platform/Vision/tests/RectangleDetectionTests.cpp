@@ -711,6 +711,16 @@ TEST(RectangleDetection, AnOutlineJoiningATiltedPageToWhatLiesBesideItIsNotTaken
     expectDeskPhotoFound(scenes::Dark, 27, 0.95);
 }
 
+// Bare oak planks beside a page (the strip of the photo left of it): the
+// lines of the grain and a seam close slanting outlines that pass as tilted
+// rectangles, but none stands out as a page does, and none is reported.
+TEST(RectangleDetection, BarePlanksBesideAPageGiveNoTiltedOutline) {
+    const shots::Photo photo = shots::makePhoto("wood", 2128, shots::frameSize("mixed", 2128));
+    ASSERT_EQ(photo.image.size(), cv::Size(1600, 1200));
+    const cv::Mat planks = photo.image(cv::Rect(0, 0, 492, 1200)).clone();
+    EXPECT_TRUE(mixReported(planks).empty()) << photo.recipe;
+}
+
 // An open book on a pale desk, and a magazine page on a stack of sheets: the
 // near copies of one page's outline, or of a part of the page, are many, and
 // the outline of the whole spread or page lies far down the list of
