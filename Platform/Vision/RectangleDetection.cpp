@@ -673,19 +673,18 @@ SquareOn squareOn(const Quad& q, cv::Size size) {
     }
     return best;
 }
-double squareOnDeviation(const Quad& q, cv::Size size) { return squareOn(q, size).deviation; }
 
 // Whether outer, off square on the image, and inner, which it holds, cannot
 // both be rectangles lying on one plane: seen through the camera that squares
-// outer, their planes turn from each other by more than kOtherPlane degrees.
+// outer (focal length `focal`, from its squareOn fit), their planes turn from
+// each other by more than kOtherPlane degrees.
 // Pictures and tables printed on a tilted page lie in its plane; an outline
 // joining a page's sides to the edge of a document or a cable beside it
 // makes a tilted rectangle of its own, on no plane the page lies in.
 constexpr double kOtherPlane = 15;
-bool onAnotherPlane(const Quad& outer, const Quad& inner, cv::Size size) {
-    const SquareOn fit = squareOn(outer, size);
-    if (fit.focal <= 0) return false;
-    const cv::Vec3d a = Vanishing(outer, size).normal(fit.focal), b = Vanishing(inner, size).normal(fit.focal);
+bool onAnotherPlane(const Quad& outer, double focal, const Quad& inner, cv::Size size) {
+    if (focal <= 0) return false;
+    const cv::Vec3d a = Vanishing(outer, size).normal(focal), b = Vanishing(inner, size).normal(focal);
     if (cv::norm(a) <= 0 || cv::norm(b) <= 0) return false;
     return std::acos(std::clamp(a.dot(b), -1.0, 1.0)) * 180 / kPi > kOtherPlane;
 }
@@ -702,7 +701,7 @@ bool passes(const Quad& q, cv::Size size, const RectangleDetectionOptions& optio
     double aspect = shorter / longer;
     if (aspect < options.minimumAspectRatio - 1e-6 || aspect > options.maximumAspectRatio + 1e-6) return false;
     if (longer < options.minimumSize * std::min(size.width, size.height)) return false;
-    return squareOnDeviation(q, size) <= options.quadratureTolerance;
+    return squareOn(q, size).deviation <= options.quadratureTolerance;
 }
 
 struct Scored {
@@ -2292,17 +2291,21 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // allows.
     const double confidenceNeeded = std::max(double(options.minimumConfidence), kConfidenceFloor);
     std::vector<Quad> reported;  // working pixels
-    // The same in source pixels, with their scores, for the plane test below.
-    std::vector<Quad> reportedQuads;
-    std::vector<double> reportedScores;
-    // An outline whose corners lie off square on the image by more than the
-    // request allows, passing only as a tilted rectangle, is not reported
-    // round a better outline it holds that lies on another plane (see
-    // onAnotherPlane), whichever of the two comes first.
-    const double tolerance = options.quadratureTolerance;
-    auto displaces = [&](const Quad& outer, double outerScore, const Quad& inner, double innerScore) {
-        return innerScore > outerScore && cornerDeviation(outer) > tolerance &&
-               sharedArea(outer, inner) >= 0.9 * area(inner) && onAnotherPlane(outer, inner, bgrFull.size());
+    // The same in source pixels, for the plane test below: the score, and
+    // for an outline whose corners lie off square on the image by more than
+    // the request allows (passing only as a tilted rectangle) the focal
+    // length that squares it, else 0.
+    struct Shown {
+        Quad quad;
+        double score, tiltedFocal;
+    };
+    std::vector<Shown> shown;
+    // A tilted outline is not reported round a better outline it holds that
+    // lies on another plane (see onAnotherPlane), whichever of the two comes
+    // first.
+    auto displaces = [&](const Shown& outer, const Shown& inner) {
+        return outer.tiltedFocal > 0 && inner.score > outer.score && sharedArea(outer.quad, inner.quad) >= 0.9 * area(inner.quad) &&
+               onAnotherPlane(outer.quad, outer.tiltedFocal, inner.quad, bgrFull.size());
     };
     for (const auto& c : kept) {
         // One outline per object: a near copy of a better outline is not
@@ -2326,24 +2329,19 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) continue;
         if (bestScore <= 0) bestScore = c.score;
-        const double confidence =
-            confidenceOf(c.score, cornerDeviation(q) > options.quadratureTolerance ? std::min(perScore, kTiltedConfidencePerScore)
-                                                                                   : perScore);
+        const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
+        const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);
         if (confidence < confidenceNeeded) continue;
-        bool displaced = false;
-        for (std::size_t r = 0; r < reportedQuads.size() && !displaced; ++r)
-            displaced = displaces(q, c.score, reportedQuads[r], reportedScores[r]);
-        if (displaced) continue;
-        for (std::size_t r = reportedQuads.size(); r-- > 0;)
-            if (displaces(reportedQuads[r], reportedScores[r], q, c.score)) {
+        const Shown now{q, c.score, tilted ? squareOn(q, bgrFull.size()).focal : 0};
+        if (std::any_of(shown.begin(), shown.end(), [&](const Shown& other) { return displaces(now, other); })) continue;
+        for (std::size_t r = shown.size(); r-- > 0;)
+            if (displaces(shown[r], now)) {
                 reported.erase(reported.begin() + long(r));
-                reportedQuads.erase(reportedQuads.begin() + long(r));
-                reportedScores.erase(reportedScores.begin() + long(r));
+                shown.erase(shown.begin() + long(r));
                 out.erase(out.begin() + long(r));
             }
         reported.push_back(c.quad);
-        reportedQuads.push_back(q);
-        reportedScores.push_back(c.score);
+        shown.push_back(now);
         out.push_back(toObservation(q, bgrFull.size(), confidence));
         if (options.maximumObservations > 0 && int(out.size()) >= options.maximumObservations) break;
     }

@@ -575,6 +575,16 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView =
               atLeast);
 }
 
+// The largest outline the capture's request reports on a generated camera
+// shot (the one the mixed detection takes) matches its true page.
+void expectShotTaken(const char* background, int seed, double atLeast) {
+    const shots::Photo photo = shots::makePhoto(background, seed, shots::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    const auto largest = largestReported(photo.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(photo.corners, *largest), atLeast);
+}
+
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
 // confidence would make of them for the capture's request: a folded
 // coloured page on stripes in glare, and an off-white page on a stack of
@@ -600,12 +610,7 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtLinesAcrossIt) {
 // largest outline the capture's request reports is the page to its corner out
 // of view, not one cut at its text's margin, at a hand's shadow or at a fold.
 TEST(RectangleDetection, APageWhoseSideRunsAlongTheFramesBorderIsFoundWhole) {
-    for (int seed : {10, 58}) {
-        const shots::Photo photo = shots::makePhoto("wood", seed, shots::frameSize("4:3", seed));
-        const auto largest = largestReported(photo.image);
-        ASSERT_TRUE(largest) << photo.recipe;
-        EXPECT_GT(scenes::jaccard(photo.corners, largest), 0.97) << photo.recipe;
-    }
+    for (int seed : {10, 58}) expectShotTaken("wood", seed, 0.97);
 }
 
 // A page reaching past the frame with one side wholly beyond it shows three
@@ -657,10 +662,7 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameAtBothEndsEndsAtBothBorders) {
 // on across the twill to the border, with twill on either side there. The
 // largest outline reported, the one the capture takes, is the card.
 TEST(RectangleDetection, AnOutlineClosedByTheBorderDoesNotRunOnAcrossTheDesk) {
-    const shots::Photo card = shots::makePhoto("fabric", 10, shots::frameSize("4:3", 10));
-    const auto largest = largestReported(card.image);
-    ASSERT_TRUE(largest) << card.recipe;
-    EXPECT_GT(scenes::jaccard(card.corners, largest), 0.95) << card.recipe;
+    expectShotTaken("fabric", 10, 0.95);
 }
 
 
@@ -669,8 +671,7 @@ TEST(RectangleDetection, AnOutlineClosedByTheBorderDoesNotRunOnAcrossTheDesk) {
 // where the pages meet: joined, they give the outline of the whole spread or
 // the whole page rather than of one page or one half.
 TEST(RectangleDetection, LinesOverlappingWherePagesMeetAreJoinedIntoOneSide) {
-    const shots::Photo spread = shots::makePhoto("light", 327, shots::frameSize("4:3", 327));
-    EXPECT_GT(scenes::jaccard(spread.corners, largestReported(spread.image)), 0.95) << spread.recipe;
+    expectShotTaken("light", 327, 0.95);
     expectDeskPhotoFound(scenes::Light, 47, 0.9);
 }
 
@@ -680,8 +681,7 @@ TEST(RectangleDetection, LinesOverlappingWherePagesMeetAreJoinedIntoOneSide) {
 // the gutter. That page is no sheet lying beside another: the whole spread
 // is found round it.
 TEST(RectangleDetection, APageOfAnOpenBookIsNotTakenForASheetBesideTheOther) {
-    const shots::Photo spread = shots::makePhoto("clutter", 332, shots::frameSize("4:3", 332));
-    EXPECT_GT(scenes::jaccard(spread.corners, largestReported(spread.image)), 0.9) << spread.recipe;
+    expectShotTaken("clutter", 332, 0.9);
 }
 
 // Pages photographed at a strong tilt, whose corners lie 25 to 30 degrees off
@@ -691,8 +691,7 @@ TEST(RectangleDetection, APageOfAnOpenBookIsNotTakenForASheetBesideTheOther) {
 TEST(RectangleDetection, APageTiltedFarFromTheCameraIsFound) {
     expectDeskPhotoFound(scenes::Wood, 31, 0.95);
     expectDeskPhotoFound(scenes::Fabric, 45, 0.95);
-    const shots::Photo amongDocuments = shots::makePhoto("clutter", 54, shots::frameSize("4:3", 54));
-    EXPECT_GT(scenes::jaccard(amongDocuments.corners, largestReported(amongDocuments.image)), 0.95) << amongDocuments.recipe;
+    expectShotTaken("clutter", 54, 0.95);
 }
 
 // A tilted page lying on documents: an outline joining two of its sides to
@@ -702,12 +701,8 @@ TEST(RectangleDetection, APageTiltedFarFromTheCameraIsFound) {
 // blocks of a letter, the panels of a folded magazine page) lies on one plane
 // with them and is still taken round them.
 TEST(RectangleDetection, AnOutlineJoiningATiltedPageToWhatLiesBesideItIsNotTaken) {
-    for (int seed : {337, 57}) {
-        const shots::Photo photo = shots::makePhoto("clutter", seed, shots::frameSize("4:3", seed));
-        EXPECT_GT(scenes::jaccard(photo.corners, largestReported(photo.image)), 0.95) << photo.recipe;
-    }
-    const shots::Photo letter = shots::makePhoto("dark", 4, shots::frameSize("4:3", 4));
-    EXPECT_GT(scenes::jaccard(letter.corners, largestReported(letter.image)), 0.95) << letter.recipe;
+    for (int seed : {337, 57}) expectShotTaken("clutter", seed, 0.95);
+    expectShotTaken("dark", 4, 0.95);
     expectDeskPhotoFound(scenes::Dark, 27, 0.95);
 }
 
@@ -727,8 +722,7 @@ TEST(RectangleDetection, BarePlanksBesideAPageGiveNoTiltedOutline) {
 // outlines. It is still found round the part whose side lies in a valley of
 // shade.
 TEST(RectangleDetection, AnOpenBookIsFoundBelowTheManyCopiesOfOnePage) {
-    const shots::Photo spread = shots::makePhoto("light", 338, shots::frameSize("4:3", 338));
-    EXPECT_GT(scenes::jaccard(spread.corners, largestReported(spread.image)), 0.95) << spread.recipe;
+    expectShotTaken("light", 338, 0.95);
     expectDeskPhotoFound(scenes::Light, 29, 0.85);
 }
 
@@ -775,12 +769,9 @@ TEST(RectangleDetection, NoCopyOfABoardsOutlineIsReportedBesideTheSheetOnIt) {
 // A shadow lying askew across a page is not handed back: it is darker than
 // the paper round it (a book's on a page among clutter).
 TEST(RectangleDetection, ASheetLyingAskewOnAPrintedDocumentIsThePage) {
-    const shots::Photo photo = shots::makePhoto("light", 337, shots::frameSize("4:3", 337));
-    auto found = largestReported(photo.image);
-    ASSERT_TRUE(found) << photo.recipe;
-    EXPECT_GT(scenes::jaccard(photo.corners, *found), 0.9) << photo.recipe;
+    expectShotTaken("light", 337, 0.9);
     const desk::Photo shaded = desk::makePhoto(4, 55);
-    found = largestReported(shaded.scene.image);
+    const auto found = largestReported(shaded.scene.image);
     ASSERT_TRUE(found) << shaded.recipe;
     EXPECT_GT(scenes::jaccard(shaded.scene.corners, *found), 0.8) << shaded.recipe;
 }
