@@ -2327,7 +2327,21 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (w.budget.refinePasses > 1)
             q = refineQuad(bgrFull, q, std::max(2.0, radius / 2), w.budget.contours, w.budget.contours);
         q = orderCorners(q);
-        if (!passes(q, bgrFull.size(), options)) continue;
+        if (!passes(q, bgrFull.size(), options)) {
+            // On stills, a better outline refused only for being narrower
+            // than the request allows (a receipt, a strip of tickets) is
+            // still what the image shows most: it sets the measure, so that
+            // a part of it cut off along a line of print is not reported
+            // for it. One whose corners lie off square on the photo does
+            // not: a caller's fallback for the narrow outline would refuse
+            // it on its angles, leaving nothing.
+            if (bestScore <= 0 && w.budget.widen && cornerDeviation(q) <= options.quadratureTolerance) {
+                RectangleDetectionOptions anyProportions = options;
+                anyProportions.minimumAspectRatio = 0;
+                if (passes(q, bgrFull.size(), anyProportions)) bestScore = c.score;
+            }
+            continue;
+        }
         if (bestScore <= 0) bestScore = c.score;
         const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
         const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);

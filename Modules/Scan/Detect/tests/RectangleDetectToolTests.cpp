@@ -312,4 +312,26 @@ TEST(StillDetectMethods, MixReportsADarkPageLitUnevenlyOnAWhiteSheet) {
     EXPECT_GT(scenes::jaccard(truth, m), 0.95) << photo.recipe;
 }
 
+// Receipts narrower than the capture's request allows (under 0.3): on wood,
+// on dark glass beside a hand, beside a keyboard on granite, and a crumpled
+// thermal receipt on planks: the request must not report a part of the receipt cut
+// off along a line of its print, so the mixed detection falls back and
+// reports the whole receipt.
+TEST(StillDetectMethods, MixReportsANarrowReceiptWholeRatherThanAPartOfIt) {
+    for (const auto& [kind, seed] : {std::pair{scenes::Wood, 5u}, {scenes::Dark, 51u}, {scenes::Clutter, 102u}}) {
+        const desk::Photo photo = desk::makePhoto(kind, seed, desk::frameSize("4:3"));
+        auto mix = StillDetectMethods::detect(pf::Image::fromMat(photo.scene.image), StillDetectMethods::kDefault);
+        ASSERT_TRUE(mix) << photo.recipe;
+        scenes::Corners m;
+        for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
+        EXPECT_GT(scenes::jaccard(photo.scene.corners, m), 0.95) << photo.recipe;
+    }
+    const shots::Photo shot = shots::makePhoto("wood", 3, shots::frameSize("4:3", 3));
+    auto mix = StillDetectMethods::detect(pf::Image::fromMat(shot.image), StillDetectMethods::kDefault);
+    ASSERT_TRUE(mix) << shot.recipe;
+    scenes::Corners m, truth;
+    for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y)), truth[i] = shot.corners[i];
+    EXPECT_GT(scenes::jaccard(truth, m), 0.95) << shot.recipe;
+}
+
 }  // namespace
