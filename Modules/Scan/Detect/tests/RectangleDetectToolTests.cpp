@@ -277,6 +277,18 @@ TEST(DeskPhotos, FramesOfOtherShapes) {
     }
 }
 
+// The Jaccard index of the outline the mixed detection reports on a photo
+// against its true page; 0 when it reports none.
+template <class Corners>
+double mixAgainst(const cv::Mat& image, const Corners& page) {
+    auto mix = StillDetectMethods::detect(pf::Image::fromMat(image), StillDetectMethods::kDefault);
+    if (!mix) return 0;
+    scenes::Corners m, truth;
+    for (int i = 0; i < 4; ++i)
+        m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y)), truth[i] = cv::Point2f(float(page[i].x), float(page[i].y));
+    return scenes::jaccard(truth, m);
+}
+
 // A page on other paper: a lighter sheet showing below and beside it (the
 // band between the page and the outline round both is blank paper), and a
 // stack of sheets shifted against each other (the band holds only the other
@@ -291,11 +303,7 @@ TEST(StillDetectMethods, MixReportsThePageOnTopOfOtherPaper) {
     } cases[] = {{scenes::Light, 46, "a sheet"}, {scenes::Light, 144, "a stack"}};
     for (const auto& c : cases) {
         const desk::Photo photo = desk::makePhoto(c.kind, c.seed, desk::frameSize("4:3"));
-        auto mix = StillDetectMethods::detect(pf::Image::fromMat(photo.scene.image), StillDetectMethods::kDefault);
-        ASSERT_TRUE(mix) << c.under;
-        scenes::Corners m;
-        for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
-        EXPECT_GT(scenes::jaccard(photo.scene.corners, m), 0.95) << c.under << ": " << photo.recipe;
+        EXPECT_GT(mixAgainst(photo.scene.image, photo.scene.corners), 0.95) << c.under << ": " << photo.recipe;
     }
 }
 
@@ -305,33 +313,21 @@ TEST(StillDetectMethods, MixReportsThePageOnTopOfOtherPaper) {
 // rather than the sheet below it.
 TEST(StillDetectMethods, MixReportsADarkPageLitUnevenlyOnAWhiteSheet) {
     const shots::Photo photo = shots::makePhoto("light", 7, shots::frameSize("4:3", 7));
-    auto mix = StillDetectMethods::detect(pf::Image::fromMat(photo.image), StillDetectMethods::kDefault);
-    ASSERT_TRUE(mix) << photo.recipe;
-    scenes::Corners m, truth;
-    for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y)), truth[i] = photo.corners[i];
-    EXPECT_GT(scenes::jaccard(truth, m), 0.95) << photo.recipe;
+    EXPECT_GT(mixAgainst(photo.image, photo.corners), 0.95) << photo.recipe;
 }
 
 // Receipts narrower than the capture's request allows (under 0.3): on wood,
 // on dark glass beside a hand, beside a keyboard on granite, and a crumpled
-// thermal receipt on planks: the request must not report a part of the receipt cut
-// off along a line of its print, so the mixed detection falls back and
-// reports the whole receipt.
+// thermal receipt on planks. The request must not report a part of the
+// receipt cut off along a line of its print, so the mixed detection falls
+// back and reports the whole receipt.
 TEST(StillDetectMethods, MixReportsANarrowReceiptWholeRatherThanAPartOfIt) {
     for (const auto& [kind, seed] : {std::pair{scenes::Wood, 5u}, {scenes::Dark, 51u}, {scenes::Clutter, 102u}}) {
         const desk::Photo photo = desk::makePhoto(kind, seed, desk::frameSize("4:3"));
-        auto mix = StillDetectMethods::detect(pf::Image::fromMat(photo.scene.image), StillDetectMethods::kDefault);
-        ASSERT_TRUE(mix) << photo.recipe;
-        scenes::Corners m;
-        for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y));
-        EXPECT_GT(scenes::jaccard(photo.scene.corners, m), 0.95) << photo.recipe;
+        EXPECT_GT(mixAgainst(photo.scene.image, photo.scene.corners), 0.95) << photo.recipe;
     }
     const shots::Photo shot = shots::makePhoto("wood", 3, shots::frameSize("4:3", 3));
-    auto mix = StillDetectMethods::detect(pf::Image::fromMat(shot.image), StillDetectMethods::kDefault);
-    ASSERT_TRUE(mix) << shot.recipe;
-    scenes::Corners m, truth;
-    for (int i = 0; i < 4; ++i) m[i] = cv::Point2f(float((*mix)[i].x), float((*mix)[i].y)), truth[i] = shot.corners[i];
-    EXPECT_GT(scenes::jaccard(truth, m), 0.95) << shot.recipe;
+    EXPECT_GT(mixAgainst(shot.image, shot.corners), 0.95) << shot.recipe;
 }
 
 }  // namespace
