@@ -1587,14 +1587,19 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         double bestScore = paperBeyond ? 0 : keep * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
-            if (std::abs(l.dir.cross(along)) > maxTurn) continue;
+            const bool border = l.support < 0;
+            if (paperBeyond && !border) continue;
+            // Paper's end lies nearly parallel to the line where a picture
+            // ends. The paper beyond a line of print, a fold or a crease on
+            // a page set at a slant in the photo runs on to the frame's
+            // border at whatever angle the border crosses it: the frame, not
+            // the page, closes the outline there.
+            if (!paperBeyond && std::abs(l.dir.cross(along)) > maxTurn) continue;
             auto na = intersect(sideBefore, l), nb = intersect(l, sideAfter);
             if (!na || !nb) continue;
             // How far out each new corner lies.
             const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
             const double shift = 0.5 * (oa + ob);
-            const bool border = l.support < 0;
-            if (paperBeyond && !border) continue;
             // A picture may fill most of a page: the paper's end can lie well
             // beyond the picture's edge. The frame's border only stands in
             // for a side just out of view, unless the side has paper on

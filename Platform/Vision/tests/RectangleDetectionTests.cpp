@@ -605,6 +605,20 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtLinesAcrossIt) {
     expectDeskPhotoFound(scenes::Dark, 18, 0.95, true);
 }
 
+// Photos of a page set at a slant in the frame and running out of it: an
+// off-white page on a stack on stripes, and on glass, and a folded legal page
+// on a stack on glass. A line of print or a fold across it has the same paper
+// on either side, and that paper runs on to the frame's border, which crosses
+// the line at a slant: the outline the capture takes is closed there by the
+// border, as far as the page is in view. A page on a book, whose side has the
+// book's cover beyond it, is not carried across the cover to the border.
+TEST(RectangleDetection, APageAtASlantRunningOutOfTheFrameIsClosedByTheBorder) {
+    expectDeskPhotoFound(scenes::Fabric, 22, 0.93, true);
+    expectDeskPhotoFound(scenes::Light, 18, 0.94, true);
+    expectDeskPhotoFound(scenes::Light, 1226, 0.95, true);
+    expectDeskPhotoFound(scenes::Wood, 141, 0.85);
+}
+
 // Photos of a page on wood planks whose side runs just beyond the frame's
 // border, nearly along it, so that only a seventh of it is in view: the
 // largest outline the capture's request reports is the page to its corner out
