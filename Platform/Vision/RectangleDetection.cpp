@@ -1521,6 +1521,46 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
     return measured > 0;
 }
 
+// Whether the sides of q next to side i run on to the corners of `wider` (q
+// with side i moved out) the way a page's sides run on to its end: each
+// parts paper from the desk clearly, along its last stretch before q's
+// corner as well (a sheet below the page, showing beside it there, does
+// not), carries that change on at least half as strongly to wider's corner,
+// and shows at most half of it past that corner (the page ends there, not
+// at a line of print further on); and the colour changes across the new
+// side, `endChange`, by at least half as much (the desk lies beyond it, not
+// print). Both corners must be in view.
+bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wider, double endChange) {
+    constexpr double kBand = 4, kClear = 25, kHalf = 0.5;
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    const int corners[2] = {i, (i + 1) % 4};
+    const int far[2] = {(i + 3) % 4, (i + 2) % 4};
+    for (int k = 0; k < 2; ++k) {
+        const cv::Point2d corner = q[corners[k]], end = wider[corners[k]], other = q[far[k]];
+        const double len = cv::norm(corner - other);
+        const cv::Point2d d = (corner - other) * (1 / std::max(1e-9, len));
+        const double last = std::max(8.0, 0.2 * len), past = std::max(8.0, 0.12 * len);
+        cv::Point2d along, inward;
+        cv::Vec3d sideIn, sideOut;
+        if (!stripsAcross(w, other, corner, centre, kBand, sideIn, sideOut, along, inward)) return false;
+        // The change across a stretch of the side's line, its inside being
+        // the side's.
+        auto change = [&](cv::Point2d from, cv::Point2d to, double& out) {
+            cv::Vec3d in, beyond;
+            if (!medianColour(w, from, to, inward, kBand, in) || !medianColour(w, from, to, -inward, kBand, beyond)) return false;
+            out = cv::norm(in - beyond);
+            return true;
+        };
+        const double side = cv::norm(sideIn - sideOut);
+        double tail = 0, run = 0, beyond = 0;
+        if (!change(corner - d * last, corner, tail) || !change(corner, end, run)) return false;
+        if (!change(end + d * 3.0, end + d * past, beyond)) beyond = 0;
+        if (side < kClear || tail < kHalf * side || run < kHalf * side || beyond > kHalf * side || endChange < kHalf * side)
+            return false;
+    }
+    return true;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -1532,7 +1572,8 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
-                     kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2;
+                     kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2,
+                     kPapersEnd = 25, kKeepAtEnd = 0.7;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1546,7 +1587,10 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         const double strip = greyOf(outside);
         // A side with the same paper on either side of it (a line of print
         // or a crease across a page that runs out of the frame) is no
-        // paper's end either: it may only go out to the frame's border.
+        // paper's end either: it may only go out to the frame's border, or,
+        // with the very same colour on either side (a crease, a margin's
+        // rule or a line of print across a page lying in view), to where
+        // that paper ends within the frame.
         // Paper clipped to white shows nothing of what lies beyond. Paper a
         // little lighter beyond the side (the page lit unevenly) counts as
         // the same when the side is to go well out: a lighter desk just
@@ -1554,6 +1598,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         const double change = cv::norm(inside - outside), lighter = greyOf(outside) - greyOf(inside);
         const bool lighterPaper = lighter >= 0 && lighter < kBrighterOutside && change < kSameStrip;
         const bool paperBeyond = (change < kNoChange || lighterPaper) && greyOf(outside) < kClipped;
+        const bool samePaper = change < kNoChange && greyOf(outside) < kClipped;
         if (strip - greyOf(inside) < kBrighterOutside && !paperBeyond) continue;
         // A picture fills the page inwards from its edge; a thin dark band
         // along the side (the shadow under a page's edge) has the strip's
@@ -1578,6 +1623,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         std::optional<Quad> best, atBorder;
         double brightestInside = -1;  // measured when first needed
+        double keptAtEnd = -1;        // the score a line where the same paper ends must keep, when first needed
         // Paper's end is a well-backed side. Where the step from the side's
         // inside to the strip is one paper's whiteness to another's (a page
         // on whiter paper or a book, not print on paper), the wider outline
@@ -1594,7 +1640,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
             const double shift = 0.5 * (oa + ob);
             const bool border = l.support < 0;
-            if (paperBeyond && !border) continue;
+            if (paperBeyond && !border && !samePaper) continue;
             // A picture may fill most of a page: the paper's end can lie well
             // beyond the picture's edge. The frame's border only stands in
             // for a side just out of view, unless the side has paper on
@@ -1632,6 +1678,26 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 atBorder = wider;
                 continue;
             }
+            if (paperBeyond) {
+                // The same paper runs on from the side up to this line and
+                // ends there: the colour changes clearly across it, and the
+                // neighbouring sides run on to it as the page's own sides
+                // do, backed by edges, and end with it. Of such lines, the
+                // one giving the best-backed outline, which keeps most of
+                // the score.
+                double endChange = 0;
+                if (!sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) ||
+                    !medianColour(w, *na, *nb, -inward, kBand, beyond) || (endChange = cv::norm(within - beyond)) < kPapersEnd ||
+                    !sidesRunOnToPapersEnd(w, out, i, wider, endChange))
+                    continue;
+                const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
+                const double seen = ea.visible + eb.visible;
+                if (seen <= 0 || (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn) continue;
+                if (keptAtEnd < 0) keptAtEnd = kKeepAtEnd * scoreQuad(w, out);
+                const double score = scoreQuad(w, wider);
+                if (score >= keptAtEnd && score > bestScore) best = wider, bestScore = score;
+                continue;
+            }
             // A side along the frame's edge has nothing beyond it. Paper ends
             // where the colour changes: darker, or another colour of the same
             // brightness (a white page on a beige desk).
@@ -1646,7 +1712,8 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             if (score > bestScore) best = wider, bestScore = score;
         }
         if (paperBeyond) {
-            if (atBorder) out = *atBorder;
+            if (best) out = *best;
+            else if (atBorder) out = *atBorder;
             continue;
         }
         // A duller sheet with ink of its own lies on what is brighter round

@@ -776,6 +776,26 @@ TEST(RectangleDetection, ASheetLyingAskewOnAPrintedDocumentIsThePage) {
     EXPECT_GT(scenes::jaccard(shaded.scene.corners, *found), 0.8) << shaded.recipe;
 }
 
+// A legal pad's margin rule has the same yellow paper on either side of it:
+// the pad's top and bottom run on past it, parting paper from the desk, to
+// the pad's own end, which is the page's side (on dots, and on clipboards
+// whose board shows beyond the pad). A page on a sheet that shows beside it
+// along its top and its right, and a receipt on a stack of paper, are not
+// widened to the paper below: next to the page's corner a side has that
+// sheet beside it, and a receipt's sides part paper from paper only.
+TEST(RectangleDetection, ASideAlongALineOfPrintGoesOutToThePapersEndNotToASheetBelow) {
+    const struct { int kind; unsigned seed; const char* what; } photos[] = {
+        {scenes::Fabric, 44, "a legal pad's margin rule on dots"},
+        {scenes::Wood, 1729, "a legal pad's margin rule on a clipboard"},
+        {scenes::Wood, 32, "a legal pad's margin rule on a clipboard in glare"},
+        {scenes::Fabric, 45, "a page on a sheet showing along two of its sides"},
+        {scenes::Light, 25, "a receipt on a stack of paper"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(p.kind, p.seed, 0.97);
+    }
+}
+
 // An off-white page lying on a whiter book page that shows beyond two of
 // its sides, with glare and a shadow on it: the whiter strip is the paper
 // below, whose own far end backs a wider outline much less than the page's
