@@ -1964,6 +1964,27 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
     return reaches == 2;
 }
 
+// How far each side of inner turns from the nearest of outer's directions,
+// in degrees within (-45, 45], seen square on: outer's corners taken to a
+// rectangle of its sides' mean lengths. Nothing for a degenerate outer.
+std::optional<std::array<double, 4>> turnsSeenSquareOn(const Quad& outer, const Quad& inner) {
+    const double wide = 0.5 * (cv::norm(outer[1] - outer[0]) + cv::norm(outer[2] - outer[3]));
+    const double high = 0.5 * (cv::norm(outer[3] - outer[0]) + cv::norm(outer[2] - outer[1]));
+    if (wide < 1 || high < 1) return std::nullopt;
+    std::vector<cv::Point2f> from, to{{0, 0}, {float(wide), 0}, {float(wide), float(high)}, {0, float(high)}};
+    for (const auto& p : outer) from.emplace_back(float(p.x), float(p.y));
+    const cv::Mat h = cv::getPerspectiveTransform(from, to);
+    std::vector<cv::Point2f> in, seen;
+    for (const auto& p : inner) in.emplace_back(float(p.x), float(p.y));
+    cv::perspectiveTransform(in, seen, h);
+    std::array<double, 4> turns{};
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = seen[(i + 1) % 4] - seen[i];
+        turns[std::size_t(i)] = std::remainder(4 * std::atan2(double(d.y), double(d.x)), 2 * kPi) / 4 * 180 / kPi;
+    }
+    return turns;
+}
+
 // Whether inner lies askew on outer, as a sheet lying on another does: seen
 // square on (outer's corners taken to a rectangle of its sides' mean
 // lengths), at least three of inner's sides turn from outer's sides one way
@@ -1978,22 +1999,10 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
 bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kTurned = 5, kLeastArea = 0.25, kDarker = 25;
     if (area(inner) < kLeastArea * area(outer)) return false;
-    const double wide = 0.5 * (cv::norm(outer[1] - outer[0]) + cv::norm(outer[2] - outer[3]));
-    const double high = 0.5 * (cv::norm(outer[3] - outer[0]) + cv::norm(outer[2] - outer[1]));
-    if (wide < 1 || high < 1) return false;
-    std::vector<cv::Point2f> from, to{{0, 0}, {float(wide), 0}, {float(wide), float(high)}, {0, float(high)}};
-    for (const auto& p : outer) from.emplace_back(float(p.x), float(p.y));
-    const cv::Mat h = cv::getPerspectiveTransform(from, to);
-    std::vector<cv::Point2f> in, seen;
-    for (const auto& p : inner) in.emplace_back(float(p.x), float(p.y));
-    cv::perspectiveTransform(in, seen, h);
+    const auto turns = turnsSeenSquareOn(outer, inner);
+    if (!turns) return false;
     int one = 0, other = 0;
-    for (int i = 0; i < 4; ++i) {
-        const cv::Point2f d = seen[(i + 1) % 4] - seen[i];
-        // The side's turn from the nearest of outer's directions, in (-45, 45].
-        const double turn = std::remainder(4 * std::atan2(double(d.y), double(d.x)), 2 * kPi) / 4 * 180 / kPi;
-        one += turn >= kTurned, other += turn <= -kTurned;
-    }
+    for (double turn : *turns) one += turn >= kTurned, other += turn <= -kTurned;
     if (!((one >= 3 && other == 0) || (other >= 3 && one == 0))) return false;
     const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
     int darker = 0;
@@ -2004,6 +2013,65 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
         darker += within >= 0 && beyond >= 0 && within < beyond - kDarker;
     }
     return darker < 2;
+}
+
+// Whether inner is a frame printed on the page outer closes (a form's box,
+// a table's rule round it) rather than a sheet lying on other paper: every
+// side of inner not on one of outer's is a line on the paper, the very same
+// colour just beyond it as just within (the brightest of a few strips on
+// either side, since print near the line darkens some), that paper runs on
+// band by band up to outer's side along it, and across outer's side the
+// colour changes clearly from it. Print is square with the paper's edges:
+// seen square on, no side of inner turns from outer's by kSquare degrees. A
+// sheet lying on another lies at whatever angle it fell, and two papers
+// differ in tint.
+bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kSquare = 0.5, kSameColour = 12, kPapersEnd = 25, kOnSide = 2, kSameStrip = 30, kStripEnds = 15,
+                     kBand = 4, kInside = 0.98;
+    const double parallel = std::sin(10 * kPi / 180);
+    if (area(outer) <= area(inner) || sharedArea(outer, inner) < kInside * area(inner)) return false;
+    const auto turns = turnsSeenSquareOn(outer, inner);
+    if (!turns) return false;
+    for (double turn : *turns)
+        if (std::abs(turn) >= kSquare) return false;
+    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    const cv::Point2d outerCentre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25;
+    int printed = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        const cv::Point2d dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        // The side of outer it lies along: the nearest nearly parallel one.
+        int match = -1;
+        double nearest = 1e18;
+        for (int k = 0; k < 4; ++k) {
+            const cv::Point2d p = outer[k], e = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
+            if (std::abs(e.cross(dir)) > parallel) continue;
+            const double dist = 0.5 * (std::abs(e.cross(a - p)) + std::abs(e.cross(b - p)));
+            if (dist < nearest) nearest = dist, match = k;
+        }
+        if (match < 0) return false;
+        if (nearest < kOnSide) continue;
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond, c;
+        double brightWithin = -1, brightBeyond = -1;
+        for (double offset : {4.0, 6.0, 8.0}) {
+            if (medianColour(w, a, b, inward, offset, c) && greyOf(c) > brightWithin) brightWithin = greyOf(c), within = c;
+            if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > brightBeyond) brightBeyond = greyOf(c), beyond = c;
+        }
+        if (brightWithin < 0 || brightBeyond < 0 || cv::norm(within - beyond) > kSameColour) return false;
+        const cv::Point2d p = outer[match], q = outer[(match + 1) % 4];
+        const cv::Point2d e = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
+        const cv::Point2d na = p + e * (a - p).dot(e), nb = p + e * (b - p).dot(e);
+        cv::Point2d along, normal;
+        cv::Vec3d inside, outside, paper, desk;
+        if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, normal) ||
+            !sameStripTo(w, a, b, na, nb, inward, outside, kStripEnds) ||
+            !stripsAcross(w, p, q, outerCentre, kBand, paper, desk, along, normal))
+            return false;
+        if (std::abs(greyOf(paper) - greyOf(outside)) > kSameStrip || cv::norm(paper - desk) < kPapersEnd) return false;
+        ++printed;
+    }
+    return printed > 0;
 }
 
 // Whether outer is the page and inner the page short of a band printed along
@@ -2156,9 +2224,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // (see joinsPatch), and a page whose outer outline is the paper it lies
     // on (see sheetBelow).
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
-    // A band step barely enlarges the outline: the outlines that may take
-    // its place are measured against the outline it was taken over (and
-    // must still be larger than it, so that no two outlines take turns).
+    // A band or a printed frame step barely enlarges the outline: the
+    // outlines that may take its place are measured against the outline it
+    // was taken over (and must still be larger than it, so that no two
+    // outlines take turns).
     double bandBase = 0;
     // On stills a page lying on a sheet or a stack of sheets a little
     // larger than it, of paper alike, shows little change of colour across
@@ -2233,7 +2302,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 continue;
             }
             if (outer.score < 0.8 * inner.score) continue;
-            if (area(outer.quad) <= pickArea) continue;
+            // A page round a frame printed on it (see printedFrameIn) is
+            // often barely larger than the frame, and its margin is blank
+            // paper as a sheet's below a page is: on stills it is taken
+            // however little larger, and the rules for a sheet on something
+            // darker or on paper do not keep the frame.
+            const bool frame = w.budget.widen && area(outer.quad) > area(inner.quad) &&
+                               (!pick || area(outer.quad) > area(found[pick].quad)) && printedFrameIn(w, outer.quad, inner.quad);
+            if (!frame && area(outer.quad) <= pickArea) continue;
             if (endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad)) continue;
             if (depthInside(outer.quad, inner.quad) <= -2) continue;
             double parts[6];
@@ -2246,10 +2322,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // plank's seam beyond the page, or a board's edge beyond a sheet).
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
             if (parts[1] >= weakestSide && endsAtCorners &&
-                !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
-                                     sheetBelow(w, outer.quad, inner.quad))) &&
+                (frame || !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
+                                               sheetBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !hasPatternSide(w, outer.quad)))
-                pick = i, pickArea = area(outer.quad), pickedBand = false;
+                pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame;
         }
         if (pick) {
             if (!pickedBand) bandBase = 0;

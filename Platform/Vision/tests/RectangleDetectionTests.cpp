@@ -796,6 +796,24 @@ TEST(RectangleDetection, ASideAlongALineOfPrintGoesOutToThePapersEndNotToASheetB
     }
 }
 
+// A form's printed frame, a rule round its table with a narrow blank margin,
+// has the same paper just beyond it as within: the page round it, barely
+// larger, is taken (on dots, on a laminate desk and on gingham). A page on a
+// stack of sheets that show round it is not taken for the stack: it lies
+// turned a little on the sheets, or its paper differs from theirs in tint.
+TEST(RectangleDetection, APageIsTakenRoundItsPrintedFrameButNotRoundTheSheetsBelow) {
+    const struct { int kind; unsigned seed; const char* what; } photos[] = {
+        {scenes::Fabric, 1714, "a form on dots"},
+        {scenes::Light, 2038, "a form on a laminate desk"},
+        {scenes::Fabric, 2022, "a folded form on gingham"},
+        {scenes::Light, 125, "a page lying turned a little on a stack"},
+        {scenes::Dark, 2001, "a page on a stack of paper of another tint"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(p.kind, p.seed, 0.97);
+    }
+}
+
 // An off-white page lying on a whiter book page that shows beyond two of
 // its sides, with glare and a shadow on it: the whiter strip is the paper
 // below, whose own far end backs a wider outline much less than the page's
