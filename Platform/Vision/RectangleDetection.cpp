@@ -1521,6 +1521,46 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
     return measured > 0;
 }
 
+// Whether the sides of q next to side i run on to the corners of `wider` (q
+// with side i moved out) the way a page's sides run on to its end: each
+// parts paper from the desk clearly, along its last stretch before q's
+// corner as well (a sheet below the page, showing beside it there, does
+// not), carries that change on at least half as strongly to wider's corner,
+// and shows at most half of it past that corner (the page ends there, not
+// at a line of print further on); and the colour changes across the new
+// side, `endChange`, by at least half as much (the desk lies beyond it, not
+// print). Both corners must be in view.
+bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wider, double endChange) {
+    constexpr double kBand = 4, kClear = 25, kHalf = 0.5;
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    const int corners[2] = {i, (i + 1) % 4};
+    const int far[2] = {(i + 3) % 4, (i + 2) % 4};
+    for (int k = 0; k < 2; ++k) {
+        const cv::Point2d corner = q[corners[k]], end = wider[corners[k]], other = q[far[k]];
+        const double len = cv::norm(corner - other);
+        const cv::Point2d d = (corner - other) * (1 / std::max(1e-9, len));
+        const double last = std::max(8.0, 0.2 * len), past = std::max(8.0, 0.12 * len);
+        cv::Point2d along, inward;
+        cv::Vec3d sideIn, sideOut;
+        if (!stripsAcross(w, other, corner, centre, kBand, sideIn, sideOut, along, inward)) return false;
+        // The change across a stretch of the side's line, its inside being
+        // the side's.
+        auto change = [&](cv::Point2d from, cv::Point2d to, double& out) {
+            cv::Vec3d in, beyond;
+            if (!medianColour(w, from, to, inward, kBand, in) || !medianColour(w, from, to, -inward, kBand, beyond)) return false;
+            out = cv::norm(in - beyond);
+            return true;
+        };
+        const double side = cv::norm(sideIn - sideOut);
+        double tail = 0, run = 0, beyond = 0;
+        if (!change(corner - d * last, corner, tail) || !change(corner, end, run)) return false;
+        if (!change(end + d * 3.0, end + d * past, beyond)) beyond = 0;
+        if (side < kClear || tail < kHalf * side || run < kHalf * side || beyond > kHalf * side || endChange < kHalf * side)
+            return false;
+    }
+    return true;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -1532,7 +1572,8 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
 // so lighting gradients and shadows across the page do not matter.
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
-                     kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2;
+                     kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2,
+                     kPapersEnd = 25, kKeepAtEnd = 0.7;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1546,7 +1587,10 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         const double strip = greyOf(outside);
         // A side with the same paper on either side of it (a line of print
         // or a crease across a page that runs out of the frame) is no
-        // paper's end either: it may only go out to the frame's border.
+        // paper's end either: it may only go out to the frame's border, or,
+        // with the very same colour on either side (a crease, a margin's
+        // rule or a line of print across a page lying in view), to where
+        // that paper ends within the frame.
         // Paper clipped to white shows nothing of what lies beyond. Paper a
         // little lighter beyond the side (the page lit unevenly) counts as
         // the same when the side is to go well out: a lighter desk just
@@ -1554,6 +1598,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         const double change = cv::norm(inside - outside), lighter = greyOf(outside) - greyOf(inside);
         const bool lighterPaper = lighter >= 0 && lighter < kBrighterOutside && change < kSameStrip;
         const bool paperBeyond = (change < kNoChange || lighterPaper) && greyOf(outside) < kClipped;
+        const bool samePaper = change < kNoChange && greyOf(outside) < kClipped;
         if (strip - greyOf(inside) < kBrighterOutside && !paperBeyond) continue;
         // A picture fills the page inwards from its edge; a thin dark band
         // along the side (the shadow under a page's edge) has the strip's
@@ -1578,6 +1623,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         std::optional<Quad> best, atBorder;
         double brightestInside = -1;  // measured when first needed
+        double keptAtEnd = -1;        // the score a line where the same paper ends must keep, when first needed
         // Paper's end is a well-backed side. Where the step from the side's
         // inside to the strip is one paper's whiteness to another's (a page
         // on whiter paper or a book, not print on paper), the wider outline
@@ -1588,13 +1634,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
             const bool border = l.support < 0;
-            if (paperBeyond && !border) continue;
+            if (paperBeyond && !border && !samePaper) continue;
             // Paper's end lies nearly parallel to the line where a picture
-            // ends. The paper beyond a line of print, a fold or a crease on
-            // a page set at a slant in the photo runs on to the frame's
-            // border at whatever angle the border crosses it: the frame, not
-            // the page, closes the outline there.
-            if (!paperBeyond && std::abs(l.dir.cross(along)) > maxTurn) continue;
+            // ends, or a crease's paper ends. The paper beyond a line of
+            // print, a fold or a crease on a page set at a slant in the photo
+            // runs on to the frame's border at whatever angle the border
+            // crosses it: the frame, not the page, closes the outline there.
+            if (!(paperBeyond && border) && std::abs(l.dir.cross(along)) > maxTurn) continue;
             auto na = intersect(sideBefore, l), nb = intersect(l, sideAfter);
             if (!na || !nb) continue;
             // How far out each new corner lies.
@@ -1637,6 +1683,26 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 atBorder = wider;
                 continue;
             }
+            if (paperBeyond) {
+                // The same paper runs on from the side up to this line and
+                // ends there: the colour changes clearly across it, and the
+                // neighbouring sides run on to it as the page's own sides
+                // do, backed by edges, and end with it. Of such lines, the
+                // one giving the best-backed outline, which keeps most of
+                // the score.
+                double endChange = 0;
+                if (!sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) ||
+                    !medianColour(w, *na, *nb, -inward, kBand, beyond) || (endChange = cv::norm(within - beyond)) < kPapersEnd ||
+                    !sidesRunOnToPapersEnd(w, out, i, wider, endChange))
+                    continue;
+                const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
+                const double seen = ea.visible + eb.visible;
+                if (seen <= 0 || (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn) continue;
+                if (keptAtEnd < 0) keptAtEnd = kKeepAtEnd * scoreQuad(w, out);
+                const double score = scoreQuad(w, wider);
+                if (score >= keptAtEnd && score > bestScore) best = wider, bestScore = score;
+                continue;
+            }
             // A side along the frame's edge has nothing beyond it. Paper ends
             // where the colour changes: darker, or another colour of the same
             // brightness (a white page on a beige desk).
@@ -1651,7 +1717,8 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             if (score > bestScore) best = wider, bestScore = score;
         }
         if (paperBeyond) {
-            if (atBorder) out = *atBorder;
+            if (best) out = *best;
+            else if (atBorder) out = *atBorder;
             continue;
         }
         // A duller sheet with ink of its own lies on what is brighter round
@@ -1902,6 +1969,27 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
     return reaches == 2;
 }
 
+// How far each side of inner turns from the nearest of outer's directions,
+// in degrees within (-45, 45], seen square on: outer's corners taken to a
+// rectangle of its sides' mean lengths. Nothing for a degenerate outer.
+std::optional<std::array<double, 4>> turnsSeenSquareOn(const Quad& outer, const Quad& inner) {
+    const double wide = 0.5 * (cv::norm(outer[1] - outer[0]) + cv::norm(outer[2] - outer[3]));
+    const double high = 0.5 * (cv::norm(outer[3] - outer[0]) + cv::norm(outer[2] - outer[1]));
+    if (wide < 1 || high < 1) return std::nullopt;
+    std::vector<cv::Point2f> from, to{{0, 0}, {float(wide), 0}, {float(wide), float(high)}, {0, float(high)}};
+    for (const auto& p : outer) from.emplace_back(float(p.x), float(p.y));
+    const cv::Mat h = cv::getPerspectiveTransform(from, to);
+    std::vector<cv::Point2f> in, seen;
+    for (const auto& p : inner) in.emplace_back(float(p.x), float(p.y));
+    cv::perspectiveTransform(in, seen, h);
+    std::array<double, 4> turns{};
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = seen[(i + 1) % 4] - seen[i];
+        turns[std::size_t(i)] = std::remainder(4 * std::atan2(double(d.y), double(d.x)), 2 * kPi) / 4 * 180 / kPi;
+    }
+    return turns;
+}
+
 // Whether inner lies askew on outer, as a sheet lying on another does: seen
 // square on (outer's corners taken to a rectangle of its sides' mean
 // lengths), at least three of inner's sides turn from outer's sides one way
@@ -1916,22 +2004,10 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
 bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kTurned = 5, kLeastArea = 0.25, kDarker = 25;
     if (area(inner) < kLeastArea * area(outer)) return false;
-    const double wide = 0.5 * (cv::norm(outer[1] - outer[0]) + cv::norm(outer[2] - outer[3]));
-    const double high = 0.5 * (cv::norm(outer[3] - outer[0]) + cv::norm(outer[2] - outer[1]));
-    if (wide < 1 || high < 1) return false;
-    std::vector<cv::Point2f> from, to{{0, 0}, {float(wide), 0}, {float(wide), float(high)}, {0, float(high)}};
-    for (const auto& p : outer) from.emplace_back(float(p.x), float(p.y));
-    const cv::Mat h = cv::getPerspectiveTransform(from, to);
-    std::vector<cv::Point2f> in, seen;
-    for (const auto& p : inner) in.emplace_back(float(p.x), float(p.y));
-    cv::perspectiveTransform(in, seen, h);
+    const auto turns = turnsSeenSquareOn(outer, inner);
+    if (!turns) return false;
     int one = 0, other = 0;
-    for (int i = 0; i < 4; ++i) {
-        const cv::Point2f d = seen[(i + 1) % 4] - seen[i];
-        // The side's turn from the nearest of outer's directions, in (-45, 45].
-        const double turn = std::remainder(4 * std::atan2(double(d.y), double(d.x)), 2 * kPi) / 4 * 180 / kPi;
-        one += turn >= kTurned, other += turn <= -kTurned;
-    }
+    for (double turn : *turns) one += turn >= kTurned, other += turn <= -kTurned;
     if (!((one >= 3 && other == 0) || (other >= 3 && one == 0))) return false;
     const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
     int darker = 0;
@@ -1942,6 +2018,65 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
         darker += within >= 0 && beyond >= 0 && within < beyond - kDarker;
     }
     return darker < 2;
+}
+
+// Whether inner is a frame printed on the page outer closes (a form's box,
+// a table's rule round it) rather than a sheet lying on other paper: every
+// side of inner not on one of outer's is a line on the paper, the very same
+// colour just beyond it as just within (the brightest of a few strips on
+// either side, since print near the line darkens some), that paper runs on
+// band by band up to outer's side along it, and across outer's side the
+// colour changes clearly from it. Print is square with the paper's edges:
+// seen square on, no side of inner turns from outer's by kSquare degrees. A
+// sheet lying on another lies at whatever angle it fell, and two papers
+// differ in tint.
+bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kSquare = 0.5, kSameColour = 12, kPapersEnd = 25, kOnSide = 2, kSameStrip = 30, kStripEnds = 15,
+                     kBand = 4, kInside = 0.98;
+    const double parallel = std::sin(10 * kPi / 180);
+    if (area(outer) <= area(inner) || sharedArea(outer, inner) < kInside * area(inner)) return false;
+    const auto turns = turnsSeenSquareOn(outer, inner);
+    if (!turns) return false;
+    for (double turn : *turns)
+        if (std::abs(turn) >= kSquare) return false;
+    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    const cv::Point2d outerCentre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25;
+    int printed = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        const cv::Point2d dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        // The side of outer it lies along: the nearest nearly parallel one.
+        int match = -1;
+        double nearest = 1e18;
+        for (int k = 0; k < 4; ++k) {
+            const cv::Point2d p = outer[k], e = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
+            if (std::abs(e.cross(dir)) > parallel) continue;
+            const double dist = 0.5 * (std::abs(e.cross(a - p)) + std::abs(e.cross(b - p)));
+            if (dist < nearest) nearest = dist, match = k;
+        }
+        if (match < 0) return false;
+        if (nearest < kOnSide) continue;
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond, c;
+        double brightWithin = -1, brightBeyond = -1;
+        for (double offset : {4.0, 6.0, 8.0}) {
+            if (medianColour(w, a, b, inward, offset, c) && greyOf(c) > brightWithin) brightWithin = greyOf(c), within = c;
+            if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > brightBeyond) brightBeyond = greyOf(c), beyond = c;
+        }
+        if (brightWithin < 0 || brightBeyond < 0 || cv::norm(within - beyond) > kSameColour) return false;
+        const cv::Point2d p = outer[match], q = outer[(match + 1) % 4];
+        const cv::Point2d e = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
+        const cv::Point2d na = p + e * (a - p).dot(e), nb = p + e * (b - p).dot(e);
+        cv::Point2d along, normal;
+        cv::Vec3d inside, outside, paper, desk;
+        if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, normal) ||
+            !sameStripTo(w, a, b, na, nb, inward, outside, kStripEnds) ||
+            !stripsAcross(w, p, q, outerCentre, kBand, paper, desk, along, normal))
+            return false;
+        if (std::abs(greyOf(paper) - greyOf(outside)) > kSameStrip || cv::norm(paper - desk) < kPapersEnd) return false;
+        ++printed;
+    }
+    return printed > 0;
 }
 
 // Whether outer is the page and inner the page short of a band printed along
@@ -2094,9 +2229,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // (see joinsPatch), and a page whose outer outline is the paper it lies
     // on (see sheetBelow).
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
-    // A band step barely enlarges the outline: the outlines that may take
-    // its place are measured against the outline it was taken over (and
-    // must still be larger than it, so that no two outlines take turns).
+    // A band or a printed frame step barely enlarges the outline: the
+    // outlines that may take its place are measured against the outline it
+    // was taken over (and must still be larger than it, so that no two
+    // outlines take turns).
     double bandBase = 0;
     // On stills a page lying on a sheet or a stack of sheets a little
     // larger than it, of paper alike, shows little change of colour across
@@ -2171,7 +2307,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 continue;
             }
             if (outer.score < 0.8 * inner.score) continue;
-            if (area(outer.quad) <= pickArea) continue;
+            // A page round a frame printed on it (see printedFrameIn) is
+            // often barely larger than the frame, and its margin is blank
+            // paper as a sheet's below a page is: on stills it is taken
+            // however little larger, and the rules for a sheet on something
+            // darker or on paper do not keep the frame.
+            const bool frame = w.budget.widen && area(outer.quad) > area(inner.quad) &&
+                               (!pick || area(outer.quad) > area(found[pick].quad)) && printedFrameIn(w, outer.quad, inner.quad);
+            if (!frame && area(outer.quad) <= pickArea) continue;
             if (endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad)) continue;
             if (depthInside(outer.quad, inner.quad) <= -2) continue;
             double parts[6];
@@ -2184,10 +2327,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // plank's seam beyond the page, or a board's edge beyond a sheet).
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
             if (parts[1] >= weakestSide && endsAtCorners &&
-                !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
-                                     sheetBelow(w, outer.quad, inner.quad))) &&
+                (frame || !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
+                                               sheetBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !hasPatternSide(w, outer.quad)))
-                pick = i, pickArea = area(outer.quad), pickedBand = false;
+                pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame;
         }
         if (pick) {
             if (!pickedBand) bandBase = 0;

@@ -790,6 +790,44 @@ TEST(RectangleDetection, ASheetLyingAskewOnAPrintedDocumentIsThePage) {
     EXPECT_GT(scenes::jaccard(shaded.scene.corners, *found), 0.8) << shaded.recipe;
 }
 
+// A legal pad's margin rule has the same yellow paper on either side of it:
+// the pad's top and bottom run on past it, parting paper from the desk, to
+// the pad's own end, which is the page's side (on dots, and on clipboards
+// whose board shows beyond the pad). A page on a sheet that shows beside it
+// along its top and its right, and a receipt on a stack of paper, are not
+// widened to the paper below: next to the page's corner a side has that
+// sheet beside it, and a receipt's sides part paper from paper only.
+TEST(RectangleDetection, ASideAlongALineOfPrintGoesOutToThePapersEndNotToASheetBelow) {
+    const struct { int kind; unsigned seed; const char* what; } photos[] = {
+        {scenes::Fabric, 44, "a legal pad's margin rule on dots"},
+        {scenes::Wood, 1729, "a legal pad's margin rule on a clipboard"},
+        {scenes::Wood, 32, "a legal pad's margin rule on a clipboard in glare"},
+        {scenes::Fabric, 45, "a page on a sheet showing along two of its sides"},
+        {scenes::Light, 25, "a receipt on a stack of paper"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(p.kind, p.seed, 0.97);
+    }
+}
+
+// A form's printed frame, a rule round its table with a narrow blank margin,
+// has the same paper just beyond it as within: the page round it, barely
+// larger, is taken (on dots, on a laminate desk and on gingham). A page on a
+// stack of sheets that show round it is not taken for the stack: it lies
+// turned a little on the sheets, or its paper differs from theirs in tint.
+TEST(RectangleDetection, APageIsTakenRoundItsPrintedFrameButNotRoundTheSheetsBelow) {
+    const struct { int kind; unsigned seed; const char* what; } photos[] = {
+        {scenes::Fabric, 1714, "a form on dots"},
+        {scenes::Light, 2038, "a form on a laminate desk"},
+        {scenes::Fabric, 2022, "a folded form on gingham"},
+        {scenes::Light, 125, "a page lying turned a little on a stack"},
+        {scenes::Dark, 2001, "a page on a stack of paper of another tint"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(p.kind, p.seed, 0.97);
+    }
+}
+
 // An off-white page lying on a whiter book page that shows beyond two of
 // its sides, with glare and a shadow on it: the whiter strip is the paper
 // below, whose own far end backs a wider outline much less than the page's
