@@ -2171,6 +2171,71 @@ double depthInside(const Quad& outer, const Quad& inner) {
     return least;
 }
 
+// Whether outer joins sides of the sheet inner to edges beyond it across
+// what the sheet lies on: inner lies within outer, each of outer's sides
+// lies within `room` of inner's or `room` or more beyond it at both ends (one
+// side at least of each kind), and from each of inner's corners next to a
+// side beyond it out to outer's corner the stretch runs across one colour,
+// that of what lies beyond the sheet (less than kFlat grey levels of change
+// across it, and the change and its distance from the colour beyond the
+// sheet under a quarter of the change across the sheet's side). That is a
+// clipboard's edge beyond a page whose side the clip breaks, the page's other
+// sides run on across the bare board, or the board itself past a narrow
+// margin; a page's own sides run on past a band or a picture printed to its
+// end, or past a part of it cut off along a line of print, and part paper
+// from the desk there.
+bool joinsSheetToBoard(const Work& w, const Quad& outer, const Quad& inner, double room) {
+    constexpr double kBand = 4, kFlat = 15, kShare = 0.25;
+    auto distance = [](cv::Point2d p, cv::Point2d a, cv::Point2d b) {
+        const cv::Point2d d = b - a;
+        return std::abs(d.x * (p.y - a.y) - d.y * (p.x - a.x)) / std::max(1e-9, cv::norm(d));
+    };
+    if (depthInside(outer, inner) < -0.25 * room || area(inner) >= area(outer)) return false;
+    // inner's corners in outer's order: the one nearest each of outer's.
+    Quad q;
+    for (int i = 0; i < 4; ++i) {
+        int best = 0;
+        for (int k = 1; k < 4; ++k)
+            if (cv::norm(inner[k] - outer[i]) < cv::norm(inner[best] - outer[i])) best = k;
+        q[i] = inner[best];
+        for (int k = 0; k < i; ++k)
+            if (q[k] == q[i]) return false;
+    }
+    // Each of outer's sides lies along inner's or beyond it by room at both
+    // ends; one side at least lies beyond, one at least along.
+    bool beyond[4];
+    int moved = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = outer[i], b = outer[(i + 1) % 4];
+        const double da = distance(q[i], a, b), db = distance(q[(i + 1) % 4], a, b);
+        beyond[i] = std::max(da, db) >= room;
+        if (beyond[i] && std::min(da, db) < room) return false;
+        moved += beyond[i];
+    }
+    if (moved == 0 || moved == 4) return false;
+    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25, outerCentre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25;
+    int measured = 0;
+    for (int c = 0; c < 4; ++c) {
+        // Corner c ends sides c - 1 and c; the stretch from inner's corner
+        // to outer's crosses the board when either lies beyond.
+        if (!beyond[(c + 3) % 4] && !beyond[c]) continue;
+        cv::Point2d along, inward;
+        cv::Vec3d sideIn, sideOut, runIn, runOut;
+        // The change across the sheet's side along which the stretch runs on
+        // (or, at a corner between two sides beyond, either of them).
+        const int side = beyond[(c + 3) % 4] ? c : (c + 3) % 4;
+        if (!stripsAcross(w, q[side], q[(side + 1) % 4], centre, kBand, sideIn, sideOut, along, inward)) continue;
+        if (!stripsAcross(w, q[c], outer[c], outerCentre, kBand, runIn, runOut, along, inward)) continue;
+        // The stretch has what lies beyond the sheet on both sides of it,
+        // not the sheet's paper (a page cut along a line of print, lying
+        // beside other paper) on both.
+        const double run = cv::norm(runIn - runOut), change = cv::norm(sideIn - sideOut);
+        if (run >= kFlat || run >= kShare * change || cv::norm(runIn - sideOut) >= kShare * change) return false;
+        ++measured;
+    }
+    return measured > 0;
+}
+
 // Whether outer holds one of the better outlines already reported (nearly
 // all of its area) and only joins that sheet to a patch beside it (see
 // joinsPatch, or being closed by the frame's border, has sides that run on
@@ -2359,6 +2424,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (w.budget.widen) {
         std::vector<char> drop(found.size(), 0);
         std::vector<std::size_t> sheetIn(found.size(), 0);
+        std::vector<char> joined(found.size(), 0);  // dropped as joining a sheet to its board
         const double room = 0.02 * std::max(w.size.width, w.size.height);
         // Sheets are looked for among the first 24 outlines, and further
         // down until 24 distinct shapes are seen: a board's near copies (a
@@ -2384,9 +2450,27 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // the sheets looked for would still be reported beside the sheet.
             for (std::size_t i = 0; i < found.size(); ++i) {
                 if (i == j || drop[i] || found[j].score < 0.7 * found[i].score) continue;
-                if (j >= first && sheet(i)) continue;
-                if (depthInside(found[i].quad, found[j].quad) >= room) drop[i] = 1, sheetIn[i] = j;
+                // An outline that joins the sheet's sides to the board's
+                // edge across the board (see joinsSheetToBoard) goes even
+                // when it is brighter than what lies round it: the page's
+                // own paper fills most of it.
+                if (!(j >= first && sheet(i)) && depthInside(found[i].quad, found[j].quad) >= room)
+                    drop[i] = 1, sheetIn[i] = j;
+                else if (joinsSheetToBoard(w, found[i].quad, found[j].quad, room))
+                    drop[i] = 1, sheetIn[i] = j, joined[i] = 1;
             }
+        }
+        // Near copies of an outline joining a sheet to the board's edge
+        // that reach beyond it (a side on the grain beside the board) and
+        // score no better are that outline too, and go with it; copies
+        // within it may be the sheet's own.
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (!joined[i]) continue;
+            for (std::size_t k = 0; k < found.size(); ++k)
+                if (!drop[k] && k != sheetIn[i] && found[k].score <= found[i].score &&
+                    depthInside(found[i].quad, found[k].quad) < -0.25 * room &&
+                    overlap(found[i].quad, found[k].quad, true) > 0.85 && !sheet(k))
+                    drop[k] = 1, sheetIn[k] = sheetIn[i];
         }
         std::vector<Scored> keptOnes;
         std::vector<Quad> keptAsFound;
@@ -2397,7 +2481,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             keptOnes.push_back(found[k]);
             keptAsFound.push_back(asFound[k]);
         };
-        for (std::size_t i = 0; i < found.size(); ++i) place(drop[i] ? sheetIn[i] : i);
+        // A sheet dropped in turn for a sheet within it hands its place on.
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            std::size_t k = i;
+            for (std::size_t steps = 0; drop[k] && steps < found.size(); ++steps) k = sheetIn[k];
+            place(k);
+        }
         found = std::move(keptOnes);
         asFound = std::move(keptAsFound);
     }

@@ -844,6 +844,16 @@ TEST(RectangleDetection, APageOnAClipboardIsFoundBelowTheBoardsManyCopies) {
     expectDeskPhotoFound(scenes::Wood, 8, 0.95);
 }
 
+// A page on a clipboard whose clip breaks its top: the outline joining the
+// page's other three sides to the board's edge beyond the clip, whose sides
+// run on across the bare board, outscores the page, and on a brown board the
+// page's outline lies far down the list below it; the page is still what
+// the capture takes, a light page on a dark board and a white one on a
+// brown board alike.
+TEST(RectangleDetection, APageWhoseClipBreaksItsTopIsNotJoinedToTheBoardsEdge) {
+    for (unsigned seed : {113u, 109u}) expectDeskPhotoFound(scenes::Wood, seed, 0.95);
+}
+
 // A page on a stack of sheets of paper like its own, on a light desk: its
 // sides show little change of colour where they lie on the sheets, and the
 // outline round the stack, paper against the desk, scores better, yet the
