@@ -820,6 +820,37 @@ bool hasPatternSide(const Work& w, const Quad& q) {
     });
 }
 
+bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out);
+
+// Whether a side of outer not along the frame's border is a line of the
+// desk's pattern (see desksPatternLine) with something other than paper on
+// either side of it. A form's rules or a table's lines ruled across a page
+// back lines beside them as a desk's grain does, but the same paper as
+// within inner, a part of that page, lies on both sides of each of them;
+// a plank's seam or a cloth's stripe has the desk on both sides.
+bool hasDeskPatternSide(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kFar = 12, kSame = 30;
+    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    std::vector<cv::Vec3d> inside;
+    for (int i = 0; i < 4; ++i) {
+        cv::Vec3d c;
+        if (medianColour(w, inner[i], inner[(i + 1) % 4], inwardNormal(inner[i], inner[(i + 1) % 4], centre), kFar, c))
+            inside.push_back(c);
+    }
+    if (inside.empty()) return hasPatternSide(w, outer);
+    // The paper: the brightest of what lies just within inner's sides (a
+    // band or a picture may run along some of them).
+    const cv::Vec3d paper = *std::max_element(inside.begin(), inside.end(), [](const cv::Vec3d& x, const cv::Vec3d& y) {
+        return x[0] + x[1] + x[2] < y[0] + y[1] + y[2];
+    });
+    return !everySideOffBorder(w, outer, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
+        if (!desksPatternLine(w, a, b, normal)) return true;
+        cv::Vec3d in, out;
+        if (!medianColour(w, a, b, normal, kFar, in) || !medianColour(w, a, b, -normal, kFar, out)) return false;
+        return cv::norm(in - paper) < kSame && cv::norm(out - paper) < kSame;
+    });
+}
+
 // Whether the colour changes across every side of an outline closed by the
 // frame's border all along it, as across a page's edge with paper on one
 // side and desk on the other: every third of a side in view, and the last
@@ -2390,11 +2421,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // page lying along a desk's grain), unless one of its sides is
             // itself a line of the pattern (an outline closed along a
             // plank's seam beyond the page, or a board's edge beyond a sheet).
+            // On stills a side that is one of a form's rules, with the inner
+            // outline's paper on both sides of it, is print on the page and
+            // no line of the desk (see hasDeskPatternSide).
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
             if (parts[1] >= weakestSide && endsAtCorners &&
                 (frame || !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
                                                sheetBelow(w, outer.quad, inner.quad)))) &&
-                (parts[4] < 0.5 || !hasPatternSide(w, outer.quad)))
+                (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
                 pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame;
         }
         if (pick) {

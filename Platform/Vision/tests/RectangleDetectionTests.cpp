@@ -758,6 +758,12 @@ TEST(RectangleDetection, APageAlongTheGrainIsTakenRoundWhatItHoldsButNotToASeam)
     for (unsigned seed : {157u, 155u}) expectDeskPhotoFound(scenes::Wood, seed, 0.95);
 }
 
+// A curled form on wood planks whose table's rules back lines beside them
+// as the grain does: the rules have the form's paper on both sides, so the
+// outline round the whole form is not barred as one closed along a line of
+// the desk, and the capture takes the form rather than its table.
+TEST(RectangleDetection, AFormsRulesAreNotTakenForTheDesksPattern) { expectDeskPhotoFound(scenes::Wood, 22, 0.88); }
+
 // A clipboard's outline comes in many near copies (a side on the wood grain
 // beside it, a corner on the next plank seam): none of them is reported once
 // the sheet on the board is found, however low it ranks.
