@@ -597,6 +597,9 @@ std::vector<cv::Point2f> polygonOf(const Quad& q) {
     return poly;
 }
 
+// An outline's centre: the mean of its corners.
+cv::Point2d centreOf(const Quad& q) { return (q[0] + q[1] + q[2] + q[3]) * 0.25; }
+
 double area(const Quad& q) {
     double s = 0;
     for (int i = 0; i < 4; ++i) s += q[i].cross(q[(i + 1) % 4]);
@@ -802,7 +805,7 @@ cv::Point2d inwardNormal(cv::Point2d a, cv::Point2d b, cv::Point2d centre) {
 // returns true; true when every call did.
 template <class Fn>
 bool everySideOffBorder(const Work& w, const Quad& q, Fn fn) {
-    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    const cv::Point2d centre = centreOf(q);
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = q[i], b = q[(i + 1) % 4];
         if (alongBorder(a, b, w.size, 0.75)) continue;
@@ -817,37 +820,6 @@ bool everySideOffBorder(const Work& w, const Quad& q, Fn fn) {
 bool hasPatternSide(const Work& w, const Quad& q) {
     return !everySideOffBorder(w, q, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
         return !desksPatternLine(w, a, b, normal);
-    });
-}
-
-bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out);
-
-// Whether a side of outer not along the frame's border is a line of the
-// desk's pattern (see desksPatternLine) with something other than paper on
-// either side of it. A form's rules or a table's lines ruled across a page
-// back lines beside them as a desk's grain does, but the same paper as
-// within inner, a part of that page, lies on both sides of each of them;
-// a plank's seam or a cloth's stripe has the desk on both sides.
-bool hasDeskPatternSide(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kFar = 12, kSame = 30;
-    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
-    std::vector<cv::Vec3d> inside;
-    for (int i = 0; i < 4; ++i) {
-        cv::Vec3d c;
-        if (medianColour(w, inner[i], inner[(i + 1) % 4], inwardNormal(inner[i], inner[(i + 1) % 4], centre), kFar, c))
-            inside.push_back(c);
-    }
-    if (inside.empty()) return hasPatternSide(w, outer);
-    // The paper: the brightest of what lies just within inner's sides (a
-    // band or a picture may run along some of them).
-    const cv::Vec3d paper = *std::max_element(inside.begin(), inside.end(), [](const cv::Vec3d& x, const cv::Vec3d& y) {
-        return x[0] + x[1] + x[2] < y[0] + y[1] + y[2];
-    });
-    return !everySideOffBorder(w, outer, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
-        if (!desksPatternLine(w, a, b, normal)) return true;
-        cv::Vec3d in, out;
-        if (!medianColour(w, a, b, normal, kFar, in) || !medianColour(w, a, b, -normal, kFar, out)) return false;
-        return cv::norm(in - paper) < kSame && cv::norm(out - paper) < kSame;
     });
 }
 
@@ -876,7 +848,7 @@ bool changesAlongSides(const Work& w, const Quad& q) {
 
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
-    cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    cv::Point2d centre = centreOf(q);
     double minSupport = 1, sumSupport = 0, extension = 0, visible = 0;
     // The run-on before the desk's pattern is taken off, and with only a
     // pattern that backs the offset lines on both sides of the side taken
@@ -1150,7 +1122,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
 // On stills (`frameSides`) a side along the frame's border stays there.
 // With `bowed` each side is the chord between its ends (chordOfBow).
 Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSides = false, bool bowed = false) {
-    cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    cv::Point2d centre = centreOf(q);
     std::array<std::optional<Line>, 4> sides;
     const std::array<Line, 4> borders = frameBorders(bgr.size());
     for (int i = 0; i < 4; ++i) {
@@ -1177,7 +1149,7 @@ Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSide
 // Corners in image order: clockwise on screen, starting at the corner
 // nearest the upper left.
 Quad orderCorners(Quad q) {
-    cv::Point2d c = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    cv::Point2d c = centreOf(q);
     std::sort(q.begin(), q.end(), [&](const cv::Point2d& a, const cv::Point2d& b) {
         return std::atan2(a.y - c.y, a.x - c.x) < std::atan2(b.y - c.y, b.x - c.x);
     });
@@ -1397,6 +1369,34 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
     return true;
 }
 
+// Whether a side of outer not along the frame's border is a line of the
+// desk's pattern (see desksPatternLine) with something other than paper on
+// either side of it. A form's rules or a table's lines ruled across a page
+// back lines beside them as a desk's grain does, but the same paper as
+// within inner, a part of that page, lies on both sides of each of them;
+// a plank's seam or a cloth's stripe has the desk on both sides.
+bool hasDeskPatternSide(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kFar = 12, kSame = 30;
+    const cv::Point2d centre = centreOf(inner);
+    std::vector<cv::Vec3d> inside;
+    for (int i = 0; i < 4; ++i) {
+        cv::Vec3d c;
+        if (medianColour(w, inner[i], inner[(i + 1) % 4], inwardNormal(inner[i], inner[(i + 1) % 4], centre), kFar, c))
+            inside.push_back(c);
+    }
+    if (inside.empty()) return hasPatternSide(w, outer);
+    // The paper: the brightest of what lies just within inner's sides (a
+    // band or a picture may run along some of them).
+    const cv::Vec3d paper = *std::max_element(inside.begin(), inside.end(),
+                                              [](const cv::Vec3d& x, const cv::Vec3d& y) { return greyOf(x) < greyOf(y); });
+    return !everySideOffBorder(w, outer, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
+        if (!desksPatternLine(w, a, b, normal)) return true;
+        cv::Vec3d in, out;
+        if (!medianColour(w, a, b, normal, kFar, in) || !medianColour(w, a, b, -normal, kFar, out)) return false;
+        return cv::norm(in - paper) < kSame && cv::norm(out - paper) < kSame;
+    });
+}
+
 // Median colours of the strips `band` working pixels inside and outside the
 // side a→b of an outline with the given centre, and the side's direction and
 // inward normal. False when either strip is mostly out of the frame.
@@ -1536,7 +1536,7 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
 // beyond its corners have desk on either side.
 bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
     constexpr double kBand = 4;
-    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25, wideCentre = (wider[0] + wider[1] + wider[2] + wider[3]) * 0.25;
+    const cv::Point2d centre = centreOf(q), wideCentre = centreOf(wider);
     const int corners[2] = {i, (i + 1) % 4};
     const int far[2] = {(i + 3) % 4, (i + 2) % 4};
     int measured = 0;
@@ -1563,7 +1563,7 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
 // print). Both corners must be in view.
 bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wider, double endChange) {
     constexpr double kBand = 4, kClear = 25, kHalf = 0.5;
-    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    const cv::Point2d centre = centreOf(q);
     const int corners[2] = {i, (i + 1) % 4};
     const int far[2] = {(i + 3) % 4, (i + 2) % 4};
     for (int k = 0; k < 2; ++k) {
@@ -1610,7 +1610,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
     // Twice round: moving one side lengthens its neighbours' reach.
     for (int step = 0; step < 8; ++step) {
         const int i = step % 4;
-        const cv::Point2d centre = (out[0] + out[1] + out[2] + out[3]) * 0.25;
+        const cv::Point2d centre = centreOf(out);
         const cv::Point2d a = out[i], b = out[(i + 1) % 4];
         cv::Point2d along, inward;
         cv::Vec3d inside, outside;
@@ -1766,7 +1766,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
 // or more (darker by -step when step is negative).
 bool steppedAllRound(const Work& w, const Quad& q, double step) {
     constexpr double kBand = 4;
-    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    const cv::Point2d centre = centreOf(q);
     int measured = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d along, inward;
@@ -1791,7 +1791,7 @@ bool onSomething(const Work& w, const Quad& q) { return steppedAllRound(w, q, 25
 // paper, as bright next to the edge as further in, on one side only.
 bool foldAlongSide(const Work& w, const Quad& q) {
     constexpr double kBand = 4, kFar = 12, kRamp = 10, kBack = 0.75;
-    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    const cv::Point2d centre = centreOf(q);
     for (int i = 0; i < 4; ++i) {
         cv::Point2d along, inward;
         cv::Vec3d inside, outside, deeper, beyond;
@@ -1816,7 +1816,7 @@ bool darkerAllRound(const Work& w, const Quad& q) { return steppedAllRound(w, q,
 // must not hide where the paper ends on the rest.
 std::array<double, 4> changesAcross(const Work& w, const Quad& q) {
     constexpr double kBand = 4;
-    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25;
+    const cv::Point2d centre = centreOf(q);
     std::array<double, 4> change{-1, -1, -1, -1};
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = q[i], b = q[(i + 1) % 4], mid = (a + b) * 0.5;
@@ -1860,8 +1860,8 @@ bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
     // own paper, which a page cut by the frame shows along two sides near
     // the frame's border round a part of it.
     constexpr double kBand = 4, kOwnPaper = 30;
-    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
-    const cv::Point2d outerCentre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25;
+    const cv::Point2d centre = centreOf(inner);
+    const cv::Point2d outerCentre = centreOf(outer);
     std::vector<cv::Vec3d> paper;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d along, inward;
@@ -1969,7 +1969,7 @@ void brightestEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2
 bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
-    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    const cv::Point2d centre = centreOf(inner);
     int reaches = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
@@ -2040,7 +2040,7 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
     int one = 0, other = 0;
     for (double turn : *turns) one += turn >= kTurned, other += turn <= -kTurned;
     if (!((one >= 3 && other == 0) || (other >= 3 && one == 0))) return false;
-    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
+    const cv::Point2d centre = centreOf(inner);
     int darker = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
@@ -2070,8 +2070,8 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
     if (!turns) return false;
     for (double turn : *turns)
         if (std::abs(turn) >= kSquare) return false;
-    const cv::Point2d centre = (inner[0] + inner[1] + inner[2] + inner[3]) * 0.25;
-    const cv::Point2d outerCentre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25;
+    const cv::Point2d centre = centreOf(inner);
+    const cv::Point2d outerCentre = centreOf(outer);
     int printed = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
@@ -2244,7 +2244,7 @@ bool joinsSheetToBoard(const Work& w, const Quad& outer, const Quad& inner, doub
         moved += beyond[i];
     }
     if (moved == 0 || moved == 4) return false;
-    const cv::Point2d centre = (q[0] + q[1] + q[2] + q[3]) * 0.25, outerCentre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25;
+    const cv::Point2d centre = centreOf(q), outerCentre = centreOf(outer);
     int measured = 0;
     for (int c = 0; c < 4; ++c) {
         // Corner c ends sides c - 1 and c; the stretch from inner's corner
