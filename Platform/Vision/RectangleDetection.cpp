@@ -1408,6 +1408,18 @@ bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centr
     return medianColour(w, a, b, inward, band, inside) && medianColour(w, a, b, -inward, band, outside);
 }
 
+// How far two colours differ in tint, brightness aside: the largest
+// difference of a channel's share of the three. Papers of another tint
+// (green, pink or yellow stock against white) differ by kOtherTint or more;
+// the same paper in a shadow, which dims every channel alike, by less.
+constexpr double kOtherTint = 0.03;
+double tintStep(const cv::Vec3d& x, const cv::Vec3d& y) {
+    const double sx = std::max(1.0, x[0] + x[1] + x[2]), sy = std::max(1.0, y[0] + y[1] + y[2]);
+    double most = 0;
+    for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(x[k] / sx - y[k] / sy));
+    return most;
+}
+
 // Whether q looks like a sheet of its own, duller than the brighter strip
 // round it: ink (marks clearly darker than the paper a few marks away) on
 // paper that reaches the strip's brightness in a fifth of it at most (glare
@@ -1418,57 +1430,79 @@ bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centr
 // picture or a table printed on a page does not, for the page's own paper
 // shows between its lines, or it is one flat colour without marks, or it
 // holds highlights as bright as the paper round it.
-bool sheetOfItsOwn(const Work& w, const Quad& q, int side, double paperInside, double strip) {
+bool sheetOfItsOwn(const Work& w, const Quad& q, int side, const cv::Vec3d& paperColour, const cv::Vec3d& stripColour) {
+    const double paperInside = greyOf(paperColour), strip = greyOf(stripColour);
     constexpr int kGrid = 48, kNear = 2;
     constexpr double kDepth = 0.35, kAsBright = 10, kInkDepth = 50, kMostlyDull = 0.2, kInked = 0.02, kPaperLike = 0.65;
-    constexpr double kEvenPaper = 0.5;
+    constexpr double kEvenPaper = 0.5, kBlurredInkDepth = 30;
     // Papers differ in whiteness far less than print does: a side much
     // darker than the strip beyond it is ink, unless it is dark paper of its
     // own (black, navy or another deep stock) printed in light ink: an even
     // ground darker than all its marks, where a printed picture or block is
     // uneven or holds no marks.
     const bool dark = paperInside < kPaperLike * strip;
-    // Only the part of the outline along the side is looked at: a shadow or
-    // a lighting gradient across the sheet changes the strip and this part
-    // alike.
     const cv::Point2d a = q[side], b = q[(side + 1) % 4], c = q[(side + 2) % 4], d = q[(side + 3) % 4];
-    std::vector<double> g(std::size_t(kGrid) * kGrid, -1);
-    for (int r = 0; r < kGrid; ++r)
-        for (int k = 0; k < kGrid; ++k) {
-            const double u = 0.05 + 0.9 * (k + 0.5) / kGrid, v = kDepth * (0.05 + 0.95 * (r + 0.5) / kGrid);
-            const cv::Point2d p = (a + (b - a) * u) * (1 - v) + (d + (c - d) * u) * v;
-            if (w.inside(p, 1)) g[std::size_t(r) * kGrid + k] = w.grey.at<uchar>(int(p.y), int(p.x));
-        }
-    int seen = 0, bright = 0, ink = 0;
-    std::vector<double> ground;  // dark paper: the paper round each point
-    for (int r = 0; r < kGrid; ++r)
-        for (int k = 0; k < kGrid; ++k) {
-            const double v = g[std::size_t(r) * kGrid + k];
-            if (v < 0) continue;
-            ++seen;
-            // Ink is darker than the paper a few marks away, or lighter on
-            // dark paper.
-            double paper = v;
-            for (int dr = -kNear; dr <= kNear; ++dr)
-                for (int dc = -kNear; dc <= kNear; ++dc) {
-                    const int rr = r + dr, cc = k + dc;
-                    if (rr < 0 || cc < 0 || rr >= kGrid || cc >= kGrid) continue;
-                    const double n = g[std::size_t(rr) * kGrid + cc];
-                    if (n >= 0) paper = dark ? std::min(paper, n) : std::max(paper, n);
-                }
-            // Light ink on dark paper may well be as bright as the strip:
-            // there the paper round it must not be.
-            bright += (dark ? paper : v) >= strip - kAsBright;
-            ink += std::abs(paper - v) > kInkDepth;
-            if (dark) ground.push_back(paper);
-        }
-    if (seen <= kGrid * kGrid / 4 || bright >= kMostlyDull * seen || ink <= kInked * seen) return false;
+    struct Marks {
+        int seen = 0, bright = 0, ink = 0;
+        std::vector<double> ground;  // dark paper: the paper round each point
+    };
+    // The part of the outline from the side to `depth` of the way across.
+    auto measure = [&](double depth, double inkDepth) {
+        Marks m;
+        std::vector<double> g(std::size_t(kGrid) * kGrid, -1), mean(g.size(), -1);
+        for (int r = 0; r < kGrid; ++r)
+            for (int k = 0; k < kGrid; ++k) {
+                const double u = 0.05 + 0.9 * (k + 0.5) / kGrid, v = depth * (0.05 + 0.95 * (r + 0.5) / kGrid);
+                const cv::Point2d p = (a + (b - a) * u) * (1 - v) + (d + (c - d) * u) * v;
+                if (!w.inside(p, 1)) continue;
+                g[std::size_t(r) * kGrid + k] = w.grey.at<uchar>(int(p.y), int(p.x));
+                mean[std::size_t(r) * kGrid + k] = greyOf(cv::Vec3d(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x))));
+            }
+        for (int r = 0; r < kGrid; ++r)
+            for (int k = 0; k < kGrid; ++k) {
+                const double v = g[std::size_t(r) * kGrid + k];
+                if (v < 0) continue;
+                ++m.seen;
+                // Ink is darker than the paper a few marks away, or lighter
+                // on dark paper.
+                double paper = v;
+                for (int dr = -kNear; dr <= kNear; ++dr)
+                    for (int dc = -kNear; dc <= kNear; ++dc) {
+                        const int rr = r + dr, cc = k + dc;
+                        if (rr < 0 || cc < 0 || rr >= kGrid || cc >= kGrid) continue;
+                        const double n = g[std::size_t(rr) * kGrid + cc];
+                        if (n >= 0) paper = dark ? std::min(paper, n) : std::max(paper, n);
+                    }
+                // Light ink on dark paper may well be as bright as the strip:
+                // there the paper round it must not be. Light paper's
+                // brightness is the mean of its channels, as the strip's is:
+                // yellow paper's luminance nearly matches white paper's.
+                m.bright += (dark ? paper : mean[std::size_t(r) * kGrid + k]) >= strip - kAsBright;
+                m.ink += std::abs(paper - v) > inkDepth;
+                if (dark) m.ground.push_back(paper);
+            }
+        return m;
+    };
+    // The paper's brightness is judged on the part of the outline along the
+    // side only: a shadow or a lighting gradient across the sheet changes the
+    // strip and this part alike.
+    Marks near = measure(kDepth, kInkDepth);
+    if (near.seen <= kGrid * kGrid / 4 || near.bright >= kMostlyDull * near.seen) return false;
+    // A tinted sheet (green, pink or yellow stock, not the same paper in a
+    // shadow, which dims every channel alike) on whiter paper may keep its
+    // print clear of the side, or show it blurred: ink anywhere on it, marks
+    // less deep than sharp print's, makes it a sheet too.
+    if (near.ink <= kInked * near.seen) {
+        if (tintStep(paperColour, stripColour) < kOtherTint) return false;
+        const Marks whole = measure(1.0, kBlurredInkDepth);
+        if (whole.seen <= kGrid * kGrid / 4 || whole.ink <= kInked * whole.seen) return false;
+    }
     if (!dark) return true;
     // Even: the ground varies by less than half its step to the strip, so
     // light falling across a dark page, which spans more of its few grey
     // levels, does not make it a picture.
-    std::sort(ground.begin(), ground.end());
-    return ground[ground.size() * 9 / 10] - ground[ground.size() / 10] < kEvenPaper * (strip - paperInside);
+    std::sort(near.ground.begin(), near.ground.end());
+    return near.ground[near.ground.size() * 9 / 10] - near.ground[near.ground.size() / 10] < kEvenPaper * (strip - paperInside);
 }
 
 // The grey that the brightest tenth of the quad's inside reaches: where the
@@ -1754,7 +1788,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         // A duller sheet with ink of its own lies on what is brighter round
         // it (whiter paper, a book, a light cloth): its side stays.
-        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, greyOf(inside), strip)) continue;
+        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, inside, outside)) continue;
         if (best) out = *best;
         else if (atBorder && !stripCrossed && !thinBand) out = *atBorder;
     }
@@ -1956,6 +1990,20 @@ void brightestEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2
     }
 }
 
+// Whether the strip `offset` working pixels from a→b towards `normal` is of
+// one colour along it: each quarter's median within kEven of the whole's.
+bool evenAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset) {
+    constexpr double kEven = 15;
+    cv::Vec3d whole;
+    if (!medianColour(w, a, b, normal, offset, whole)) return false;
+    for (int q = 0; q < 4; ++q) {
+        cv::Vec3d part;
+        const cv::Point2d from = a + (b - a) * (q / 4.0), to = a + (b - a) * ((q + 1) / 4.0);
+        if (medianColour(w, from, to, normal, offset, part) && cv::norm(part - whole) > kEven) return false;
+    }
+    return true;
+}
+
 // Whether inner, held by outer, is a sheet of its own lying on the paper
 // outer closes rather than a part of one page cut off by a line of print: a
 // page on a sheet or stack shifted one way across and one way along sticks
@@ -1966,21 +2014,32 @@ void brightestEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2
 // than the paper beyond (a picture's edge is) and that paper is nearly as
 // bright (a board, a mat or the desk round a page is not paper it lies on),
 // with no dark line between them (a printed rule across the page).
-bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
+// With `duller`, inner may also be a duller sheet of another tint with ink
+// of its own (see sheetOfItsOwn) on whiter paper of one even colour along
+// the sides where it is darker than that paper: a yellow or green page on a
+// white sheet shifted from under it one way only, sticking out on three
+// sides, whose outline round both shares the page's own lines there (the
+// line-finder joins the page's sides to the sheet's where they run on
+// together); a picture is uneven or of the page's own tint, a shadow of the
+// paper's. *duller tells whether inner lies so.
+bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr) {
     constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
-    int reaches = 0;
+    int reaches = 0, onLines = 0, dullerSides = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
+        bool onLine = false;
         for (int k = 0; k < 4; ++k) {
             const cv::Point2d p = outer[k], d = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
-            if (std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine) return false;
+            onLine |= std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine;
         }
+        onLines += onLine;
         if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
             ++reaches;
             continue;
         }
+        if (onLine) return false;
         // The paper either side: the brightest of a few strips on each (a
         // printed rule hugging the page's edge, or its shadow on the sheet
         // below, darkens only one).
@@ -1988,7 +2047,14 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
         double inside, outside;
         brightestEitherSide(w, a, b, normal, inside, outside);
         if (inside < 0 || outside < 0) continue;
-        if (inside < outside - kDarker || outside < inside - kOtherPaper) return false;
+        if (outside < inside - kOtherPaper) return false;
+        if (inside < outside - kDarker) {
+            cv::Vec3d within, beyond;
+            if (!duller || !medianColour(w, a, b, normal, 6, within) || !medianColour(w, a, b, -normal, 6, beyond) ||
+                tintStep(within, beyond) < kOtherTint || !evenAlong(w, a, b, -normal, 6) || !sheetOfItsOwn(w, inner, i, within, beyond))
+                return false;
+            ++dullerSides;
+        }
         // A printed rule across the page, paper on both sides of a dark
         // line, is no edge of paper lying on paper.
         double line = 255;
@@ -1997,7 +2063,9 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner) {
             if (medianColour(w, a, b, normal, offset, c)) line = std::min(line, greyOf(c));
         if (std::min(inside, outside) - line > kRule) return false;
     }
-    return reaches == 2;
+    if (duller) *duller = dullerSides > 0;
+    if (dullerSides > 0) return reaches == 2 || reaches == 3;
+    return reaches == 2 && onLines == 0;
 }
 
 // How far each side of inner turns from the nearest of outer's directions,
@@ -2171,7 +2239,7 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     // A strip brighter than a sheet with ink of its own is the whiter sheet
     // it lies on, showing beyond its side (see sheetOfItsOwn).
     const int side = endAt[1] - endAt[0] == 1 ? endAt[0] : endAt[1];
-    if (greyOf(bandInner) > greyOf(paper) && sheetOfItsOwn(w, inner, side, greyOf(paper), greyOf(bandInner)))
+    if (greyOf(bandInner) > greyOf(paper) && sheetOfItsOwn(w, inner, side, paper, bandInner))
         return false;
     // A card's rounded corner leaves the stretch of an end next to outer's
     // corner without an edge on the side's line: the end must be backed from
@@ -2337,7 +2405,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // three quarters of it, has every side well backed and lies on that
     // paper as a sheet of its own (see liesOnOwnSheet), the band between
     // them blank (see sheetBelow), takes its place. The rules below keep it
-    // there, for the outline round it is the paper it lies on.
+    // there, for the outline round it is the paper it lies on. A duller
+    // tinted sheet on whiter paper may be a near copy of the outline round
+    // both: the sheet below shows as a narrow strip beside it.
     if (w.budget.widen && found.size() > 1) {
         const Quad outer = found.front().quad;
         const double least = 0.75 * found.front().score;
@@ -2345,8 +2415,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Quad& inner = found[i].quad;
             if (found[i].score < least || (pick && area(inner) <= area(found[pick].quad))) continue;
-            if (overlap(outer, inner, true) > 0.85 || sharedArea(outer, inner) < 0.95 * area(inner)) continue;
-            if (!liesOnOwnSheet(w, outer, inner)) continue;
+            if (sharedArea(outer, inner) < 0.95 * area(inner)) continue;
+            bool duller = false;
+            if (!liesOnOwnSheet(w, outer, inner, &duller)) continue;
+            if (!duller && overlap(outer, inner, true) > 0.85) continue;
             double parts[6];
             scoreQuad(w, inner, parts);
             if (parts[1] >= weakestSide && sheetBelow(w, outer, inner, false)) pick = i;

@@ -525,6 +525,69 @@ TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
     }
 }
 
+// A tinted page whose blurred print keeps to its upper half lies on a whiter
+// sheet that shows beyond its right side and its bottom: that strip is the
+// sheet below, not paper round a picture, so the page keeps its sides.
+TEST(RectangleDetection, ATintedPageWithPrintFarFromItsSidesIsNotWidenedToTheSheetBelow) {
+    const cv::Size size(800, 600);
+    auto fill = [](cv::Mat& img, const scenes::Corners& c, cv::Scalar colour) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : c) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(img, poly, colour, cv::LINE_AA);
+    };
+    const scenes::Corners page{cv::Point2f(110, 80), cv::Point2f(560, 92), cv::Point2f(552, 530), cv::Point2f(102, 520)};
+    scenes::Corners sheet = page;
+    for (auto& p : sheet) p += cv::Point2f(32, 26);
+    const struct {
+        const char* what;
+        cv::Scalar paper;
+    } cases[] = {{"green", cv::Scalar(165, 215, 170)}, {"pink", cv::Scalar(200, 190, 235)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar::all(60));
+        fill(img, sheet, cv::Scalar::all(245));
+        fill(img, page, c.paper);
+        cv::Mat print(size, CV_8UC3, cv::Scalar::all(0));
+        for (int y = 130; y + 8 < 280; y += 22)
+            for (int x = 160; x + 30 < 500; x += 48) cv::rectangle(print, cv::Rect(x, y, 36, 9), cv::Scalar::all(110), cv::FILLED);
+        cv::GaussianBlur(print, print, cv::Size(0, 0), 2.0);
+        img -= print;
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 11), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+            << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+    }
+}
+
+// A yellow page with ruled lines lies on a white sheet pushed out from under
+// it to the right only, on a grey desk: the sheet's top and bottom run on
+// from the page's, and the outline round both, paper against the desk all
+// round, scores best; but the page is a duller sheet of its own tint on the
+// white one, and it is what is found.
+TEST(RectangleDetection, ATintedPageOnASheetStickingOutOnOneSideIsFoundRatherThanBoth) {
+    const cv::Size size(800, 600);
+    auto fill = [](cv::Mat& img, const scenes::Corners& c, cv::Scalar colour) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : c) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(img, poly, colour, cv::LINE_AA);
+    };
+    const scenes::Corners page{cv::Point2f(120, 110), cv::Point2f(560, 122), cv::Point2f(553, 480), cv::Point2f(112, 470)};
+    const cv::Point2f right = (page[1] - page[0]) * (45.0f / float(cv::norm(page[1] - page[0])));
+    const scenes::Corners sheet{page[0], page[1] + right, page[2] + right, page[3]};
+    cv::Mat img(size, CV_8UC3, cv::Scalar(146, 150, 154));
+    fill(img, sheet, cv::Scalar::all(246));
+    fill(img, page, cv::Scalar(120, 222, 240));
+    for (int y = 150; y < 460; y += 18) cv::line(img, cv::Point(125, y), cv::Point(548, y + 11), cv::Scalar(150, 150, 130), 1, cv::LINE_AA);
+    for (int y = 160; y + 8 < 300; y += 36)
+        for (int x = 150; x + 30 < 420; x += 48) cv::rectangle(img, cv::Rect(x, y, 36, 8), cv::Scalar(90, 60, 50), cv::FILLED);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    auto found = pf::detectRectangles(withNoise(img, 3, 13), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+        << "page and sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+}
+
 // The outlines the mixed detection's request reports on the sharpened
 // photo, as the capture's detection asks for them, in pixels.
 std::vector<scenes::Corners> mixReported(const cv::Mat& image) {
