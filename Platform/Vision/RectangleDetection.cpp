@@ -1527,14 +1527,16 @@ double brightestTenth(const Work& w, const Quad& q) {
 // side outwards, each band's median colour (over a few rows, so that lines
 // of print do not count) stays within `tolerance` of the last one and within
 // twice that of `colour`, the strip just beyond the side. Paper ending on the
-// way is a step to the desk's colour.
+// way is a step to the desk's colour. With `outOfView`, the strip may run out
+// of the frame across one of its corners (see widenToPaper).
 bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv::Point2d nb, cv::Point2d inward,
-                 const cv::Vec3d& colour, double tolerance) {
+                 const cv::Vec3d& colour, double tolerance, bool outOfView = false) {
     constexpr double kStep = 6;
     const double depth = 0.5 * (cv::norm(na - a) + cv::norm(nb - b));
     const int steps = std::max(2, int(depth / kStep));
     const int n = std::max(12, int(cv::norm(b - a) / 3));
     cv::Vec3d last = colour;
+    std::size_t inView = 0;
     std::array<std::vector<double>, 3> ch;
     for (int k = 1; k <= steps; ++k) {
         for (auto& c : ch) c.clear();
@@ -1550,7 +1552,12 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
                 for (int m = 0; m < 3; ++m) ch[m].push_back(c[m]);
             }
         }
+        // Running out of view towards a frame's corner, the strip narrows
+        // to nothing: it holds when it holds up to where a quarter of it
+        // is still in view.
+        if (outOfView && k > 2 && ch[0].size() < inView / 4) return true;
         if (ch[0].size() < 6) return false;
+        if (k == 1) inView = ch[0].size();
         cv::Vec3d c;
         for (int m = 0; m < 3; ++m) {
             std::nth_element(ch[m].begin(), ch[m].begin() + long(ch[m].size() / 2), ch[m].end());
@@ -1638,7 +1645,7 @@ bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wide
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
                      kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2,
-                     kPapersEnd = 25, kKeepAtEnd = 0.7;
+                     kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1686,7 +1693,22 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             border.point = p, border.dir = d, border.support = -1;
             options.push_back(border);
         }
-        std::optional<Quad> best, atBorder;
+        // Paper beyond the side that reaches two borders covers the frame's
+        // corner between them: no border closes it, and the side goes out,
+        // parallel to itself, to the farthest such corner.
+        if (paperBeyond) {
+            const cv::Point2d beforeIn = inwardNormal(before, a, centre), afterIn = inwardNormal(b, after, centre);
+            double farthest = 2;
+            Line corner;
+            for (const cv::Point2d c : {cv::Point2d(0, 0), cv::Point2d(W, 0), cv::Point2d(W, H), cv::Point2d(0, H)}) {
+                const double beyond = -(c - a).dot(inward);
+                if (beyond <= farthest || (c - before).dot(beforeIn) <= 0 || (c - b).dot(afterIn) <= 0) continue;
+                corner.point = c, corner.dir = along, corner.support = kFrameCorner;
+                farthest = beyond;
+            }
+            if (corner.support == kFrameCorner) options.push_back(corner);
+        }
+        std::optional<Quad> best, atBorder, atCorner;
         double brightestInside = -1;  // measured when first needed
         double keptAtEnd = -1;        // the score a line where the same paper ends must keep, when first needed
         // Paper's end is a well-backed side. Where the step from the side's
@@ -1698,7 +1720,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         double bestScore = paperBeyond ? 0 : keep * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
         for (const auto& l : options) {
-            const bool border = l.support < 0;
+            const bool border = l.support < 0, frameCorner = l.support == kFrameCorner;
             if (paperBeyond && !border && !samePaper) continue;
             // Paper's end lies nearly parallel to the line where a picture
             // ends, or a crease's paper ends. The paper beyond a line of
@@ -1723,12 +1745,16 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
             cv::Vec3d within, beyond;
-            if (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(greyOf(within) - strip) > kSameStrip) continue;
+            // A side through a frame's corner shows nothing of itself: the
+            // strip up to it tells what lies there.
+            if (!frameCorner &&
+                (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(greyOf(within) - strip) > kSameStrip))
+                continue;
             if (border) {
                 // Beyond a side that shows no change across it, the same
                 // paper runs all the way to the border and the neighbouring
                 // sides carry on with it, well backed.
-                if (paperBeyond && !(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) &&
+                if (paperBeyond && !(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner) &&
                                      sidesCarryOn(w, out, i, wider))) continue;
                 // Paper running out of view beyond a picture carries the
                 // page's sides on to the frame; a brighter desk beyond a
@@ -1745,7 +1771,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 // page's end, not more of the page.
                 if (brightestInside < 0) brightestInside = brightestTenth(w, out);
                 if (brightestInside > strip + kFarBrighter) continue;
-                atBorder = wider;
+                (frameCorner ? atCorner : atBorder) = wider;
                 continue;
             }
             if (paperBeyond) {
@@ -1783,6 +1809,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         if (paperBeyond) {
             if (best) out = *best;
+            else if (atCorner) out = *atCorner;
             else if (atBorder) out = *atBorder;
             continue;
         }

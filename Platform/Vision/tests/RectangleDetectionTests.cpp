@@ -673,13 +673,39 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtLinesAcrossIt) {
 // on a stack on glass. A line of print or a fold across it has the same paper
 // on either side, and that paper runs on to the frame's border, which crosses
 // the line at a slant: the outline the capture takes is closed there by the
-// border, as far as the page is in view. A page on a book, whose side has the
-// book's cover beyond it, is not carried across the cover to the border.
+// border, as far as the page is in view, or, where the paper runs out past
+// two borders as on the first two, through the frame's corner between them,
+// out of view with the page. A page on a book, whose side has the book's
+// cover beyond it, is not carried across the cover to the border.
 TEST(RectangleDetection, APageAtASlantRunningOutOfTheFrameIsClosedByTheBorder) {
-    expectDeskPhotoFound(scenes::Fabric, 22, 0.93, true);
-    expectDeskPhotoFound(scenes::Light, 18, 0.94, true);
+    expectDeskPhotoFound(scenes::Fabric, 22, 0.88);
+    expectDeskPhotoFound(scenes::Light, 18, 0.955);
     expectDeskPhotoFound(scenes::Light, 1226, 0.95, true);
     expectDeskPhotoFound(scenes::Wood, 141, 0.85);
+}
+
+// A page set at a slant over a corner of the frame, folded across: the paper
+// beyond the fold runs out of view past two borders and covers the frame's
+// corner between them, so no border closes it there. The outline the capture
+// takes is not ended at the fold but runs on, parallel to it, to that corner
+// of the frame, on a plain and on a noisy desk.
+TEST(RectangleDetection, APageOverAFramesCornerIsNotEndedAtAFoldAcrossIt) {
+    const cv::Size size(800, 600);
+    const struct { const char* what; scenes::Corners page; cv::Point fold[2]; double noise; } cases[] = {
+        {"bottom right", {cv::Point2f(350, -25), cv::Point2f(960, 560), cv::Point2f(580, 740), cv::Point2f(-25, 450)},
+         {cv::Point(600, 215), cv::Point(250, 582)}, 0},
+        {"top left, noisy", {cv::Point2f(-200, 150), cv::Point2f(200, -180), cv::Point2f(760, 330), cv::Point2f(330, 640)},
+         {cv::Point(450, 48), cv::Point(100, 427)}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img = flatDesk(size, {c.page}, 225, 90);
+        cv::line(img, c.fold[0], c.fold[1], cv::Scalar::all(175), 2, cv::LINE_AA);
+        if (c.noise > 0) img = withNoise(img, c.noise, 5);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(c.page, largest), 0.9);
+    }
 }
 
 // Photos of a page on wood planks whose side runs just beyond the frame's
