@@ -793,6 +793,79 @@ bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
     return offset[2] > 0.5;
 }
 
+// Median colour of the working image along a→b, `offset` working pixels
+// towards `normal`; samples outside the frame are skipped. False when too few
+// samples are left.
+bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out) {
+    std::array<std::vector<double>, 3> ch;
+    const int n = std::max(12, int(cv::norm(b - a) / 3));
+    for (int i = 0; i < n; ++i) {
+        cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n) + normal * offset;
+        if (!w.inside(p, 1)) continue;
+        cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
+        for (int k = 0; k < 3; ++k) ch[k].push_back(c[k]);
+    }
+    if (ch[0].size() < 6) return false;
+    for (int k = 0; k < 3; ++k) {
+        std::nth_element(ch[k].begin(), ch[k].begin() + long(ch[k].size() / 2), ch[k].end());
+        out[k] = ch[k][ch[k].size() / 2];
+    }
+    return true;
+}
+
+// Whether the side a→b, with its unit normal, is an edge of a wide stripe
+// or a check of the desk's cloth: it parts two colours (not a rule drawn
+// across one paper), and in each third of it an edge of its own polarity
+// runs along it at one spacing of 6 to 40 working pixels to both sides of
+// it, on three quarters of the third. Wide stripes lie too far apart for
+// desksPatternLine, whose offset lines fall on the cloth between them, and
+// on a receding cloth their spacing changes along the side, so each third
+// finds its own. A page's side has no edge beyond it that the paper repeats
+// within at the same spacing.
+bool repeatsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+    constexpr int kNearest = 6, kFarthest = 40;
+    constexpr double kBacked = 0.75, kColourOffset = 3, kColourChange = 60;
+    cv::Vec3d in, out;
+    if (!medianColour(w, a, b, normal, kColourOffset, in) || !medianColour(w, a, b, -normal, kColourOffset, out) ||
+        cv::norm(in - out) < kColourChange)
+        return false;
+    const int n = std::max(8, int(cv::norm(b - a) / 2));
+    std::vector<cv::Point2d> at;
+    double own[2] = {0, 0};
+    for (int i = 0; i < n; ++i) {
+        const cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
+        if (!w.inside(p, 2)) continue;
+        double best[2];
+        edgeSupport(w, p, normal, best);
+        own[0] += best[0], own[1] += best[1];
+        at.push_back(p);
+    }
+    if (at.size() < 24) return false;
+    const int polarity = own[0] >= own[1] ? 0 : 1;
+    const std::size_t third = at.size() / 3;
+    for (std::size_t from = 0; from < 3 * third; from += third) {
+        bool repeats = false;
+        for (int spacing = kNearest; spacing <= kFarthest && !repeats; ++spacing) {
+            repeats = true;
+            for (const double sign : {1.0, -1.0}) {
+                const cv::Point2d off = normal * (sign * spacing);
+                double backed = 0;
+                std::size_t seen = 0;
+                for (std::size_t m = from; m < from + third; ++m) {
+                    if (!w.inside(at[m] + off, 2)) continue;
+                    double best[2];
+                    edgeSupport(w, at[m] + off, normal, best);
+                    backed += best[polarity];
+                    ++seen;
+                }
+                repeats = repeats && 2 * seen >= third && backed > kBacked * double(seen);
+            }
+        }
+        if (!repeats) return false;
+    }
+    return true;
+}
+
 // The unit normal of the side a→b that points to centre's side of it.
 cv::Point2d inwardNormal(cv::Point2d a, cv::Point2d b, cv::Point2d centre) {
     const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
@@ -894,7 +967,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
                                            : sideEvidence(w, a, a + d * stretch, normal, false);
             if (end.visible > 0 && end.support < 0.25) return 0;
         }
-        if (cutOutline && desksPatternLine(w, a, b, normal)) return 0;
+        if (cutOutline && (desksPatternLine(w, a, b, normal) || repeatsAcross(w, a, b, normal))) return 0;
         // A side seen over a sliver is backed by little: its support counts
         // in proportion to what it shows.
         e.support *= std::min(1.0, e.visible / visibleShareNeeded(w));
@@ -1347,26 +1420,6 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
         }
     std::sort(out.begin(), out.end(), [](const Scored& x, const Scored& y) { return x.score > y.score; });
     return out;
-}
-
-// Median colour of the working image along a→b, `offset` working pixels
-// towards `normal`; samples outside the frame are skipped. False when too few
-// samples are left.
-bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out) {
-    std::array<std::vector<double>, 3> ch;
-    const int n = std::max(12, int(cv::norm(b - a) / 3));
-    for (int i = 0; i < n; ++i) {
-        cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n) + normal * offset;
-        if (!w.inside(p, 1)) continue;
-        cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
-        for (int k = 0; k < 3; ++k) ch[k].push_back(c[k]);
-    }
-    if (ch[0].size() < 6) return false;
-    for (int k = 0; k < 3; ++k) {
-        std::nth_element(ch[k].begin(), ch[k].begin() + long(ch[k].size() / 2), ch[k].end());
-        out[k] = ch[k][ch[k].size() / 2];
-    }
-    return true;
 }
 
 // Whether a side of outer not along the frame's border is a line of the

@@ -1092,3 +1092,48 @@ TEST(RectangleDetection, ASideClippedToWhiteOverPartOfItsLengthStillCounts) {
             << photo.recipe;
     }
 }
+
+namespace {
+
+// A receipt lying across a cloth of wide stripes, pale grey and brown, that
+// run steeply down to the frame's bottom border beneath it, with a little
+// noise.
+cv::Mat receiptOnWideStripes(const scenes::Corners& receipt, cv::Size size) {
+    constexpr double spacing = 40, paleShare = 0.4;  // pixels across the stripes
+    const cv::Vec3b pale(225, 225, 219), brown(70, 120, 175);
+    cv::Mat img(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double across = (3.5 * x - y) / std::hypot(1.0, 3.5) / spacing;
+            img.at<cv::Vec3b>(y, x) = across - std::floor(across) < paleShare ? pale : brown;
+        }
+    std::vector<cv::Point> poly;
+    for (const auto& p : receipt) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    cv::fillConvexPoly(img, poly, cv::Scalar::all(248), cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return withNoise(img, 4, 5);
+}
+
+}  // namespace
+
+// A receipt on a cloth of wide stripes: its lower side with two edges of
+// the stripes and the frame's border closes an outline of cloth below it,
+// whose sides are backed along their whole length and do not run on past
+// their corners. The stripes lie too far apart for lines a few pixels beside
+// those sides to fall on them, but at the stripes' spacing they repeat on
+// both sides: the sides are the cloth's, the outline is no page running out
+// of the frame, and the receipt is what a request of any proportions finds,
+// while a request for page proportions reports nothing reaching down the
+// stripes.
+TEST(RectangleDetection, AnOutlineOfWideStripesClosedByTheBorderIsNoPage) {
+    const cv::Size size(800, 600);
+    const scenes::Corners receipt{cv::Point2f(103, 192), cv::Point2f(652, 134), cv::Point2f(675, 277), cv::Point2f(121, 335)};
+    const cv::Mat img = receiptOnWideStripes(receipt, size);
+    RectangleDetectionOptions anyProportions = anyPage();
+    anyProportions.minimumAspectRatio = 0;
+    const auto found = pf::detectRectangles(img, anyProportions);
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
+    for (const auto& o : pf::detectRectangles(img, anyPage()))
+        for (const auto& corner : toPixels(o, size)) EXPECT_LT(corner.y, 0.75f * float(size.height));
+}
