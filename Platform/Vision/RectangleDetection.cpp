@@ -1581,9 +1581,11 @@ double brightestTenth(const Work& w, const Quad& q) {
 // of print do not count) stays within `tolerance` of the last one and within
 // twice that of `colour`, the strip just beyond the side. Paper ending on the
 // way is a step to the desk's colour. With `outOfView`, the strip may run out
-// of the frame across one of its corners (see widenToPaper).
+// of the frame across one of its corners (see widenToPaper). `rank` picks
+// each band's colour from its sorted samples: above the median it is the
+// paper's between print and shade running along the strip.
 bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv::Point2d nb, cv::Point2d inward,
-                 const cv::Vec3d& colour, double tolerance, bool outOfView = false) {
+                 const cv::Vec3d& colour, double tolerance, bool outOfView = false, double rank = 0.5) {
     constexpr double kStep = 6;
     const double depth = 0.5 * (cv::norm(na - a) + cv::norm(nb - b));
     const int steps = std::max(2, int(depth / kStep));
@@ -1613,8 +1615,9 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
         if (k == 1) inView = ch[0].size();
         cv::Vec3d c;
         for (int m = 0; m < 3; ++m) {
-            std::nth_element(ch[m].begin(), ch[m].begin() + long(ch[m].size() / 2), ch[m].end());
-            c[m] = ch[m][ch[m].size() / 2];
+            const std::size_t at = std::min(ch[m].size() - 1, std::size_t(rank * double(ch[m].size())));
+            std::nth_element(ch[m].begin(), ch[m].begin() + long(at), ch[m].end());
+            c[m] = ch[m][at];
         }
         if (cv::norm(c - last) > tolerance || cv::norm(c - colour) > 2 * tolerance) return false;
         last = c;
@@ -1654,14 +1657,22 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
 // and shows at most half of it past that corner (the page ends there, not
 // at a line of print further on); and the colour changes across the new
 // side, `endChange`, by at least half as much (the desk lies beyond it, not
-// print). Both corners must be in view.
+// print). A change of twice the clear one carried on is paper against the
+// desk however much more the side shows elsewhere (a dark object beside
+// part of it). Both corners must be in view; a neighbouring side on the
+// frame's border shows nothing and is left out.
 bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wider, double endChange) {
-    constexpr double kBand = 4, kClear = 25, kHalf = 0.5;
+    constexpr double kBand = 4, kClear = 25, kHalf = 0.5, kOnBorder = 2;
     const cv::Point2d centre = centreOf(q);
     const int corners[2] = {i, (i + 1) % 4};
     const int far[2] = {(i + 3) % 4, (i + 2) % 4};
+    int measured = 0;
     for (int k = 0; k < 2; ++k) {
         const cv::Point2d corner = q[corners[k]], end = wider[corners[k]], other = q[far[k]];
+        // A side on the frame's border (the page running out of view
+        // there) shows nothing of the page's end; the other one tells.
+        if (alongBorder(other, corner, w.size, kOnBorder)) continue;
+        ++measured;
         const double len = cv::norm(corner - other);
         const cv::Point2d d = (corner - other) * (1 / std::max(1e-9, len));
         const double last = std::max(8.0, 0.2 * len), past = std::max(8.0, 0.12 * len);
@@ -1680,10 +1691,11 @@ bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wide
         double tail = 0, run = 0, beyond = 0;
         if (!change(corner - d * last, corner, tail) || !change(corner, end, run)) return false;
         if (!change(end + d * 3.0, end + d * past, beyond)) beyond = 0;
-        if (side < kClear || tail < kHalf * side || run < kHalf * side || beyond > kHalf * side || endChange < kHalf * side)
+        if (side < kClear || tail < kHalf * side || run < std::min(kHalf * side, 2 * kClear) || beyond > kHalf * side ||
+            endChange < kHalf * side)
             return false;
     }
-    return true;
+    return measured > 0;
 }
 
 // A picture or a coloured block printed up to near a page's side has a long,
@@ -1698,7 +1710,7 @@ bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wide
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
                      kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2,
-                     kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2;
+                     kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2, kPaperRank = 0.75;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1764,6 +1776,22 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         std::optional<Quad> best, atBorder, atCorner;
         double brightestInside = -1;  // measured when first needed
         double keptAtEnd = -1;        // the score a line where the same paper ends must keep, when first needed
+        // Whether both neighbouring sides have the same paper on either side
+        // of them, measured when first needed.
+        int printed = -1;
+        auto printedNeighbours = [&] {
+            if (printed < 0) {
+                printed = 1;
+                for (auto [p, r] : {std::pair{before, a}, {b, after}}) {
+                    cv::Point2d al, in;
+                    cv::Vec3d c0, c1;
+                    if (!stripsAcross(w, p, r, centre, kBand, c0, c1, al, in) || cv::norm(c0 - c1) >= kNoChange ||
+                        greyOf(c1) >= kClipped)
+                        printed = 0;
+                }
+            }
+            return printed == 1;
+        };
         // Paper's end is a well-backed side. Where the step from the side's
         // inside to the strip is one paper's whiteness to another's (a page
         // on whiter paper or a book, not print on paper), the wider outline
@@ -1835,15 +1863,33 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 // one giving the best-backed outline, which keeps most of
                 // the score.
                 double endChange = 0;
-                if (!sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) ||
-                    !medianColour(w, *na, *nb, -inward, kBand, beyond) || (endChange = cv::norm(within - beyond)) < kPapersEnd ||
-                    !sidesRunOnToPapersEnd(w, out, i, wider, endChange))
+                // The strip's paper is its median colour, or the lighter
+                // part of it where lines of text or a shadow run along it.
+                if (!(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) ||
+                      sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, false, kPaperRank)) ||
+                    !medianColour(w, *na, *nb, -inward, kBand, beyond) || (endChange = cv::norm(within - beyond)) < kPapersEnd)
+                    continue;
+                // Where the neighbouring sides are lines of print too (the
+                // outline is a table's or a box's, its corners where its
+                // rules cross), they end at the box and tell nothing of the
+                // page's end: the line itself must then be a clear, well
+                // backed edge.
+                const bool papersEnd = sidesRunOnToPapersEnd(w, out, i, wider, endChange);
+                if (!papersEnd && (!printedNeighbours() || sideEvidence(w, *na, *nb, inward, false).support < kRunsOnFar))
                     continue;
                 const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
                 const double seen = ea.visible + eb.visible;
-                if (seen <= 0 || (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn) continue;
+                if (papersEnd && (seen <= 0 || (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn)) continue;
                 if (keptAtEnd < 0) keptAtEnd = kKeepAtEnd * scoreQuad(w, out);
-                const double score = scoreQuad(w, wider);
+                double score = scoreQuad(w, wider);
+                // An outline closed by two borders meeting at a frame's
+                // corner scores nothing (see scoreQuad): the line where
+                // the paper ends is then judged by its own backing.
+                if (keptAtEnd <= 0) {
+                    const double support = sideEvidence(w, *na, *nb, inward, false).support;
+                    if (support < kRunsOnFar) continue;
+                    score = support;
+                }
                 if (score >= keptAtEnd && score > bestScore) best = wider, bestScore = score;
                 continue;
             }

@@ -759,6 +759,19 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameAtBothEndsEndsAtBothBorders) {
     expectDeskPhotoFound(scenes::Wood, 17, 0.95, true);
 }
 
+// Photos of forms running out of the frame, their tables' rules with the
+// same paper on either side: over the frame's bottom right corner on a
+// cluttered desk, the table's left rule with a column of text and a shadow
+// between it and the page's own side; on glass, a table's box whose corners
+// are where its rules cross; on a laminate desk cut at the top and bottom.
+// The outline the capture takes goes out from the rule to the page's side,
+// as far as the page is in view.
+TEST(RectangleDetection, AFormRunningOutOfTheFrameIsNotClosedAtItsTablesRule) {
+    expectDeskPhotoFound(scenes::Clutter, 33, 0.85);
+    expectDeskPhotoFound(scenes::Dark, 1237, 0.93);
+    expectDeskPhotoFound(scenes::Light, 11, 0.67);
+}
+
 // An outline closed by the frame's border whose sides run on past the page
 // across the desk is not reported round the page: on a photo of a white card
 // cut by the frame on twill, its header band's edge and its lower side run
