@@ -2149,7 +2149,7 @@ bool evenAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, 
 // together); a picture is uneven or of the page's own tint, a shadow of the
 // paper's. *duller tells whether inner lies so.
 bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr) {
-    constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60;
+    constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
     int reaches = 0, onLines = 0, dullerSides = 0;
@@ -2176,8 +2176,9 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
         if (outside < inside - kOtherPaper) return false;
         if (inside < outside - kDarker) {
             cv::Vec3d within, beyond;
-            if (!duller || !medianColour(w, a, b, normal, 6, within) || !medianColour(w, a, b, -normal, 6, beyond) ||
-                tintStep(within, beyond) < kOtherTint || !evenAlong(w, a, b, -normal, 6) || !sheetOfItsOwn(w, inner, i, within, beyond))
+            if (!duller || !medianColour(w, a, b, normal, kTintStrip, within) ||
+                !medianColour(w, a, b, -normal, kTintStrip, beyond) || tintStep(within, beyond) < kOtherTint ||
+                !evenAlong(w, a, b, -normal, kTintStrip) || !sheetOfItsOwn(w, inner, i, within, beyond))
                 return false;
             ++dullerSides;
         }

@@ -30,14 +30,17 @@ RectangleDetectionOptions anyPage() {
     return o;
 }
 
+// The quad at the given corners filled with one colour, antialiased.
+void fillQuad(cv::Mat& img, const scenes::Corners& corners, cv::Scalar colour) {
+    std::vector<cv::Point> poly;
+    for (const auto& p : corners) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    cv::fillConvexPoly(img, poly, colour, cv::LINE_AA);
+}
+
 // A flat dark desk with light paper quads at the given corners.
 cv::Mat flatDesk(cv::Size size, const std::vector<scenes::Corners>& pages, double paper = 235, double surface = 60) {
     cv::Mat img(size, CV_8UC3, cv::Scalar::all(surface));
-    for (const auto& c : pages) {
-        std::vector<cv::Point> poly;
-        for (const auto& p : c) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-        cv::fillConvexPoly(img, poly, cv::Scalar::all(paper), cv::LINE_AA);
-    }
+    for (const auto& c : pages) fillQuad(img, c, cv::Scalar::all(paper));
     cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
     return img;
 }
@@ -530,11 +533,6 @@ TEST(RectangleDetection, APageOnAWhiterSheetIsNotWidenedToTheSheet) {
 // sheet below, not paper round a picture, so the page keeps its sides.
 TEST(RectangleDetection, ATintedPageWithPrintFarFromItsSidesIsNotWidenedToTheSheetBelow) {
     const cv::Size size(800, 600);
-    auto fill = [](cv::Mat& img, const scenes::Corners& c, cv::Scalar colour) {
-        std::vector<cv::Point> poly;
-        for (const auto& p : c) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-        cv::fillConvexPoly(img, poly, colour, cv::LINE_AA);
-    };
     const scenes::Corners page{cv::Point2f(110, 80), cv::Point2f(560, 92), cv::Point2f(552, 530), cv::Point2f(102, 520)};
     scenes::Corners sheet = page;
     for (auto& p : sheet) p += cv::Point2f(32, 26);
@@ -545,8 +543,8 @@ TEST(RectangleDetection, ATintedPageWithPrintFarFromItsSidesIsNotWidenedToTheShe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cv::Mat img(size, CV_8UC3, cv::Scalar::all(60));
-        fill(img, sheet, cv::Scalar::all(245));
-        fill(img, page, c.paper);
+        fillQuad(img, sheet, cv::Scalar::all(245));
+        fillQuad(img, page, c.paper);
         cv::Mat print(size, CV_8UC3, cv::Scalar::all(0));
         for (int y = 130; y + 8 < 280; y += 22)
             for (int x = 160; x + 30 < 500; x += 48) cv::rectangle(print, cv::Rect(x, y, 36, 9), cv::Scalar::all(110), cv::FILLED);
@@ -567,17 +565,12 @@ TEST(RectangleDetection, ATintedPageWithPrintFarFromItsSidesIsNotWidenedToTheShe
 // white one, and it is what is found.
 TEST(RectangleDetection, ATintedPageOnASheetStickingOutOnOneSideIsFoundRatherThanBoth) {
     const cv::Size size(800, 600);
-    auto fill = [](cv::Mat& img, const scenes::Corners& c, cv::Scalar colour) {
-        std::vector<cv::Point> poly;
-        for (const auto& p : c) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-        cv::fillConvexPoly(img, poly, colour, cv::LINE_AA);
-    };
     const scenes::Corners page{cv::Point2f(120, 110), cv::Point2f(560, 122), cv::Point2f(553, 480), cv::Point2f(112, 470)};
     const cv::Point2f right = (page[1] - page[0]) * (45.0f / float(cv::norm(page[1] - page[0])));
     const scenes::Corners sheet{page[0], page[1] + right, page[2] + right, page[3]};
     cv::Mat img(size, CV_8UC3, cv::Scalar(146, 150, 154));
-    fill(img, sheet, cv::Scalar::all(246));
-    fill(img, page, cv::Scalar(120, 222, 240));
+    fillQuad(img, sheet, cv::Scalar::all(246));
+    fillQuad(img, page, cv::Scalar(120, 222, 240));
     for (int y = 150; y < 460; y += 18) cv::line(img, cv::Point(125, y), cv::Point(548, y + 11), cv::Scalar(150, 150, 130), 1, cv::LINE_AA);
     for (int y = 160; y + 8 < 300; y += 36)
         for (int x = 150; x + 30 < 420; x += 48) cv::rectangle(img, cv::Rect(x, y, 36, 8), cv::Scalar(90, 60, 50), cv::FILLED);
@@ -1120,9 +1113,7 @@ cv::Mat receiptOnWideStripes(const scenes::Corners& receipt, cv::Size size) {
             const double across = (3.5 * x - y) / std::hypot(1.0, 3.5) / spacing;
             img.at<cv::Vec3b>(y, x) = across - std::floor(across) < paleShare ? pale : brown;
         }
-    std::vector<cv::Point> poly;
-    for (const auto& p : receipt) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-    cv::fillConvexPoly(img, poly, cv::Scalar::all(248), cv::LINE_AA);
+    fillQuad(img, receipt, cv::Scalar::all(248));
     cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
     return withNoise(img, 4, 5);
 }
