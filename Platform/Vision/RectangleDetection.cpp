@@ -1698,6 +1698,33 @@ bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wide
     return measured > 0;
 }
 
+// Whether side i of q is the end of a page that lies on the paper beyond it,
+// rather than the edge of a picture printed on the page that `wider` (q with
+// side i moved out to where the brighter strip of grey `strip` beyond it
+// ends) is. The page holds its own paper, nearly as bright as that strip
+// or brighter, just within a side next to side i (paper is the brightest thing
+// on a page: a picture's neighbouring sides hold the picture), and being on
+// top, its sides end at its corners: past them the sheet below lies on
+// either side of their lines, which carry no edge on and no change of
+// colour (see sidesCarryOn), while a page's sides run on past a picture
+// printed up to them with the paper's edge along them.
+bool endsAtItsCorners(const Work& w, const Quad& q, int i, const Quad& wider, double strip) {
+    constexpr double kBand = 4, kOwnPaper = 20, kRunsOn = 0.5;
+    const cv::Point2d centre = centreOf(q);
+    bool ownPaper = false;
+    for (int k : {(i + 3) % 4, (i + 1) % 4}) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        ownPaper |= stripsAcross(w, q[k], q[(k + 1) % 4], centre, kBand, inside, outside, along, inward) &&
+                    greyOf(inside) >= strip - kOwnPaper;
+    }
+    if (!ownPaper || sidesCarryOn(w, q, i, wider)) return false;
+    const cv::Point2d a = q[i], b = q[(i + 1) % 4], along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+    const SideEvidence ea = sideEvidence(w, a, wider[i], along, false), eb = sideEvidence(w, b, wider[(i + 1) % 4], along, false);
+    const double seen = ea.visible + eb.visible;
+    return seen <= 0 || (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -1915,6 +1942,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         // A duller sheet with ink of its own lies on what is brighter round
         // it (whiter paper, a book, a light cloth): its side stays.
         if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, inside, outside)) continue;
+        // So does the side of a page with a band or a picture printed to its
+        // end, lying on paper brighter than the band (a sheet or a stack
+        // shifted from under it, a book), the page on top of it (see
+        // endsAtItsCorners); a thin dark band along the side is a rule or a
+        // shadow, not such a band.
+        const std::optional<Quad> wider = best ? best : atBorder && !stripCrossed && !thinBand ? atBorder : std::nullopt;
+        if (wider && !thinBand && endsAtItsCorners(w, out, i, *wider, strip)) continue;
         if (best) out = *best;
         else if (atBorder && !stripCrossed && !thinBand) out = *atBorder;
     }

@@ -581,6 +581,46 @@ TEST(RectangleDetection, ATintedPageOnASheetStickingOutOnOneSideIsFoundRatherTha
         << "page and sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
 
+// A white page with a dark band printed to its end along one side lies on a
+// stack of whiter sheets shifted from under it beyond that side and the next
+// one, on a dark desk. The whiter strip beyond the band is no margin round a
+// picture: the page's own paper runs along its other sides, and its top
+// ends at its corner, the sheets lying on either side of its line past it.
+// With the band on the left or on the right, the page keeps its sides.
+TEST(RectangleDetection, APageWithABandToItsEndIsNotWidenedToTheSheetsBelow) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(150, 110), cv::Point2f(590, 122), cv::Point2f(582, 500), cv::Point2f(142, 490)};
+    const struct {
+        const char* what;
+        float bandFrom, bandTo;  // the band's share of the page's width
+        cv::Point2f shifted;     // where the sheets below show
+    } cases[] = {{"band on the right", 0.84f, 1.0f, {34, -24}}, {"band on the left", 0.0f, 0.16f, {-34, -24}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(50, 45, 40));
+        for (const float by : {1.0f, 0.5f}) {
+            scenes::Corners sheet = page;
+            for (auto& p : sheet) p += c.shifted * by;
+            fillQuad(img, sheet, cv::Scalar::all(by < 1 ? 246 : 250));
+        }
+        fillQuad(img, page, cv::Scalar(228, 232, 234));
+        auto at = [&](float u, float v) {
+            return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
+        };
+        fillQuad(img, {at(c.bandFrom, 0), at(c.bandTo, 0), at(c.bandTo, 1), at(c.bandFrom, 1)}, cv::Scalar(70, 60, 30));
+        const float textFrom = c.bandFrom > 0 ? 0.08f : 0.24f;
+        for (float v = 0.1f; v < 0.9f; v += 0.05f)
+            for (float u = textFrom; u + 0.1f < textFrom + 0.68f; u += 0.12f) {
+                const cv::Point2f p = at(u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, 8), cv::Scalar::all(60), cv::FILLED);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 17), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+    }
+}
+
 // The outlines the mixed detection's request reports on the sharpened
 // photo, as the capture's detection asks for them, in pixels.
 std::vector<scenes::Corners> mixReported(const cv::Mat& image) {
