@@ -1649,6 +1649,28 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
     return measured > 0;
 }
 
+// Whether the lines found along a side's run on from `corner` to `end` end
+// there: each line through both that carries the side on for half the way
+// at least has its last segment end within `past` of `end`, and there is
+// one. A page's side ends at its corner; one running on past a line of
+// print goes on.
+bool sideEndsAt(const std::vector<Line>& lines, cv::Point2d corner, cv::Point2d end, double past) {
+    constexpr double kNear = 3;
+    const double len = cv::norm(end - corner);
+    const cv::Point2d on = (end - corner) * (1 / std::max(1e-9, len));
+    bool carried = false;
+    for (const auto& l : lines) {
+        if (l.covered.empty() || l.distance(corner) > kNear || l.distance(end) > kNear) continue;
+        double reach = -1e9;
+        for (const auto& [t0, t1] : l.covered)
+            for (double t : {t0, t1}) reach = std::max(reach, (l.point + l.dir * t - corner).dot(on));
+        if (reach < 0.5 * len) continue;
+        if (reach > len + past) return false;
+        carried = true;
+    }
+    return carried;
+}
+
 // Whether the sides of q next to side i run on to the corners of `wider` (q
 // with side i moved out) the way a page's sides run on to its end: each
 // parts paper from the desk clearly, along its last stretch before q's
@@ -1660,8 +1682,12 @@ bool sidesCarryOn(const Work& w, const Quad& q, int i, const Quad& wider) {
 // print). A change of twice the clear one carried on is paper against the
 // desk however much more the side shows elsewhere (a dark object beside
 // part of it). Both corners must be in view; a neighbouring side on the
-// frame's border shows nothing and is left out.
-bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wider, double endChange) {
+// frame's border shows nothing and is left out. Past wider's corner, along
+// the side's run on (which may turn a little at a crease), a desk's pattern
+// (a dot, a check) may show the change of colour too: where the side's own
+// line ends at that corner (see sideEndsAt), the page ends there.
+bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wider, double endChange,
+                           const std::vector<Line>& lines) {
     constexpr double kBand = 4, kClear = 25, kHalf = 0.5, kOnBorder = 2;
     const cv::Point2d centre = centreOf(q);
     const int corners[2] = {i, (i + 1) % 4};
@@ -1690,7 +1716,9 @@ bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wide
         const double side = cv::norm(sideIn - sideOut);
         double tail = 0, run = 0, beyond = 0;
         if (!change(corner - d * last, corner, tail) || !change(corner, end, run)) return false;
-        if (!change(end + d * 3.0, end + d * past, beyond)) beyond = 0;
+        const cv::Point2d on = (end - corner) * (1 / std::max(1e-9, cv::norm(end - corner)));
+        if (!change(end + on * 3.0, end + on * past, beyond)) beyond = 0;
+        if (beyond > kHalf * side && sideEndsAt(lines, corner, end, past)) beyond = 0;
         if (side < kClear || tail < kHalf * side || run < std::min(kHalf * side, 2 * kClear) || beyond > kHalf * side ||
             endChange < kHalf * side)
             return false;
@@ -1723,6 +1751,26 @@ bool endsAtItsCorners(const Work& w, const Quad& q, int i, const Quad& wider, do
     const SideEvidence ea = sideEvidence(w, a, wider[i], along, false), eb = sideEvidence(w, b, wider[(i + 1) % 4], along, false);
     const double seen = ea.visible + eb.visible;
     return seen <= 0 || (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn;
+}
+
+// The line that carries a page's side on past a crease that ends at
+// `corner`, the side running in direction `d` up to it: a folded page's
+// halves tilt apart, so its sides may turn by a few degrees at the crease.
+// Of the lines through the corner (within 3 pixels) that turn from the side
+// by half a degree to 8 and run on beyond it from there, the best backed.
+const Line* sideBeyondCrease(const std::vector<Line>& lines, cv::Point2d corner, cv::Point2d d) {
+    constexpr double kNear = 3, kBehind = 8, kRunsOn = 12;
+    const double most = std::sin(8 * kPi / 180), least = std::sin(0.5 * kPi / 180);
+    const Line* best = nullptr;
+    for (const auto& l : lines) {
+        const double turn = std::abs(l.dir.cross(d));
+        if (turn > most || turn < least || l.covered.empty() || l.distance(corner) > kNear) continue;
+        const double t0 = (l.point + l.dir * l.covered.front().first - corner).dot(d);
+        const double t1 = (l.point + l.dir * l.covered.back().second - corner).dot(d);
+        if (std::min(t0, t1) < -kBehind || std::max(t0, t1) < kRunsOn) continue;
+        if (!best || l.support > best->support) best = &l;
+    }
+    return best;
 }
 
 // A picture or a coloured block printed up to near a page's side has a long,
@@ -1761,8 +1809,16 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         // beyond a page's end near the border does not carry it there.
         const double change = cv::norm(inside - outside), lighter = greyOf(outside) - greyOf(inside);
         const bool lighterPaper = lighter >= 0 && lighter < kBrighterOutside && change < kSameStrip;
-        const bool paperBeyond = (change < kNoChange || lighterPaper) && greyOf(outside) < kClipped;
-        const bool samePaper = change < kNoChange && greyOf(outside) < kClipped;
+        const bool toBorder = (change < kNoChange || lighterPaper) && greyOf(outside) < kClipped;
+        // A crease across a page in view parts two halves of one paper that
+        // tilt to the light differently: beyond it the paper may be a shade
+        // darker or lighter, of the same tint (a shade dims every channel
+        // alike). With paper a shade darker beyond it, a side goes out only
+        // to where that paper ends within the frame, never to a border.
+        const bool shadedHalf = change < kSameStrip && std::abs(lighter) < kBrighterOutside &&
+                                tintStep(inside, outside) < kOtherTint && greyOf(outside) < kClipped;
+        const bool paperBeyond = toBorder || shadedHalf;
+        const bool samePaper = (change < kNoChange || shadedHalf) && greyOf(outside) < kClipped;
         if (strip - greyOf(inside) < kBrighterOutside && !paperBeyond) continue;
         // A picture fills the page inwards from its edge; a thin dark band
         // along the side (the shadow under a page's edge) has the strip's
@@ -1788,7 +1844,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         // Paper beyond the side that reaches two borders covers the frame's
         // corner between them: no border closes it, and the side goes out,
         // parallel to itself, to the farthest such corner.
-        if (paperBeyond) {
+        if (toBorder) {
             const cv::Point2d beforeIn = inwardNormal(before, a, centre), afterIn = inwardNormal(b, after, centre);
             double farthest = 2;
             Line corner;
@@ -1827,16 +1883,27 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         const double keep = strip - greyOf(inside) < kPaperStep ? 0.7 : 0.5;
         double bestScore = paperBeyond ? 0 : keep * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
-        for (const auto& l : options) {
-            const bool border = l.support < 0, frameCorner = l.support == kFrameCorner;
+        // Across a crease the neighbouring sides may run on turned a little:
+        // the paper's end is also tried where the lines that carry them on
+        // beyond it cross it.
+        const Line* runBefore = samePaper ? sideBeyondCrease(lines, a, sideBefore.dir) : nullptr;
+        const Line* runAfter = samePaper ? sideBeyondCrease(lines, b, -sideAfter.dir) : nullptr;
+        // The option the straight run on already reached the border with.
+        std::size_t atBorderFrom = options.size();
+        for (std::size_t o = 0; o < 2 * options.size(); ++o) {
+            const Line& l = options[o / 2];
+            const bool border = l.support < 0, frameCorner = l.support == kFrameCorner, turned = o % 2 == 1;
+            if (turned && ((!runBefore && !runAfter) || atBorderFrom == o / 2)) continue;
             if (paperBeyond && !border && !samePaper) continue;
+            if (border && paperBeyond && !toBorder) continue;
             // Paper's end lies nearly parallel to the line where a picture
             // ends, or a crease's paper ends. The paper beyond a line of
             // print, a fold or a crease on a page set at a slant in the photo
             // runs on to the frame's border at whatever angle the border
             // crosses it: the frame, not the page, closes the outline there.
             if (!(paperBeyond && border) && std::abs(l.dir.cross(along)) > maxTurn) continue;
-            auto na = intersect(sideBefore, l), nb = intersect(l, sideAfter);
+            auto na = intersect(turned && runBefore ? *runBefore : sideBefore, l),
+                 nb = intersect(l, turned && runAfter ? *runAfter : sideAfter);
             if (!na || !nb) continue;
             // How far out each new corner lies.
             const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
@@ -1880,6 +1947,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 if (brightestInside < 0) brightestInside = brightestTenth(w, out);
                 if (brightestInside > strip + kFarBrighter) continue;
                 (frameCorner ? atCorner : atBorder) = wider;
+                atBorderFrom = o / 2;
                 continue;
             }
             if (paperBeyond) {
@@ -1901,7 +1969,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 // rules cross), they end at the box and tell nothing of the
                 // page's end: the line itself must then be a clear, well
                 // backed edge.
-                const bool papersEnd = sidesRunOnToPapersEnd(w, out, i, wider, endChange);
+                const bool papersEnd = sidesRunOnToPapersEnd(w, out, i, wider, endChange, lines);
                 if (!papersEnd && (!printedNeighbours() || sideEvidence(w, *na, *nb, inward, false).support < kRunsOnFar))
                     continue;
                 const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);

@@ -1181,3 +1181,47 @@ TEST(RectangleDetection, AnOutlineOfWideStripesClosedByTheBorderIsNoPage) {
     for (const auto& o : pf::detectRectangles(img, anyPage()))
         for (const auto& corner : toPixels(o, size)) EXPECT_LT(corner.y, 0.75f * float(size.height));
 }
+
+namespace {
+
+// A page folded once across its middle on a cloth of light dots: the lower
+// half tilts away, a shade darker than the upper one and of the same tint,
+// and the page's sides turn by 2 to 4 degrees at the crease. With
+// `dotPastCorner` a smaller dot lies just past a lower corner of the page,
+// beside the line of the side that ends there.
+cv::Mat foldedPageOnDots(const scenes::Corners& upper, const scenes::Corners& lower, bool dotPastCorner) {
+    cv::Mat img(cv::Size(800, 600), CV_8UC3, cv::Scalar(150, 120, 70));
+    const cv::Point2f along = (lower[2] - lower[1]) * (1 / float(cv::norm(lower[2] - lower[1])));
+    const cv::Point2f outward(along.y, -along.x);
+    const cv::Point2f dot = lower[2] + (dotPastCorner ? along * 16.f + outward * 6.f : along * 40.f);
+    for (int r = -12; r <= 12; ++r)
+        for (int k = -12; k <= 12; ++k) {
+            const cv::Point2f c = dot + cv::Point2f(62.f * float(k) + 31.f * float(r % 2), 54.f * float(r));
+            const int radius = dotPastCorner && r == 0 && k == 0 ? 8 : 11;
+            cv::circle(img, cv::Point(int(c.x), int(c.y)), radius, cv::Scalar(214, 218, 220), cv::FILLED, cv::LINE_AA);
+        }
+    fillQuad(img, upper, cv::Scalar::all(226));
+    fillQuad(img, lower, cv::Scalar::all(212));
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return withNoise(img, 3, 7);
+}
+
+}  // namespace
+
+// A folded page is found whole, not as the half on one side of its crease:
+// across the crease lies the same paper, a shade darker, and the page's
+// sides run on past it, turned a little, to where that paper ends, also when
+// a dot of the cloth lies just past the page's far corner along its side
+// (the dot shows the change of colour the side shows, but the side's own
+// line ends at the corner).
+TEST(RectangleDetection, AFoldedPageIsFoundWholeNotAsOneHalf) {
+    const cv::Point2f tl(200, 70), tr(560, 85), cl(190, 300), cr(570, 310), bl(166, 530), br(588, 540);
+    const scenes::Corners upper{tl, tr, cr, cl}, lower{cl, cr, br, bl}, page{tl, tr, br, bl};
+    for (bool dot : {false, true}) {
+        SCOPED_TRACE(dot ? "a dot past the far corner" : "no dot there");
+        const cv::Mat img = foldedPageOnDots(upper, lower, dot);
+        const auto found = pf::detectRectangles(img, anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), img.size())), 0.95);
+    }
+}
