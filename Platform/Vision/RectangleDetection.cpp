@@ -525,44 +525,163 @@ struct SideEvidence {
     double visible = 0;   // share of the side inside the frame and not clipped to white
     cv::Vec3d inside, outside;
     int samples = 0;
+    int covered = 0;      // samples something lying across the side covers
 };
 
-SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool colours) {
-    SideEvidence e;
-    double len = cv::norm(b - a);
-    if (len < 1) return e;
-    int n = std::max(8, int(len / 2));
-    double pos = 0, neg = 0;
-    PolarityRuns runs{5};
-    int visible = 0, unseen = 0;
-    const bool clipping = !w.clipped.empty();
-    cv::Vec3d in(0, 0, 0), out(0, 0, 0);
+// One sample of a side in view: where it lies, the colours a few pixels
+// within and beyond it (when both lie in the frame) and, once measured, its
+// edge evidence by polarity.
+struct SideSample {
+    cv::Point2d at;
+    cv::Vec3d in, out;
+    bool coloured = false;
+    double brighter = 0, darker = 0;
+};
+
+// The samples of the side a→b every two working pixels that lie in the frame
+// and show (see Work::unseen), with their colours; `unseen` counts the others
+// in the frame, `n` all of them.
+std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, int& n, int& unseen) {
+    std::vector<SideSample> shown;
+    n = std::max(8, int(cv::norm(b - a) / 2)), unseen = 0;
+    shown.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
-        cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
+        const cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
         if (!w.inside(p, 2)) continue;
-        if (clipping && w.unseen(p, inward)) {
+        if (!w.clipped.empty() && w.unseen(p, inward)) {
             ++unseen;
             continue;
         }
+        SideSample s;
+        s.at = p;
+        const cv::Point2d pi = p + inward * 4, po = p - inward * 4;
+        if (w.inside(pi) && w.inside(po)) {
+            s.in = cv::Vec3d(w.bgr.at<cv::Vec3b>(int(pi.y), int(pi.x)));
+            s.out = cv::Vec3d(w.bgr.at<cv::Vec3b>(int(po.y), int(po.x)));
+            s.coloured = true;
+        }
+        shown.push_back(s);
+    }
+    return shown;
+}
+
+// The stretch of a side that something lying across it covers (a
+// clipboard's clip over the top of a page, a thumb): the longest run of
+// samples along which the colour within matches the colour beyond, both of
+// them unlike the paper within and what lies beyond elsewhere along the
+// side (which differ clearly), from a twentieth of the side to half of it.
+// The side's line runs on, clearly backed, on both sides of it, a tenth of
+// the side next to it at either end: a side running on past the page's
+// corner across the desk has the desk on both sides of it there, and no
+// side beyond. Marks the stretch in `covered` and returns its length.
+int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d inward, std::vector<char>& covered) {
+    constexpr double kSame = 30, kOther = 40, kApart = 80, kLeast = 0.05, kMost = 0.5, kFlankBacked = 0.75;
+    constexpr std::size_t kFewest = 16;
+    const double least = kLeast * double(shown.size());
+    // Cheaply first: too few samples alike on both sides cover nothing.
+    std::size_t alike = 0;
+    for (const auto& s : shown) alike += s.coloured && cv::norm(s.in - s.out) < kSame;
+    if (double(alike) < least) return 0;
+    std::vector<double> channel[6];
+    for (const auto& s : shown)
+        if (s.coloured)
+            for (int c = 0; c < 3; ++c) channel[c].push_back(s.in[c]), channel[3 + c].push_back(s.out[c]);
+    if (channel[0].size() < kFewest) return 0;
+    cv::Vec3d paper, beyond;
+    for (int c = 0; c < 6; ++c) {
+        auto& v = channel[c];
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        (c < 3 ? paper[c] : beyond[c - 3]) = v[v.size() / 2];
+    }
+    if (cv::norm(paper - beyond) < kApart) return 0;
+    auto looksCovered = [&](const SideSample& s) {
+        return s.coloured && cv::norm(s.in - s.out) < kSame && cv::norm(s.in - paper) > kOther && cv::norm(s.out - beyond) > kOther;
+    };
+    std::size_t from = 0, length = 0;
+    for (std::size_t k = 0; k < shown.size();) {
+        if (!looksCovered(shown[k])) {
+            ++k;
+            continue;
+        }
+        std::size_t j = k;
+        while (j < shown.size() && looksCovered(shown[j])) ++j;
+        if (j - k > length) from = k, length = j - k;
+        k = j;
+    }
+    if (double(length) < least || length > kMost * double(shown.size())) return 0;
+    const std::size_t flank = std::max<std::size_t>(4, shown.size() / 10);
+    if (from < flank || from + length + flank > shown.size()) return 0;
+    for (const std::size_t start : {from - flank, from + length}) {
+        double backed = 0;
+        for (std::size_t k = start; k < start + flank; ++k) {
+            double best[2];
+            edgeSupport(w, shown[k].at, inward, best);
+            backed += std::max(best[0], best[1]);
+        }
+        if (backed < kFlankBacked * double(flank)) return 0;
+    }
+    for (std::size_t k = from; k < from + length; ++k) covered[k] = 1;
+    return int(length);
+}
+
+// With `throughCovers` (on stills, a candidate's own sides) a stretch that
+// something lying across the side covers (see coveredStretch) counts as the
+// side's samples clipped to white do: neither for nor against it when what
+// shows of the side is a clear edge throughout.
+SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool colours,
+                          bool throughCovers = false) {
+    SideEvidence e;
+    double len = cv::norm(b - a);
+    if (len < 1) return e;
+    double pos = 0, neg = 0;
+    PolarityRuns runs{5};
+    int visible = 0, unseen = 0, hidden = 0;
+    cv::Vec3d in(0, 0, 0), out(0, 0, 0);
+    auto count = [&](double brighter, double darker) {
         ++visible;
-        double best[2];
-        edgeSupport(w, p, inward, best);
-        pos += best[0], neg += best[1];
-        runs.add(best[0], best[1]);
-        if (colours) {
-            cv::Point2d pi = p + inward * 4, po = p - inward * 4;
-            if (w.inside(pi) && w.inside(po)) {
-                in += cv::Vec3d(w.bgr.at<cv::Vec3b>(int(pi.y), int(pi.x)));
-                out += cv::Vec3d(w.bgr.at<cv::Vec3b>(int(po.y), int(po.x)));
-                ++e.samples;
+        pos += brighter, neg += darker;
+        runs.add(brighter, darker);
+    };
+    int n = std::max(8, int(len / 2));
+    if (throughCovers && colours && w.budget.widen) {
+        std::vector<SideSample> shown = sideSamples(w, a, b, inward, n, unseen);
+        std::vector<char> covered(shown.size(), 0);
+        hidden = coveredStretch(w, shown, inward, covered);
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            if (covered[k]) continue;
+            double best[2];
+            edgeSupport(w, shown[k].at, inward, best);
+            count(best[0], best[1]);
+            if (shown[k].coloured) in += shown[k].in, out += shown[k].out, ++e.samples;
+        }
+    } else {
+        const bool clipping = !w.clipped.empty();
+        for (int i = 0; i < n; ++i) {
+            cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
+            if (!w.inside(p, 2)) continue;
+            if (clipping && w.unseen(p, inward)) {
+                ++unseen;
+                continue;
+            }
+            double best[2];
+            edgeSupport(w, p, inward, best);
+            count(best[0], best[1]);
+            if (colours) {
+                cv::Point2d pi = p + inward * 4, po = p - inward * 4;
+                if (w.inside(pi) && w.inside(po)) {
+                    in += cv::Vec3d(w.bgr.at<cv::Vec3b>(int(pi.y), int(pi.x)));
+                    out += cv::Vec3d(w.bgr.at<cv::Vec3b>(int(po.y), int(po.x)));
+                    ++e.samples;
+                }
             }
         }
     }
-    e.visible = double(visible) / n;
+    e.visible = double(visible + hidden) / n;
     const double backed = w.budget.polarityRuns ? runs.best() : std::max(pos, neg);
     e.support = visible ? backed / visible : 0;
-    if (unseen > 0 && visible > 0) e.support = supportThroughGlare(backed, visible, visible + unseen);
+    if (unseen + hidden > 0 && visible > 0) e.support = supportThroughGlare(backed, visible, visible + unseen + hidden);
     e.inside = in, e.outside = out;
+    e.covered = hidden;
     return e;
 }
 
@@ -957,7 +1076,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             continue;
         }
         const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a))), normal = inwardNormal(a, b, centre);
-        SideEvidence e = sideEvidence(w, a, b, normal, true);
+        SideEvidence e = sideEvidence(w, a, b, normal, true, true);
         if (!showsEnough(w, q, e.visible)) return 0;
         // The stretches next to the border, where they show.
         const double stretch = std::max(6.0, 0.15 * cv::norm(b - a));
@@ -2025,17 +2144,31 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
 
 // Whether on at least three sides of q in view, and on every one, the strip
 // just inside is brighter than the strip just outside by `step` grey levels
-// or more (darker by -step when step is negative).
+// or more (darker by -step when step is negative). On stills a side with a
+// stretch that something lying across it covers (see coveredStretch: a
+// clipboard's clip over much of a page's top) is judged by the strips beside
+// the rest of it.
 bool steppedAllRound(const Work& w, const Quad& q, double step) {
     constexpr double kBand = 4;
     const cv::Point2d centre = centreOf(q);
+    auto stepped = [&](double brighter) { return step >= 0 ? brighter >= step : brighter <= step; };
     int measured = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d along, inward;
         cv::Vec3d inside, outside;
         if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward)) continue;
-        const double brighter = greyOf(inside) - greyOf(outside);
-        if (step >= 0 ? brighter < step : brighter > step) return false;
+        if (!stepped(greyOf(inside) - greyOf(outside))) {
+            if (!w.budget.widen) return false;
+            int n = 0, unseen = 0;
+            std::vector<SideSample> shown = sideSamples(w, q[i], q[(i + 1) % 4], inward, n, unseen);
+            std::vector<char> covered(shown.size(), 0);
+            if (coveredStretch(w, shown, inward, covered) == 0) return false;
+            cv::Vec3d difference(0, 0, 0);
+            int samples = 0;
+            for (std::size_t k = 0; k < shown.size(); ++k)
+                if (!covered[k] && shown[k].coloured) difference += shown[k].in - shown[k].out, ++samples;
+            if (samples == 0 || !stepped(greyOf(difference * (1.0 / samples)))) return false;
+        }
         ++measured;
     }
     return measured >= 3;
@@ -2506,12 +2639,18 @@ double depthInside(const Quad& outer, const Quad& inner) {
 // side beyond it out to outer's corner the stretch runs across one colour,
 // that of what lies beyond the sheet (less than kFlat grey levels of change
 // across it, and the change and its distance from the colour beyond the
-// sheet under a quarter of the change across the sheet's side). That is a
-// clipboard's edge beyond a page whose side the clip breaks, the page's other
-// sides run on across the bare board, or the board itself past a narrow
-// margin; a page's own sides run on past a band or a picture printed to its
-// end, or past a part of it cut off along a line of print, and part paper
-// from the desk there.
+// sheet under a quarter of the change across the sheet's side; at a corner
+// between two sides beyond, across either of them, for a shadow may fall over
+// one). That is a clipboard's edge beyond a page whose side the clip breaks,
+// the page's other sides run on across the bare board, or the board itself
+// past a narrow margin; a page's own sides run on past a band or a picture
+// printed to its end, or past a part of it cut off along a line of print, and
+// part paper from the desk there. A page often lies a few pixels from the
+// board's lower edge: when the stretch across the board's margin at a corner
+// between two sides beyond shows the board, the stretches along the board's
+// edge at its other corners, desk on their far side, need only have the
+// board within: less than kFlat from the colour beyond the sheet's side
+// along that edge, the sliver of board between the page and the edge.
 bool joinsSheetToBoard(const Work& w, const Quad& outer, const Quad& inner, double room) {
     constexpr double kBand = 4, kFlat = 15, kShare = 0.25;
     auto distance = [](cv::Point2d p, cv::Point2d a, cv::Point2d b) {
@@ -2542,23 +2681,35 @@ bool joinsSheetToBoard(const Work& w, const Quad& outer, const Quad& inner, doub
     }
     if (moved == 0 || moved == 4) return false;
     const cv::Point2d centre = centreOf(q), outerCentre = centreOf(outer);
+    bool acrossMargin = false;
+    for (int c = 0; c < 4; ++c) acrossMargin = acrossMargin || (beyond[(c + 3) % 4] && beyond[c]);
     int measured = 0;
     for (int c = 0; c < 4; ++c) {
         // Corner c ends sides c - 1 and c; the stretch from inner's corner
         // to outer's crosses the board when either lies beyond.
         if (!beyond[(c + 3) % 4] && !beyond[c]) continue;
+        const bool alongEdge = acrossMargin && !(beyond[(c + 3) % 4] && beyond[c]);
         cv::Point2d along, inward;
         cv::Vec3d sideIn, sideOut, runIn, runOut;
+        if (!stripsAcross(w, q[c], outer[c], outerCentre, kBand, runIn, runOut, along, inward)) continue;
+        const double run = cv::norm(runIn - runOut);
         // The change across the sheet's side along which the stretch runs on
         // (or, at a corner between two sides beyond, either of them).
-        const int side = beyond[(c + 3) % 4] ? c : (c + 3) % 4;
-        if (!stripsAcross(w, q[side], q[(side + 1) % 4], centre, kBand, sideIn, sideOut, along, inward)) continue;
-        if (!stripsAcross(w, q[c], outer[c], outerCentre, kBand, runIn, runOut, along, inward)) continue;
-        // The stretch has what lies beyond the sheet on both sides of it,
-        // not the sheet's paper (a page cut along a line of print, lying
-        // beside other paper) on both.
-        const double run = cv::norm(runIn - runOut), change = cv::norm(sideIn - sideOut);
-        if (run >= kFlat || run >= kShare * change || cv::norm(runIn - sideOut) >= kShare * change) return false;
+        bool shown = false, board = false;
+        for (const int side : {c, (c + 3) % 4}) {
+            if (beyond[side] && !beyond[side == c ? (c + 3) % 4 : c]) continue;
+            if (!stripsAcross(w, q[side], q[(side + 1) % 4], centre, kBand, sideIn, sideOut, along, inward)) continue;
+            shown = true;
+            // The stretch has what lies beyond the sheet on both sides of it,
+            // not the sheet's paper (a page cut along a line of print, lying
+            // beside other paper) on both.
+            const double change = cv::norm(sideIn - sideOut);
+            const double fromBeyond = cv::norm(runIn - sideOut);
+            board = board || (alongEdge ? fromBeyond < kFlat && fromBeyond < kShare * change
+                                        : run < kFlat && run < kShare * change && fromBeyond < kShare * change);
+        }
+        if (!shown) continue;
+        if (!board) return false;
         ++measured;
     }
     return measured > 0;
@@ -2797,14 +2948,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         }
         // Near copies of an outline joining a sheet to the board's edge
         // that reach beyond it (a side on the grain beside the board) and
-        // score no better are that outline too, and go with it; copies
-        // within it may be the sheet's own.
+        // score no better are that outline too, and go with it, as do
+        // outlines round all of it that score no better (the board joined to
+        // a line of the desk beyond it); copies within it may be the sheet's
+        // own.
         for (std::size_t i = 0; i < found.size(); ++i) {
             if (!joined[i]) continue;
             for (std::size_t k = 0; k < found.size(); ++k)
                 if (!drop[k] && k != sheetIn[i] && found[k].score <= found[i].score &&
                     depthInside(found[i].quad, found[k].quad) < -0.25 * room &&
-                    overlap(found[i].quad, found[k].quad, true) > 0.85 && !sheet(k))
+                    (overlap(found[i].quad, found[k].quad, true) > 0.85 ||
+                     sharedArea(found[k].quad, found[i].quad) >= 0.95 * area(found[i].quad)) &&
+                    !sheet(k))
                     drop[k] = 1, sheetIn[k] = sheetIn[i];
         }
         std::vector<Scored> keptOnes;

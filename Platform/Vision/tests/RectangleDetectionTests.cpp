@@ -1206,6 +1206,34 @@ cv::Mat foldedPageOnDots(const scenes::Corners& upper, const scenes::Corners& lo
     return withNoise(img, 3, 7);
 }
 
+// A clipboard on a grey desk: a dark green board with a white page on it, a
+// clip `clipWidth` pixels wide across the middle of the page's top, over
+// page and board alike, and a form's printed frame, a thin grey rule,
+// `frameInset` pixels within the page (none at 0); with a little noise.
+cv::Mat pageOnClipboard(const scenes::Corners& board, const scenes::Corners& page, float clipWidth, float frameInset,
+                        cv::Size size) {
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(175));
+    fillQuad(img, board, cv::Scalar(60, 105, 40));
+    fillQuad(img, page, cv::Scalar::all(232));
+    if (frameInset > 0) {
+        const cv::Point2f centre = (page[0] + page[1] + page[2] + page[3]) * 0.25f;
+        std::vector<cv::Point> frame;
+        for (const auto& p : page) {
+            const cv::Point2f in = centre - p;
+            const cv::Point2f at = p + in * (frameInset / float(cv::norm(in)));
+            frame.emplace_back(int(std::lround(at.x)), int(std::lround(at.y)));
+        }
+        cv::polylines(img, frame, true, cv::Scalar::all(125), 1, cv::LINE_AA);
+    }
+    const cv::Point2f top = (page[0] + page[1]) * 0.5f, along = (page[1] - page[0]) * (1 / float(cv::norm(page[1] - page[0])));
+    const cv::Point2f down(-along.y, along.x);
+    const cv::Point2f half = along * (clipWidth / 2);
+    fillQuad(img, {top - half - down * 25.f, top + half - down * 25.f, top + half + down * 24.f, top - half + down * 24.f},
+             cv::Scalar(178, 178, 182));
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return withNoise(img, 3, 21);
+}
+
 }  // namespace
 
 // A folded page is found whole, not as the half on one side of its crease:
@@ -1223,5 +1251,37 @@ TEST(RectangleDetection, AFoldedPageIsFoundWholeNotAsOneHalf) {
         const auto found = pf::detectRectangles(img, anyPage());
         ASSERT_FALSE(found.empty());
         EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), img.size())), 0.95);
+    }
+}
+
+// A page on a clipboard, its lower side a few pixels short of the board's
+// and its top broken by the clip: the board's outline outscores the page,
+// whose corners next to the board's lower edge run on along that edge, desk
+// beyond and a sliver of board within; the page is still the sheet on the
+// board and what the capture takes, not the board.
+TEST(RectangleDetection, APageNearTheBoardsLowerEdgeIsFoundRatherThanTheBoard) {
+    const cv::Size size(800, 600);
+    const scenes::Corners board{cv::Point2f(110, 40), cv::Point2f(690, 52), cv::Point2f(682, 560), cv::Point2f(102, 548)};
+    const scenes::Corners page{cv::Point2f(160, 110), cv::Point2f(640, 120), cv::Point2f(633, 554), cv::Point2f(153, 543)};
+    const auto largest = largestReported(pageOnClipboard(board, page, 120, 0, size));
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(page, *largest), 0.95) << "board " << scenes::jaccard(board, *largest);
+}
+
+// A form on a clipboard whose clip hides much of the page's top: where the
+// clip lies across the side neither the page's edge nor its paper shows, yet
+// the side runs on on both sides of the clip, so that stretch counts neither
+// for the side nor against it, nor against the page being the sheet brighter
+// than the board, and the page is what the capture takes, not the board; a
+// page without the clip is found alike.
+TEST(RectangleDetection, AClipOverAPagesTopDoesNotCountAgainstThatSide) {
+    const cv::Size size(800, 600);
+    const scenes::Corners board{cv::Point2f(100, 30), cv::Point2f(700, 40), cv::Point2f(692, 585), cv::Point2f(92, 575)};
+    const scenes::Corners page{cv::Point2f(160, 100), cv::Point2f(640, 110), cv::Point2f(632, 540), cv::Point2f(152, 530)};
+    for (const float clip : {0.f, 215.f}) {
+        SCOPED_TRACE(clip > 0 ? "clip over the top" : "no clip");
+        const auto largest = largestReported(pageOnClipboard(board, page, clip, 18, size));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
     }
 }
