@@ -1702,14 +1702,19 @@ double brightestTenth(const Work& w, const Quad& q) {
 // way is a step to the desk's colour. With `outOfView`, the strip may run out
 // of the frame across one of its corners (see widenToPaper). `rank` picks
 // each band's colour from its sorted samples: above the median it is the
-// paper's between print and shade running along the strip.
+// paper's between print and shade running along the strip. With
+// `printRank`, the colours at that rank are followed band by band as well,
+// and a band holds when either run does: a heading or a few lines of print
+// crossing some of the bands darken their median, not the paper between
+// the letters.
 bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv::Point2d nb, cv::Point2d inward,
-                 const cv::Vec3d& colour, double tolerance, bool outOfView = false, double rank = 0.5) {
+                 const cv::Vec3d& colour, double tolerance, bool outOfView = false, double rank = 0.5,
+                 double printRank = 0) {
     constexpr double kStep = 6;
     const double depth = 0.5 * (cv::norm(na - a) + cv::norm(nb - b));
     const int steps = std::max(2, int(depth / kStep));
     const int n = std::max(12, int(cv::norm(b - a) / 3));
-    cv::Vec3d last = colour;
+    cv::Vec3d last = colour, lastPaper = colour;
     std::size_t inView = 0;
     std::array<std::vector<double>, 3> ch;
     for (int k = 1; k <= steps; ++k) {
@@ -1732,14 +1737,27 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
         if (outOfView && k > 2 && ch[0].size() < inView / 4) return true;
         if (ch[0].size() < 6) return false;
         if (k == 1) inView = ch[0].size();
-        cv::Vec3d c;
-        for (int m = 0; m < 3; ++m) {
-            const std::size_t at = std::min(ch[m].size() - 1, std::size_t(rank * double(ch[m].size())));
-            std::nth_element(ch[m].begin(), ch[m].begin() + long(at), ch[m].end());
-            c[m] = ch[m][at];
-        }
-        if (cv::norm(c - last) > tolerance || cv::norm(c - colour) > 2 * tolerance) return false;
+        auto colourAt = [&](double r) {
+            cv::Vec3d c;
+            for (int m = 0; m < 3; ++m) {
+                const std::size_t at = std::min(ch[m].size() - 1, std::size_t(r * double(ch[m].size())));
+                std::nth_element(ch[m].begin(), ch[m].begin() + long(at), ch[m].end());
+                c[m] = ch[m][at];
+            }
+            return c;
+        };
+        auto holds = [&](const cv::Vec3d& c, const cv::Vec3d& before) {
+            return cv::norm(c - before) <= tolerance && cv::norm(c - colour) <= 2 * tolerance;
+        };
+        const cv::Vec3d c = colourAt(rank);
+        bool held = holds(c, last);
         last = c;
+        if (printRank > 0) {
+            const cv::Vec3d paper = colourAt(printRank);
+            held = held || holds(paper, lastPaper);
+            lastPaper = paper;
+        }
+        if (!held) return false;
     }
     return true;
 }
@@ -1904,7 +1922,8 @@ const Line* sideBeyondCrease(const std::vector<Line>& lines, cv::Point2d corner,
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
                      kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2,
-                     kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2, kPaperRank = 0.75;
+                     kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2, kPaperRank = 0.75,
+                     kClearOfSide = 2, kSteepToBorder = 0.2, kOnTheBorder = 2;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Twice round: moving one side lengthens its neighbours' reach.
@@ -1962,14 +1981,18 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         }
         // Paper beyond the side that reaches two borders covers the frame's
         // corner between them: no border closes it, and the side goes out,
-        // parallel to itself, to the farthest such corner.
+        // parallel to itself, to the farthest such corner. A corner lying on
+        // a neighbouring side (one running along the frame's border, the
+        // page out of view beyond it) is not covered that way: the border
+        // beyond the side closes the paper there.
         if (toBorder) {
             const cv::Point2d beforeIn = inwardNormal(before, a, centre), afterIn = inwardNormal(b, after, centre);
             double farthest = 2;
             Line corner;
             for (const cv::Point2d c : {cv::Point2d(0, 0), cv::Point2d(W, 0), cv::Point2d(W, H), cv::Point2d(0, H)}) {
                 const double beyond = -(c - a).dot(inward);
-                if (beyond <= farthest || (c - before).dot(beforeIn) <= 0 || (c - b).dot(afterIn) <= 0) continue;
+                if (beyond <= farthest || (c - before).dot(beforeIn) <= kClearOfSide || (c - b).dot(afterIn) <= kClearOfSide)
+                    continue;
                 corner.point = c, corner.dir = along, corner.support = kFrameCorner;
                 farthest = beyond;
             }
@@ -1994,6 +2017,30 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             }
             return printed == 1;
         };
+        // Whether both neighbouring sides have paper beyond them, as the
+        // side itself has (the same or a little lighter, clipped to white
+        // or not), measured when first needed.
+        int paperAroundSides = -1;
+        auto paperAround = [&] {
+            if (paperAroundSides < 0) {
+                paperAroundSides = 1;
+                for (auto [p, r] : {std::pair{before, a}, {b, after}}) {
+                    cv::Point2d al, in;
+                    cv::Vec3d c0, c1;
+                    if (!stripsAcross(w, p, r, centre, kBand, c0, c1, al, in)) {
+                        paperAroundSides = 0;
+                        continue;
+                    }
+                    const double across = cv::norm(c0 - c1), lighterBeyond = greyOf(c1) - greyOf(c0);
+                    if (across >= kNoChange && !(lighterBeyond >= 0 && lighterBeyond < kBrighterOutside && across < kSameStrip))
+                        paperAroundSides = 0;
+                }
+            }
+            return paperAroundSides == 1;
+        };
+        // Whether the side is backed along less than three quarters (a
+        // block of print's ragged edge), measured when first needed.
+        int ragged = -1;
         // Paper's end is a well-backed side. Where the step from the side's
         // inside to the strip is one paper's whiteness to another's (a page
         // on whiter paper or a book, not print on paper), the wider outline
@@ -2025,7 +2072,24 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                  nb = intersect(l, turned && runAfter ? *runAfter : sideAfter);
             if (!na || !nb) continue;
             // How far out each new corner lies.
-            const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
+            double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
+            // A side with paper beyond it that already runs out of the
+            // frame through a border (a page set at a slant, filling the
+            // frame) goes out to that border from where it leaves the
+            // frame: an end out of view is measured where the side crosses
+            // the frame's edge, and one on the border itself is there.
+            if (paperBeyond && border) {
+                const auto [f0, f1] = clipToFrame(a, b, w.size);
+                const double normalToBorder = inward.cross(l.dir);
+                if (f1 > f0 && std::abs(normalToBorder) > kSteepToBorder) {
+                    auto outTo = [&](cv::Point2d p) {
+                        const double t = (p - l.point).cross(l.dir) / normalToBorder;
+                        return t > -kOnTheBorder && t < kOnTheBorder ? kOnTheBorder : t;
+                    };
+                    if (f0 > 0) oa = outTo(a + (b - a) * f0);
+                    if (f1 < 1) ob = outTo(a + (b - a) * f1);
+                }
+            }
             const double shift = 0.5 * (oa + ob);
             // A picture may fill most of a page: the paper's end can lie well
             // beyond the picture's edge. The frame's border only stands in
@@ -2047,9 +2111,18 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             if (border) {
                 // Beyond a side that shows no change across it, the same
                 // paper runs all the way to the border and the neighbouring
-                // sides carry on with it, well backed.
-                if (paperBeyond && !(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner) &&
-                                     sidesCarryOn(w, out, i, wider))) continue;
+                // sides carry on with it, well backed. The strip's paper is
+                // each band's median colour, or, beyond a line of print (the
+                // very same paper on either side, or a ragged edge backed
+                // along less than three quarters: a block of print's, not a
+                // page's side against a lighter cover or sheet), its lighter
+                // quarter where a heading or lines of print cross the strip.
+                if (paperBeyond && ragged < 0) ragged = sideEvidence(w, a, b, inward, false).support < kRunsOnFar ? 1 : 0;
+                if (paperBeyond &&
+                    !(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner, 0.5,
+                                  samePaper || ragged == 1 ? kPaperRank : 0) &&
+                      sidesCarryOn(w, out, i, wider)))
+                    continue;
                 // Paper running out of view beyond a picture carries the
                 // page's sides on to the frame; a brighter desk beyond a
                 // page's side has no edge where the neighbouring sides would
@@ -2057,8 +2130,12 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
                 const double seen = ea.visible + eb.visible;
                 const double runsOn = seen > 0 ? (ea.support * ea.visible + eb.support * eb.visible) / seen : -1;
+                // Neighbouring sides with paper beyond them too are the
+                // edges of a block of print (a column of text, a heading):
+                // ragged, they run on to the border backed only in places,
+                // and half of their run-on backed will do.
                 if (seen > 0 && runsOn < kRunsOn) continue;
-                if (paperBeyond && runsOn < kRunsOnFar) continue;
+                if (paperBeyond && runsOn < (paperAround() ? kRunsOn : kRunsOnFar)) continue;
                 // Paper running out of view is the page's own: where the
                 // outline already holds paper far brighter than the strip,
                 // the strip is the desk beside a picture printed to the

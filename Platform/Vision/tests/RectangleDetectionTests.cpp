@@ -792,6 +792,45 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameAtBothEndsEndsAtBothBorders) {
     expectDeskPhotoFound(scenes::Wood, 17, 0.95, true);
 }
 
+// A page filling most of the frame and running out of it at three borders,
+// its left side in view, folded across twice, with a line of large, heavy
+// letters across it above the upper fold. The paper beyond each fold runs on
+// to the borders, the letters darkening the strip on the way to the top one
+// but not the paper between them: the outline the capture takes is closed
+// by the three borders, as far as the page is in view, not by a fold, nor
+// through the frame's corner next to the side on the border, on a plain and
+// on a noisy desk.
+TEST(RectangleDetection, APageFoldedBelowAHeadingIsClosedByTheBordersNotByItsFolds) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(170, -90), cv::Point2f(950, -70), cv::Point2f(930, 690), cv::Point2f(160, 700)};
+    for (double noise : {0.0, 5.0}) {
+        SCOPED_TRACE(noise);
+        cv::Mat img = flatDesk(size, {page}, 225, 60);
+        for (int y : {130, 470}) cv::line(img, cv::Point(168, y), cv::Point(800, y + 6), cv::Scalar::all(175), 1, cv::LINE_AA);
+        for (int x = 240; x < 720; x += 14)
+            cv::rectangle(img, cv::Point(x, 60), cv::Point(x + 8, 82), cv::Scalar::all(70), cv::FILLED, cv::LINE_AA);
+        if (noise > 0) img = withNoise(img, noise, 5);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
+    }
+}
+
+// Photos of a page filling most of the frame and running out of it on two
+// or three sides, little of it but print in view: a white page on leather
+// over three borders, a heading across the paper above its block of text; a
+// magazine's page on a stack on granite whose columns of text, their edges
+// ragged, have paper beyond them to the borders; a ruled legal page at a
+// slant on laminate, in a shadow, with handwriting across the paper between
+// one of its ruled lines and the frame's top. The outline the capture takes
+// is closed by the borders, as far as the page is in view, not by the print
+// or through the frame's corner next to a side on the border.
+TEST(RectangleDetection, APageFillingTheFrameIsClosedByTheBordersPastItsPrint) {
+    expectDeskPhotoFound(scenes::Dark, 1239, 0.95, true);
+    expectDeskPhotoFound(scenes::Dark, 1208, 0.9, true);
+    expectDeskPhotoFound(scenes::Clutter, 35, 0.7, true);
+}
+
 // Photos of forms running out of the frame, their tables' rules with the
 // same paper on either side: over the frame's bottom right corner on a
 // cluttered desk, the table's left rule with a column of text and a shadow
