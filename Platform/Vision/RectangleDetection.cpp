@@ -1957,6 +1957,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                                 tintStep(inside, outside) < kOtherTint && greyOf(outside) < kClipped;
         const bool paperBeyond = toBorder || shadedHalf;
         const bool samePaper = (change < kNoChange || shadedHalf) && greyOf(outside) < kClipped;
+        const bool verySamePaper = change < kNoChange && greyOf(outside) < kClipped;  // not a shaded half
         if (strip - greyOf(inside) < kBrighterOutside && !paperBeyond) continue;
         // A picture fills the page inwards from its edge; a thin dark band
         // along the side (the shadow under a page's edge) has the strip's
@@ -2120,7 +2121,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
                 if (paperBeyond && ragged < 0) ragged = sideEvidence(w, a, b, inward, false).support < kRunsOnFar ? 1 : 0;
                 if (paperBeyond &&
                     !(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner, 0.5,
-                                  samePaper || ragged == 1 ? kPaperRank : 0) &&
+                                  verySamePaper || ragged == 1 ? kPaperRank : 0) &&
                       sidesCarryOn(w, out, i, wider)))
                     continue;
                 // Paper running out of view beyond a picture carries the
