@@ -2002,20 +2002,24 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         std::optional<Quad> best, atBorder, atCorner;
         double brightestInside = -1;  // measured when first needed
         double keptAtEnd = -1;        // the score a line where the same paper ends must keep, when first needed
+        // Whether what lies just within and just beyond each neighbouring
+        // side passes `holds`.
+        auto bothNeighbours = [&](auto&& holds) {
+            for (auto [p, r] : {std::pair{before, a}, {b, after}}) {
+                cv::Point2d al, in;
+                cv::Vec3d c0, c1;
+                if (!stripsAcross(w, p, r, centre, kBand, c0, c1, al, in) || !holds(c0, c1)) return false;
+            }
+            return true;
+        };
         // Whether both neighbouring sides have the same paper on either side
         // of them, measured when first needed.
         int printed = -1;
         auto printedNeighbours = [&] {
-            if (printed < 0) {
-                printed = 1;
-                for (auto [p, r] : {std::pair{before, a}, {b, after}}) {
-                    cv::Point2d al, in;
-                    cv::Vec3d c0, c1;
-                    if (!stripsAcross(w, p, r, centre, kBand, c0, c1, al, in) || cv::norm(c0 - c1) >= kNoChange ||
-                        greyOf(c1) >= kClipped)
-                        printed = 0;
-                }
-            }
+            if (printed < 0)
+                printed = bothNeighbours([&](const cv::Vec3d& c0, const cv::Vec3d& c1) {
+                    return cv::norm(c0 - c1) < kNoChange && greyOf(c1) < kClipped;
+                });
             return printed == 1;
         };
         // Whether both neighbouring sides have paper beyond them, as the
@@ -2023,20 +2027,11 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         // or not), measured when first needed.
         int paperAroundSides = -1;
         auto paperAround = [&] {
-            if (paperAroundSides < 0) {
-                paperAroundSides = 1;
-                for (auto [p, r] : {std::pair{before, a}, {b, after}}) {
-                    cv::Point2d al, in;
-                    cv::Vec3d c0, c1;
-                    if (!stripsAcross(w, p, r, centre, kBand, c0, c1, al, in)) {
-                        paperAroundSides = 0;
-                        continue;
-                    }
+            if (paperAroundSides < 0)
+                paperAroundSides = bothNeighbours([&](const cv::Vec3d& c0, const cv::Vec3d& c1) {
                     const double across = cv::norm(c0 - c1), lighterBeyond = greyOf(c1) - greyOf(c0);
-                    if (across >= kNoChange && !(lighterBeyond >= 0 && lighterBeyond < kBrighterOutside && across < kSameStrip))
-                        paperAroundSides = 0;
-                }
-            }
+                    return across < kNoChange || (lighterBeyond >= 0 && lighterBeyond < kBrighterOutside && across < kSameStrip);
+                });
             return paperAroundSides == 1;
         };
         // Whether the side is backed along less than three quarters (a
