@@ -913,9 +913,11 @@ bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
 }
 
 // Median colour of the working image along a→b, `offset` working pixels
-// towards `normal`; samples outside the frame are skipped. False when too few
-// samples are left.
-bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out) {
+// towards `normal` (or, with `rank`, each channel's value that share of the
+// way up its sorted samples); samples outside the frame are skipped. False
+// when too few samples are left.
+bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out,
+                  double rank = 0.5) {
     std::array<std::vector<double>, 3> ch;
     const int n = std::max(12, int(cv::norm(b - a) / 3));
     for (int i = 0; i < n; ++i) {
@@ -925,9 +927,10 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
         for (int k = 0; k < 3; ++k) ch[k].push_back(c[k]);
     }
     if (ch[0].size() < 6) return false;
+    const std::size_t at = std::min(ch[0].size() - 1, std::size_t(rank * double(ch[0].size())));
     for (int k = 0; k < 3; ++k) {
-        std::nth_element(ch[k].begin(), ch[k].begin() + long(ch[k].size() / 2), ch[k].end());
-        out[k] = ch[k][ch[k].size() / 2];
+        std::nth_element(ch[k].begin(), ch[k].begin() + long(at), ch[k].end());
+        out[k] = ch[k][at];
     }
     return true;
 }
@@ -1910,6 +1913,67 @@ const Line* sideBeyondCrease(const std::vector<Line>& lines, cv::Point2d corner,
     return best;
 }
 
+// Whether the sides of q next to side i run on along a band printed to the
+// page's end, from q's corners to those of `wider` (q with side i moved out
+// over the band, whose ground is `band`): each is backed by edges on its own
+// line along that stretch, with the band within and something else beyond
+// (the band's ends continue the page's sides; an object lying against the
+// page's end, a phone or a keyboard, has ends of its own that need not lie on
+// them), the band is set off from the desk beside the page as well (a strip
+// of the desk beyond a page's end is not), and past wider's corner the page
+// has ended. A neighbouring side on the frame's border shows nothing and is
+// left out, and so is a stretch out of view, unless `both` asks for the ends
+// of the band to show wherever q's corner is in view.
+bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider, const cv::Vec3d& band, bool both) {
+    constexpr double kBacked = 0.6, kSeen = 0.5, kPast = 0.5, kOnBorder = 2, kClear = 4, kBand = 4, kSetOff = 25,
+                     kSameBand = 30, kDeep = 12, kFlat = 0.5;
+    const int corners[2] = {i, (i + 1) % 4};
+    const int far[2] = {(i + 3) % 4, (i + 2) % 4};
+    const cv::Point2d centre = centreOf(q);
+    int measured = 0;
+    for (int k = 0; k < 2; ++k) {
+        const cv::Point2d corner = q[corners[k]], end = wider[corners[k]], other = q[far[k]];
+        if (alongBorder(other, corner, w.size, kOnBorder)) continue;
+        const double len = cv::norm(end - corner);
+        if (len < 2) return false;
+        const cv::Point2d d = (end - corner) * (1 / len);
+        const cv::Point2d inward = inwardNormal(other, corner, centre);
+        // Clear of the corner itself, where the paper's edge along the band
+        // turns the gradient.
+        const cv::Point2d from = corner + d * std::min(kClear, 0.25 * len);
+        const SideEvidence run = sideEvidence(w, from, end, inward, false);
+        if (run.visible < kSeen) {
+            if (both && w.inside(corner, 0)) return false;
+            continue;
+        }
+        if (run.support < kBacked) return false;
+        // A printed band is flat: a line a little way into it, alongside the
+        // stretch, is backed far less (a desk's grain or stripes running
+        // along a page's sides back it as well).
+        const SideEvidence within = sideEvidence(w, from + inward * kDeep, end + inward * kDeep, inward, false);
+        if (within.visible >= kSeen && within.support > kFlat * run.support) return false;
+        // The colours a little way off the line: a lens's bow or a curl
+        // bends the band's end off the side's straight line by a few pixels.
+        cv::Vec3d runIn, runOut, sideIn, sideOut, pastIn, pastOut;
+        if (!medianColour(w, from, end, inward, kDeep, runIn) || !medianColour(w, from, end, -inward, kDeep, runOut)) continue;
+        if (!medianColour(w, other, corner, inward, kBand, sideIn) || !medianColour(w, other, corner, -inward, kBand, sideOut))
+            return false;
+        if (cv::norm(runIn - band) > kSameBand || cv::norm(runIn - runOut) < kSetOff || cv::norm(band - sideOut) < kSetOff)
+            return false;
+        // Past wider's corner the page has ended: the colour changes across
+        // the side's line there by at most half as much as along q, where it
+        // parts paper from the desk (a desk's grain running on along the
+        // line has desk on either side).
+        const double past = std::max(8.0, len);
+        if (medianColour(w, end + d * 3.0, end + d * past, inward, kBand, pastIn) &&
+            medianColour(w, end + d * 3.0, end + d * past, -inward, kBand, pastOut) &&
+            cv::norm(pastIn - pastOut) > kPast * cv::norm(sideIn - sideOut))
+            return false;
+        ++measured;
+    }
+    return measured > 0;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -1918,17 +1982,25 @@ const Line* sideBeyondCrease(const std::vector<Line>& lines, cv::Point2d corner,
 // strip just outside it is a picture's edge, and is moved out to the nearest
 // nearly parallel line where that bright strip ends, when the outline stays
 // plausible. Brightness is compared a few pixels either side of a line only,
-// so lighting gradients and shadows across the page do not matter.
-Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) {
+// so lighting gradients and shadows across the page do not matter. With
+// `overBands`, a side may also go out over a dark band printed to the page's
+// end (see below).
+Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, bool overBands = true) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
                      kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2,
                      kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2, kPaperRank = 0.75,
-                     kClearOfSide = 2, kSteepToBorder = 0.2, kOnTheBorder = 2;
+                     kClearOfSide = 2, kSteepToBorder = 0.2, kOnTheBorder = 2,
+                     kBandSetOff = 30, kBandThinnest = 0.02, kBandWidest = 0.15, kBandRank = 0.25, kSeenBand = 0.5,
+                     kBandEven = 30;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
+    // Sides moved out over a band printed to the page's end: the band's
+    // outer edge is the page's end, whatever lies beyond it.
+    std::array<bool, 4> overBand{};
     // Twice round: moving one side lengthens its neighbours' reach.
     for (int step = 0; step < 8; ++step) {
         const int i = step % 4;
+        if (overBand[std::size_t(i)]) continue;
         const cv::Point2d centre = centreOf(out);
         const cv::Point2d a = out[i], b = out[(i + 1) % 4];
         cv::Point2d along, inward;
@@ -1958,7 +2030,16 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         const bool paperBeyond = toBorder || shadedHalf;
         const bool samePaper = (change < kNoChange || shadedHalf) && greyOf(outside) < kClipped;
         const bool verySamePaper = change < kNoChange && greyOf(outside) < kClipped;  // not a shaded half
-        if (strip - greyOf(inside) < kBrighterOutside && !paperBeyond) continue;
+        // A band printed to the page's end (a letterhead's or a title band,
+        // a dark footer) is clearly darker than the paper within: the side
+        // goes out over it when it holds its colour out to a line where it
+        // meets the desk, or to the frame's border, and the neighbouring
+        // sides run on along its ends (see sidesRunOnAlongBand).
+        const bool darkBand = overBands && !paperBeyond && greyOf(inside) - strip >= kBandSetOff;
+        if (strip - greyOf(inside) < kBrighterOutside && !paperBeyond && !darkBand) continue;
+        // The band's ground: the darker part of it, light lettering aside.
+        cv::Vec3d bandGround = outside;
+        if (darkBand) medianColour(w, a, b, -inward, 2 * kBand, bandGround, kBandRank);
         // A picture fills the page inwards from its edge; a thin dark band
         // along the side (the shadow under a page's edge) has the strip's
         // brightness again just beyond it. Such a side may still be a column
@@ -1967,6 +2048,11 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         cv::Vec3d deeper;
         const bool thinBand = medianColour(w, a, b, inward, 3 * kBand, deeper) && strip - greyOf(deeper) < kBrighterOutside;
         const double across = std::abs((out[(i + 2) % 4] - a).cross(along)) + std::abs((out[(i + 3) % 4] - a).cross(along));
+        // A band's outer edge is parallel to the side on the page; seen in
+        // perspective it turns from the side, away from the opposite side,
+        // by less than the angle between those two (and 5 degrees more).
+        const cv::Point2d opposite = out[(i + 3) % 4] - out[(i + 2) % 4];
+        const double bandTurn = maxTurn + std::abs(opposite.cross(along)) / std::max(1e-9, cv::norm(opposite));
         const cv::Point2d before = out[(i + 3) % 4], after = out[(i + 2) % 4];
         Line sideBefore, sideAfter;
         sideBefore.point = before, sideBefore.dir = (a - before) * (1 / std::max(1e-9, cv::norm(a - before)));
@@ -1986,7 +2072,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         // a neighbouring side (one running along the frame's border, the
         // page out of view beyond it) is not covered that way: the border
         // beyond the side closes the paper there.
-        if (toBorder) {
+        if (toBorder || darkBand) {
             const cv::Point2d beforeIn = inwardNormal(before, a, centre), afterIn = inwardNormal(b, after, centre);
             double farthest = 2;
             Line corner;
@@ -2043,7 +2129,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
         // must keep most of the score: the whiter sheet's own end, beyond a
         // glare or a shadow on the page, backs it far less.
         const double keep = strip - greyOf(inside) < kPaperStep ? 0.7 : 0.5;
-        double bestScore = paperBeyond ? 0 : keep * scoreQuad(w, out);
+        double bestScore = paperBeyond || darkBand ? 0 : keep * scoreQuad(w, out);
         bool stripCrossed = false;  // some line beyond the side changes the colour
         // Across a crease the neighbouring sides may run on turned a little:
         // the paper's end is also tried where the lines that carry them on
@@ -2063,7 +2149,8 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             // print, a fold or a crease on a page set at a slant in the photo
             // runs on to the frame's border at whatever angle the border
             // crosses it: the frame, not the page, closes the outline there.
-            if (!(paperBeyond && border) && std::abs(l.dir.cross(along)) > maxTurn) continue;
+            if (!((paperBeyond || darkBand) && border) && std::abs(l.dir.cross(along)) > (darkBand ? bandTurn : maxTurn))
+                continue;
             auto na = intersect(turned && runBefore ? *runBefore : sideBefore, l),
                  nb = intersect(l, turned && runAfter ? *runAfter : sideAfter);
             if (!na || !nb) continue;
@@ -2092,8 +2179,16 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             // for a side just out of view, unless the side has paper on
             // either side of it: the same paper up to the border says the
             // page runs on out of view, however far.
-            const double reach = !border ? std::max(1.2 * across, 0.8 * cv::norm(b - a)) : paperBeyond ? 2 * across : 0.3 * across;
-            if (oa < 2 || ob < 2 || shift > reach) continue;
+            // A band is a fifth of the page's length at the most (`across`
+            // is about twice that length); one running out of view over a
+            // border may go on out of view, but shows that much at most
+            // where it is least in view, and at least a thin band's width.
+            const double reach = darkBand  ? kBandWidest * across
+                                 : !border ? std::max(1.2 * across, 0.8 * cv::norm(b - a))
+                                 : paperBeyond ? 2 * across : 0.3 * across;
+            const double bandWidth = border ? std::min(oa, ob) : shift;
+            if (oa < 2 || ob < 2 || (darkBand ? bandWidth : shift) > reach) continue;
+            if (darkBand && bandWidth < kBandThinnest * across) continue;
             if (paperBeyond && change >= kNoChange && shift < kFarOut * across) continue;
             Quad wider = out;
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
@@ -2104,6 +2199,32 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             if (!frameCorner &&
                 (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(greyOf(within) - strip) > kSameStrip))
                 continue;
+            if (darkBand) {
+                // A band running out of view shows no outer edge: it must be
+                // far darker than the paper, as print is.
+                if (border && greyOf(inside) - strip < kFarBrighter) continue;
+                // The band holds its colour band by band up to the line or
+                // the border (its median, or its ground under light
+                // lettering, a little unevenly by the paper's sharp edge).
+                if (!(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner) ||
+                      sameStripTo(w, a, b, *na, *nb, inward, bandGround, kBandEven, frameCorner, kBandRank)))
+                    continue;
+                // A line in view, mostly, parts the band from the desk.
+                if (!border && (sideEvidence(w, *na, *nb, inward, false).visible < kSeenBand ||
+                                !medianColour(w, *na, *nb, -inward, kBand, beyond) || cv::norm(within - beyond) < kPapersEnd))
+                    continue;
+                // The ends of a band whose outer edge runs out of view must
+                // both show where the page's corners do.
+                if (!sidesRunOnAlongBand(w, out, i, wider, bandGround, true)) continue;
+                if (border) {
+                    (frameCorner ? atCorner : atBorder) = wider;
+                    continue;
+                }
+                if (keptAtEnd < 0) keptAtEnd = kKeepAtEnd * scoreQuad(w, out);
+                const double score = scoreQuad(w, wider);
+                if (score >= keptAtEnd && score > bestScore) best = wider, bestScore = score;
+                continue;
+            }
             if (border) {
                 // Beyond a side that shows no change across it, the same
                 // paper runs all the way to the border and the neighbouring
@@ -2193,10 +2314,10 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines) 
             const double score = scoreQuad(w, wider);
             if (score > bestScore) best = wider, bestScore = score;
         }
-        if (paperBeyond) {
-            if (best) out = *best;
-            else if (atCorner) out = *atCorner;
-            else if (atBorder) out = *atBorder;
+        if (paperBeyond || darkBand) {
+            const std::optional<Quad> moved = best ? best : atCorner ? atCorner : atBorder;
+            if (moved) out = *moved;
+            if (moved && darkBand) overBand[std::size_t(i)] = true;
             continue;
         }
         // A duller sheet with ink of its own lies on what is brighter round
@@ -2972,9 +3093,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // are one object however each of them widens.
     std::vector<Quad> asFound;
     for (const auto& c : found) asFound.push_back(c.quad);
+    // Only the best outline goes out over a band printed to its end: a
+    // lesser one so widened (a page's copy reaching over its board's clip,
+    // a near copy of the page) can take the place of the outline the rules
+    // below would report.
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
-            found[i].quad = widenToPaper(w, found[i].quad, lines);
+            found[i].quad = widenToPaper(w, found[i].quad, lines, i == 0);
     // An outline round a sheet that is brighter than what lies all round it,
     // with room between the two on every side, is what the sheet lies on (a
     // clipboard, a board, a desk's pattern), not the page: a picture on a

@@ -1155,6 +1155,49 @@ TEST(RectangleDetection, ACardsRoundedCornersDoNotCutItsHeaderBandOff) {
     expectShotFound("fabric", 10);
 }
 
+namespace {
+
+// A white page on a brown desk whose top end runs out of the frame on the
+// left: a navy band printed across its top, up to its edge (or, with `band`
+// false, a navy phone lying against the top end, clear of the page's
+// sides), with grey lines of print below it and a little noise.
+cv::Mat pageWithBandCutByTheFrame(const scenes::Corners& page, bool band, cv::Size size) {
+    const cv::Scalar desk(60, 85, 135), navy(90, 35, 20), white = cv::Scalar::all(238);
+    cv::Mat img(size, CV_8UC3, desk);
+    auto at = [&](double u, double v) {  // a point of the page, u across and v down it
+        const cv::Point2f top = page[0] + (page[1] - page[0]) * float(u), bottom = page[3] + (page[2] - page[3]) * float(u);
+        return top + (bottom - top) * float(v);
+    };
+    fillQuad(img, page, white);
+    constexpr double depth = 0.18;
+    if (band) fillQuad(img, {at(0, 0), at(1, 0), at(1, depth), at(0, depth)}, navy);
+    else fillQuad(img, {at(0.45, -0.2), at(0.7, -0.2), at(0.7, 0), at(0.45, 0)}, navy);
+    for (int k = 0; k < 9; ++k) {
+        const double v = 0.3 + 0.07 * k;
+        fillQuad(img, {at(0.15, v), at(0.85, v), at(0.85, v + 0.015), at(0.15, v + 0.015)}, cv::Scalar::all(90));
+    }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return withNoise(img, 4, 7);
+}
+
+}  // namespace
+
+// A band printed across a page's end whose corner there lies beyond the
+// frame is still part of the page: its side goes out over the band, to the
+// band's outer edge, for the page's other side runs on along the band's end
+// to it. A dark phone lying against the page's end, whose sides do not
+// continue the page's, is left out.
+TEST(RectangleDetection, ABandPrintedToThePagesEndIsPartOfThePageThoughCutByTheFrame) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(-40, 90), cv::Point2f(560, 40), cv::Point2f(610, 520), cv::Point2f(30, 560)};
+    for (const bool band : {true, false}) {
+        SCOPED_TRACE(band ? "band printed across the page's top" : "phone against the page's top");
+        auto found = pf::detectRectangles(pageWithBandCutByTheFrame(page, band, size), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(jaccardInView(page, toPixels(found.front(), size), size), 0.96);
+    }
+}
+
 // A card's header band lit unevenly along it (a window's light, a hand's
 // shadow) shows a brighter green at its ends than along its outer edge: the
 // band, on a green cutting mat, is still the card's.
