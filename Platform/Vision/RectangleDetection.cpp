@@ -2943,6 +2943,30 @@ double overlap(const Quad& a, const Quad& b, bool still) {
     return u > 0 ? i / u : 0;
 }
 
+// Whether inner is a piece of a narrow outline cut off across it: nearly all
+// of it lies within narrow, and two of its corners lie on each of narrow's
+// long sides, so that it ends where narrow does on both of them and only an
+// end has moved in, to a line of print or a fold across the slip.
+bool cutAcross(const Quad& narrow, const Quad& inner) {
+    constexpr double kHolds = 0.9, kOnSide = 0.08;
+    if (area(inner) >= kHolds * area(narrow) || sharedArea(narrow, inner) < kHolds * area(inner)) return false;
+    // Twice the lengths of the two pairs of opposite sides; the long sides
+    // are 1-2 and 3-0 when sides 0-1 and 2-3 are the ends.
+    const double across02 = cv::norm(narrow[1] - narrow[0]) + cv::norm(narrow[3] - narrow[2]);
+    const double across13 = cv::norm(narrow[2] - narrow[1]) + cv::norm(narrow[0] - narrow[3]);
+    const int first = across02 < across13 ? 1 : 0;
+    const double tolerance = kOnSide * std::min(across02, across13) / 2;
+    for (const int side : {first, first + 2}) {
+        const cv::Point2d a = narrow[side], b = narrow[(side + 1) % 4];
+        const double length = cv::norm(b - a);
+        if (length <= 0) return false;
+        int on = 0;
+        for (const auto& p : inner) on += std::abs((b - a).cross(p - a)) / length <= tolerance;
+        if (on < 2) return false;
+    }
+    return true;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -3225,6 +3249,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         double score, tiltedFocal;
     };
     std::vector<Shown> shown;
+    // The best outline when it is refused only for being narrower than the
+    // request allows (source pixels), else none.
+    std::optional<Quad> narrowBest;
     // A tilted outline is not reported round a better outline it holds that
     // lies on another plane (see onAnotherPlane), whichever of the two comes
     // first.
@@ -3263,11 +3290,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (bestScore <= 0 && w.budget.widen && cornerDeviation(q) <= options.quadratureTolerance) {
                 RectangleDetectionOptions anyProportions = options;
                 anyProportions.minimumAspectRatio = 0;
-                if (passes(q, bgrFull.size(), anyProportions)) bestScore = c.score;
+                if (passes(q, bgrFull.size(), anyProportions)) bestScore = c.score, narrowBest = q;
             }
             continue;
         }
         if (bestScore <= 0) bestScore = c.score;
+        // Nor is a piece of that narrow outline cut off across it: handed a
+        // part of a receipt, a caller would not fall back to a request of any
+        // proportions, which finds the whole one.
+        if (narrowBest && cutAcross(*narrowBest, q)) continue;
         const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
         const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);
         if (confidence < confidenceNeeded) continue;

@@ -1367,3 +1367,30 @@ TEST(RectangleDetection, AClipOverAPagesTopDoesNotCountAgainstThatSide) {
         EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
     }
 }
+
+// A receipt on a dark desk with a broad dark band printed across it, a
+// barcode's block, short of its long sides: a request for page proportions
+// refuses the narrow slip, and the piece of it from one end to the band,
+// page-shaped, is no page either: nothing inside the slip is reported, so
+// that a caller falling back to a request of any proportions gets the whole
+// receipt.
+TEST(RectangleDetection, APieceOfANarrowReceiptCutAtItsPrintIsNotReported) {
+    const cv::Size size(800, 600);
+    const scenes::Corners receipt{cv::Point2f(90, 230), cv::Point2f(690, 200), cv::Point2f(697, 340), cv::Point2f(97, 370)};
+    cv::Mat img = flatDesk(size, {receipt});
+    // The band across the slip from 0.62 to 0.72 of its length, 6 % of its
+    // width in from either long side.
+    auto at = [&](float along, float across) {
+        const cv::Point2f top = receipt[0] + (receipt[1] - receipt[0]) * along;
+        const cv::Point2f bottom = receipt[3] + (receipt[2] - receipt[3]) * along;
+        return top + (bottom - top) * across;
+    };
+    fillQuad(img, {at(0.62f, 0.06f), at(0.72f, 0.06f), at(0.72f, 0.94f), at(0.62f, 0.94f)}, cv::Scalar::all(40));
+    img = withNoise(img, 3, 11);
+    EXPECT_TRUE(pf::detectRectangles(img, anyPage()).empty());
+    RectangleDetectionOptions anyProportions = anyPage();
+    anyProportions.minimumAspectRatio = 0;
+    const auto found = pf::detectRectangles(img, anyProportions);
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
+}
