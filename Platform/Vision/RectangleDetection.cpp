@@ -1988,7 +1988,7 @@ bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider,
 Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, bool overBands = true) {
     constexpr double kRunsOn = 0.5, kBrighterOutside = 25, kSameStrip = 30, kStripEnds = 15, kAnyEdge = 10, kBand = 4,
                      kFarBrighter = 60, kPaperStep = 40, kNoChange = 12, kClipped = 250, kRunsOnFar = 0.75, kFarOut = 0.2,
-                     kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2, kPaperRank = 0.75,
+                     kShadeShare = 0.5, kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2, kPaperRank = 0.75,
                      kClearOfSide = 2, kSteepToBorder = 0.2, kOnTheBorder = 2,
                      kBandSetOff = 30, kBandThinnest = 0.02, kBandWidest = 0.15, kBandRank = 0.25, kSeenBand = 0.5,
                      kBandEven = 30;
@@ -2189,7 +2189,15 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             const double bandWidth = border ? std::min(oa, ob) : shift;
             if (oa < 2 || ob < 2 || (darkBand ? bandWidth : shift) > reach) continue;
             if (darkBand && bandWidth < kBandThinnest * across) continue;
-            if (paperBeyond && change >= kNoChange && shift < kFarOut * across) continue;
+            // Paper a shade lighter or darker beyond a side near the end
+            // it lies at (a page's curled or folded end, tilted to the
+            // light) goes out to a line in view where that paper ends, as
+            // a page's sides run on to it (see sidesRunOnToPapersEnd), but
+            // never to the border. The step must be mostly one of
+            // brightness: a sheet below showing beside the page, lit alike,
+            // differs from it in tint rather than in shade.
+            const bool nearBand = paperBeyond && change >= kNoChange && shift < kFarOut * across;
+            if (nearBand && (border || !shadedHalf || std::sqrt(3.0) * std::abs(lighter) < kShadeShare * change)) continue;
             Quad wider = out;
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
@@ -2283,7 +2291,8 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // page's end: the line itself must then be a clear, well
                 // backed edge.
                 const bool papersEnd = sidesRunOnToPapersEnd(w, out, i, wider, endChange, lines);
-                if (!papersEnd && (!printedNeighbours() || sideEvidence(w, *na, *nb, inward, false).support < kRunsOnFar))
+                if (!papersEnd &&
+                    (nearBand || !printedNeighbours() || sideEvidence(w, *na, *nb, inward, false).support < kRunsOnFar))
                     continue;
                 const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
                 const double seen = ea.visible + eb.visible;

@@ -1394,3 +1394,43 @@ TEST(RectangleDetection, APieceOfANarrowReceiptCutAtItsPrintIsNotReported) {
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
 }
+
+namespace {
+
+// A yellow ruled pad on a dark desk, its end beyond `curl` of its length
+// curled up and a shade darker, of the same tint, as it tilts from the
+// light; its rules run across the flat part, parallel to that end.
+cv::Mat padWithCurledEnd(const scenes::Corners& page, float curl, cv::Size size) {
+    const auto [tl, tr, br, bl] = page;
+    const cv::Point2f ct = tl + (tr - tl) * curl, cb = bl + (br - bl) * curl;
+    cv::Mat img(size, CV_8UC3, cv::Scalar(40, 24, 31));
+    fillQuad(img, {tl, ct, cb, bl}, cv::Scalar(124, 215, 216));
+    fillQuad(img, {ct, tr, br, cb}, cv::Scalar(125, 195, 196));
+    constexpr int kRules = 12;
+    for (int k = 1; k < kRules; ++k) {
+        const float f = float(k) / kRules;
+        cv::line(img, tl + (ct - tl) * f, bl + (cb - bl) * f, cv::Scalar(170, 150, 130), 1, cv::LINE_AA);
+    }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.5);
+    return withNoise(img, 3, 11);
+}
+
+}  // namespace
+
+// A ruled page whose end curls up, a shade darker than the rest as it tilts
+// from the light, over the last eighth of its length: the page is found
+// whole, up to where that paper ends, not closed at the step in shade where
+// the curl begins (its rules give many outlines of the flat part alone).
+TEST(RectangleDetection, APagesCurledEndLitApartIsPartOfThePage) {
+    const cv::Size size(800, 600);
+    const scenes::Corners poses[] = {
+        {cv::Point2f(180, 80), cv::Point2f(610, 100), cv::Point2f(625, 520), cv::Point2f(165, 500)},
+        {cv::Point2f(120, 260), cv::Point2f(450, 40), cv::Point2f(700, 330), cv::Point2f(300, 560)},
+    };
+    for (const auto& page : poses) {
+        SCOPED_TRACE(page[0].x);
+        const auto largest = largestReported(padWithCurledEnd(page, 0.88f, size));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.97);
+    }
+}
