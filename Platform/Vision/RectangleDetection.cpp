@@ -2568,6 +2568,31 @@ bool evenAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, 
     return true;
 }
 
+// Whether the line of outer's side p→q, which side a→b of inner lies on,
+// ends at inner's corners: past them, the stretches of p→q out to outer's
+// corners (those long enough to measure, a few pixels clear of inner's
+// corners) carry no edge along them. A page lying on a sheet is on top, so
+// its side stops at its corner and the sheet below lies on either side of
+// its line beyond; a picture or a rule printed on a page leaves the page's
+// edge running on along that line. False when no stretch is measured.
+bool lineEndsAtCorners(const Work& w, cv::Point2d p, cv::Point2d q, cv::Point2d a, cv::Point2d b, cv::Point2d centre) {
+    constexpr double kClear = 3, kLeast = 8, kSeen = 0.5, kRunsOn = 0.5;
+    const double len = cv::norm(q - p);
+    if (len < 1) return false;
+    const cv::Point2d d = (q - p) * (1 / len), inward = inwardNormal(p, q, centre);
+    const double ta = (a - p).dot(d), tb = (b - p).dot(d);
+    const std::array<std::pair<double, double>, 2> stretches{{{0, std::min(ta, tb) - kClear}, {std::max(ta, tb) + kClear, len}}};
+    int measured = 0;
+    for (const auto& [from, to] : stretches) {
+        if (to - from < kLeast) continue;
+        const SideEvidence e = sideEvidence(w, p + d * from, p + d * to, inward, false);
+        if (e.visible < kSeen) continue;
+        if (e.support >= kRunsOn) return false;
+        ++measured;
+    }
+    return measured > 0;
+}
+
 // Whether inner, held by outer, is a sheet of its own lying on the paper
 // outer closes rather than a part of one page cut off by a line of print: a
 // page on a sheet or stack shifted one way across and one way along sticks
@@ -2586,21 +2611,34 @@ bool evenAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, 
 // line-finder joins the page's sides to the sheet's where they run on
 // together); a picture is uneven or of the page's own tint, a shadow of the
 // paper's. *duller tells whether inner lies so.
-bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr) {
-    constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6;
+// Outer may also join inner's own lines to the edges of the sheets below
+// (the line-finder runs a page's side on to the sheet's edge across the
+// strip beyond it): inner may then share outer's lines along the sides
+// that come near it, so long as each such line ends at inner's corners (see
+// lineEndsAtCorners), and the paper within inner's other sides is no duller
+// than the paper beyond them, for an outline cut off a page by a rule shares
+// the page's lines as they run on past it. *mixed tells whether inner lies so.
+bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr, bool* mixed = nullptr) {
+    constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6, kJoinedDuller = 5;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
+    const cv::Point2d outerCentre = centreOf(outer);
     int reaches = 0, onLines = 0, dullerSides = 0;
+    bool endsAtCorners = true;
+    double dullestStep = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
-        bool onLine = false;
+        int sharedLine = -1;
         for (int k = 0; k < 4; ++k) {
             const cv::Point2d p = outer[k], d = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
-            onLine |= std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine;
+            if (std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine) sharedLine = k;
         }
+        const bool onLine = sharedLine >= 0;
         onLines += onLine;
         if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
             ++reaches;
+            if (onLine && endsAtCorners)
+                endsAtCorners = lineEndsAtCorners(w, outer[std::size_t(sharedLine)], outer[std::size_t(sharedLine + 1) % 4], a, b, outerCentre);
             continue;
         }
         if (onLine) return false;
@@ -2611,6 +2649,7 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
         double inside, outside;
         brightestEitherSide(w, a, b, normal, inside, outside);
         if (inside < 0 || outside < 0) continue;
+        dullestStep = std::max(dullestStep, outside - inside);
         if (outside < inside - kOtherPaper) return false;
         if (inside < outside - kDarker) {
             cv::Vec3d within, beyond;
@@ -2630,7 +2669,9 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
     }
     if (duller) *duller = dullerSides > 0;
     if (dullerSides > 0) return reaches == 2 || reaches == 3;
-    return reaches == 2 && onLines == 0;
+    const bool joined = onLines > 0 && endsAtCorners && dullestStep < kJoinedDuller && (reaches == 2 || reaches == 3);
+    if (mixed) *mixed = joined;
+    return (reaches == 2 && onLines == 0) || joined;
 }
 
 // How far each side of inner turns from the nearest of outer's directions,
@@ -3014,7 +3055,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // them blank (see sheetBelow), takes its place. The rules below keep it
     // there, for the outline round it is the paper it lies on. A duller
     // tinted sheet on whiter paper may be a near copy of the outline round
-    // both: the sheet below shows as a narrow strip beside it.
+    // both: the sheet below shows as a narrow strip beside it; so may a page
+    // whose outline round both joins its own lines to the sheets' edges.
     if (w.budget.widen && found.size() > 1) {
         const Quad outer = found.front().quad;
         const double least = 0.75 * found.front().score;
@@ -3023,9 +3065,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const Quad& inner = found[i].quad;
             if (found[i].score < least || (pick && area(inner) <= area(found[pick].quad))) continue;
             if (sharedArea(outer, inner) < 0.95 * area(inner)) continue;
-            bool duller = false;
-            if (!liesOnOwnSheet(w, outer, inner, &duller)) continue;
-            if (!duller && overlap(outer, inner, true) > 0.85) continue;
+            bool duller = false, mixed = false;
+            if (!liesOnOwnSheet(w, outer, inner, &duller, &mixed)) continue;
+            if (!duller && !mixed && overlap(outer, inner, true) > 0.85) continue;
             double parts[6];
             scoreQuad(w, inner, parts);
             if (parts[1] >= weakestSide && sheetBelow(w, outer, inner, false)) pick = i;

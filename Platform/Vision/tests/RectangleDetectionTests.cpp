@@ -1049,6 +1049,15 @@ TEST(RectangleDetection, APageOnAStackOfItsPaperIsFoundRatherThanThePaperRoundIt
     EXPECT_GT(scenes::jaccard(scene.corners, largest), 0.97);
 }
 
+// A white page with print on a stack of white sheets shifted from under it,
+// on a light desk: the outline found round both joins the page's own lines to
+// the sheets' edges, but past the page's corners those lines run on over the
+// sheets with no edge along them, the page lying on top, so the page is what
+// the capture takes.
+TEST(RectangleDetection, APageOnAStackIsFoundRatherThanAnOutlineJoiningItToTheSheets) {
+    expectDeskPhotoFound(scenes::Light, 28, 0.87);
+}
+
 // An outline that joins the page to a patch beside it (one side with no
 // change of colour across it, or two lines of the desk: a cutting mat's grid
 // round a card) is not reported beside the page, so a caller taking the
