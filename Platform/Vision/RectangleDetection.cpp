@@ -912,6 +912,18 @@ bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
     return offset[2] > 0.5;
 }
 
+// The colour made of each channel's value `rank` of the way up its sorted
+// samples (0.5: the median); the samples are reordered. None may be empty.
+cv::Vec3d colourAtRank(std::array<std::vector<double>, 3>& ch, double rank) {
+    cv::Vec3d c;
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t at = std::min(ch[k].size() - 1, std::size_t(rank * double(ch[k].size())));
+        std::nth_element(ch[k].begin(), ch[k].begin() + long(at), ch[k].end());
+        c[k] = ch[k][at];
+    }
+    return c;
+}
+
 // Median colour of the working image along a→b, `offset` working pixels
 // towards `normal` (or, with `rank`, each channel's value that share of the
 // way up its sorted samples); samples outside the frame are skipped. False
@@ -927,11 +939,7 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
         for (int k = 0; k < 3; ++k) ch[k].push_back(c[k]);
     }
     if (ch[0].size() < 6) return false;
-    const std::size_t at = std::min(ch[0].size() - 1, std::size_t(rank * double(ch[0].size())));
-    for (int k = 0; k < 3; ++k) {
-        std::nth_element(ch[k].begin(), ch[k].begin() + long(at), ch[k].end());
-        out[k] = ch[k][at];
-    }
+    out = colourAtRank(ch, rank);
     return true;
 }
 
@@ -1740,23 +1748,14 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
         if (outOfView && k > 2 && ch[0].size() < inView / 4) return true;
         if (ch[0].size() < 6) return false;
         if (k == 1) inView = ch[0].size();
-        auto colourAt = [&](double r) {
-            cv::Vec3d c;
-            for (int m = 0; m < 3; ++m) {
-                const std::size_t at = std::min(ch[m].size() - 1, std::size_t(r * double(ch[m].size())));
-                std::nth_element(ch[m].begin(), ch[m].begin() + long(at), ch[m].end());
-                c[m] = ch[m][at];
-            }
-            return c;
-        };
         auto holds = [&](const cv::Vec3d& c, const cv::Vec3d& before) {
             return cv::norm(c - before) <= tolerance && cv::norm(c - colour) <= 2 * tolerance;
         };
-        const cv::Vec3d c = colourAt(rank);
+        const cv::Vec3d c = colourAtRank(ch, rank);
         bool held = holds(c, last);
         last = c;
         if (printRank > 0) {
-            const cv::Vec3d paper = colourAt(printRank);
+            const cv::Vec3d paper = colourAtRank(ch, printRank);
             held = held || holds(paper, lastPaper);
             lastPaper = paper;
         }

@@ -30,6 +30,13 @@ RectangleDetectionOptions anyPage() {
     return o;
 }
 
+// What a caller's any-shape fallback asks for: a page of any proportions.
+RectangleDetectionOptions anyProportions() {
+    RectangleDetectionOptions o = anyPage();
+    o.minimumAspectRatio = 0;
+    return o;
+}
+
 // The quad at the given corners filled with one colour, antialiased.
 void fillQuad(cv::Mat& img, const scenes::Corners& corners, cv::Scalar colour) {
     std::vector<cv::Point> poly;
@@ -1264,9 +1271,7 @@ TEST(RectangleDetection, AnOutlineOfWideStripesClosedByTheBorderIsNoPage) {
     const cv::Size size(800, 600);
     const scenes::Corners receipt{cv::Point2f(103, 192), cv::Point2f(652, 134), cv::Point2f(675, 277), cv::Point2f(121, 335)};
     const cv::Mat img = receiptOnWideStripes(receipt, size);
-    RectangleDetectionOptions anyProportions = anyPage();
-    anyProportions.minimumAspectRatio = 0;
-    const auto found = pf::detectRectangles(img, anyProportions);
+    const auto found = pf::detectRectangles(img, anyProportions());
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
     for (const auto& o : pf::detectRectangles(img, anyPage()))
@@ -1397,9 +1402,7 @@ TEST(RectangleDetection, APieceOfANarrowReceiptCutAtItsPrintIsNotReported) {
     fillQuad(img, {at(0.62f, 0.06f), at(0.72f, 0.06f), at(0.72f, 0.94f), at(0.62f, 0.94f)}, cv::Scalar::all(40));
     img = withNoise(img, 3, 11);
     EXPECT_TRUE(pf::detectRectangles(img, anyPage()).empty());
-    RectangleDetectionOptions anyProportions = anyPage();
-    anyProportions.minimumAspectRatio = 0;
-    const auto found = pf::detectRectangles(img, anyProportions);
+    const auto found = pf::detectRectangles(img, anyProportions());
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
 }
