@@ -181,7 +181,10 @@ ImagePtr Image::decode(const std::vector<std::uint8_t>& bytes, double scale) {
         // WebP goes to libwebp directly (straight BGRA, alpha kept); the rest
         // to OpenCV. Unchanged keeps alpha and grey, and leaves EXIF rotation to us.
         cv::Mat decoded = header->format == "webp" ? decodeWebP(bytes) : cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
-        if (decoded.empty()) return nullptr;
+        if (decoded.empty()) {
+            consoleLine("image not decoded: the " + header->format + " data is damaged or cut off");
+            return nullptr;
+        }
         stored = toStoredLayout(decoded);
     } catch (const std::exception& e) {
         // OpenCV reports a failed allocation as cv::Exception, the standard

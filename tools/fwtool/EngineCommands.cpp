@@ -56,7 +56,9 @@ pf::ImagePtr loadImage(const std::vector<std::string>& args, std::string& error)
     auto image = pf::Image::fromFile(path);
     if (!image || image->mat().empty()) {
         auto why = pf::ImageHeader::refusal(pf::ImageHeader::probeFile(path));
-        error = "cannot decode image '" + path.string() + "'" + (why ? ": " + *why : std::string());
+        // A header that passes with no picture behind it is damaged or cut
+        // off data (a JPEG cut off still decodes what is there).
+        error = "cannot decode image '" + path.string() + "': " + (why ? *why : "its data is damaged or cut off");
         return nullptr;
     }
     // Engine coordinates are the image as displayed.

@@ -49,6 +49,11 @@ TEST_F(Fwtool, ExitStatusSaysWhetherTheInputOrAStepFailed) {
     writePng(dir / "dot.png", 1, 1);
     ASSERT_TRUE(pf::file::writeAtomically(dir / "huge.png", fwtest::blankGreyPng(30000, 30000)));
     ASSERT_TRUE(pf::file::writeAtomically(dir / "junk.png", std::string("not an image at all")));
+    {
+        auto whole = pf::file::readBytes(dir / "page.png").value_or(std::vector<std::uint8_t>{});
+        whole.resize(whole.size() / 2);  // a PNG cut off halfway
+        ASSERT_TRUE(pf::file::writeAtomically(dir / "cut.png", whole));
+    }
     const std::string page = (dir / "page.png").string(), out = (dir / "out.png").string();
     const std::string full = "0,0,200,0,200,100,0,100";
     struct Case {
@@ -62,6 +67,7 @@ TEST_F(Fwtool, ExitStatusSaysWhetherTheInputOrAStepFailed) {
         {{"warp", (dir / "missing.png").string(), "--corners", full, "--out", out}, 2, "cannot read image"},
         {{"filter", (dir / "junk.png").string(), "--type", "1", "--out", out}, 2, "cannot decode image"},
         {{"detect", (dir / "huge.png").string()}, 2, "30000 x 30000 png image is above the limit"},
+        {{"detect", (dir / "cut.png").string()}, 2, "its data is damaged or cut off"},
         {{"warp", page, "--corners", full, "--out", (dir / "none" / "x.png").string()}, 2, "no folder"},
         {{"render", dir.string(), "0", "--out", (dir / "none" / "x.png").string()}, 2, "no folder"},
         // Sound input whose step gives nothing: exit 1, with the reason.
