@@ -565,23 +565,28 @@ std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b,
     return shown;
 }
 
-// The stretch of a side that something lying across it covers (a
-// clipboard's clip over the top of a page, a thumb): the longest run of
-// samples along which the colour within matches the colour beyond, both of
-// them unlike the paper within and what lies beyond elsewhere along the
-// side (which differ clearly), from a twentieth of the side to half of it.
-// The side's line runs on, clearly backed, on both sides of it, a tenth of
-// the side next to it at either end: a side running on past the page's
-// corner across the desk has the desk on both sides of it there, and no
-// side beyond. Marks the stretch in `covered` and returns its length.
+// The stretches of a side that something lying across it covers (a
+// clipboard's clip over the top of a page, the thumb or the fingers of a
+// hand holding it): runs of samples along which the colour within matches
+// the colour beyond and is unlike the paper within elsewhere along the side
+// (which differs clearly from what lies beyond), each from a twentieth of
+// the side, together half of it at most, the longest first. What covers the
+// side may have the colour of what lies beyond it elsewhere: a hand holding
+// a page lies beyond its side along much of it and reaches in with its
+// fingers, one or several. A run bridges a sample or two alike across the
+// side but of another colour (a translucent clip's glints, noise) where
+// such samples make up a tenth of it at most. The side's line runs on,
+// clearly backed, on both sides of each run, a tenth of the side next to it
+// at either end: a side running on past the page's corner across the desk
+// has the desk on both sides of it there, and no side beyond. Marks the
+// stretches in `covered` and returns their length.
 int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d inward, std::vector<char>& covered) {
-    constexpr double kSame = 30, kOther = 40, kApart = 80, kLeast = 0.05, kMost = 0.5, kFlankBacked = 0.75;
-    constexpr std::size_t kFewest = 16;
+    constexpr double kSame = 30, kOther = 40, kApart = 80, kLeast = 0.05, kMost = 0.5, kFlankBacked = 0.75, kGapShare = 0.1;
+    constexpr std::size_t kFewest = 16, kLongestGap = 2;
     const double least = kLeast * double(shown.size());
     // Cheaply first: too few samples alike on both sides cover nothing.
-    std::size_t alike = 0;
-    for (const auto& s : shown) alike += s.coloured && cv::norm(s.in - s.out) < kSame;
-    if (double(alike) < least) return 0;
+    auto alike = [&](const SideSample& s) { return s.coloured && cv::norm(s.in - s.out) < kSame; };
+    if (double(std::count_if(shown.begin(), shown.end(), alike)) < least) return 0;
     std::vector<double> channel[6];
     for (const auto& s : shown)
         if (s.coloured)
@@ -594,10 +599,11 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         (c < 3 ? paper[c] : beyond[c - 3]) = v[v.size() / 2];
     }
     if (cv::norm(paper - beyond) < kApart) return 0;
-    auto looksCovered = [&](const SideSample& s) {
-        return s.coloured && cv::norm(s.in - s.out) < kSame && cv::norm(s.in - paper) > kOther && cv::norm(s.out - beyond) > kOther;
+    auto looksCovered = [&](const SideSample& s) { return alike(s) && cv::norm(s.in - paper) > kOther; };
+    struct Run {
+        std::size_t from, to, gaps;
     };
-    std::size_t from = 0, length = 0;
+    std::vector<Run> runs;
     for (std::size_t k = 0; k < shown.size();) {
         if (!looksCovered(shown[k])) {
             ++k;
@@ -605,23 +611,40 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         }
         std::size_t j = k;
         while (j < shown.size() && looksCovered(shown[j])) ++j;
-        if (j - k > length) from = k, length = j - k;
+        bool bridged = false;
+        if (!runs.empty()) {
+            Run& last = runs.back();
+            const std::size_t gap = k - last.to;
+            bool bridgeable = gap <= kLongestGap;
+            for (std::size_t g = last.to; bridgeable && g < k; ++g) bridgeable = alike(shown[g]);
+            if (bridgeable && double(last.gaps + gap) <= kGapShare * double(j - last.from)) last.to = j, last.gaps += gap, bridged = true;
+        }
+        if (!bridged) runs.push_back({k, j, 0});
         k = j;
     }
-    if (double(length) < least || length > kMost * double(shown.size())) return 0;
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const Run& r) { return double(r.to - r.from) < least; }), runs.end());
+    std::stable_sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.to - x.from > y.to - y.from; });
     const std::size_t flank = std::max<std::size_t>(4, shown.size() / 10);
-    if (from < flank || from + length + flank > shown.size()) return 0;
-    for (const std::size_t start : {from - flank, from + length}) {
-        double backed = 0;
-        for (std::size_t k = start; k < start + flank; ++k) {
-            double best[2];
-            edgeSupport(w, shown[k].at, inward, best);
-            backed += std::max(best[0], best[1]);
+    auto flanked = [&](const Run& r) {
+        if (r.from < flank || r.to + flank > shown.size()) return false;
+        for (const std::size_t start : {r.from - flank, r.to}) {
+            double backed = 0;
+            for (std::size_t k = start; k < start + flank; ++k) {
+                double best[2];
+                edgeSupport(w, shown[k].at, inward, best);
+                backed += std::max(best[0], best[1]);
+            }
+            if (backed < kFlankBacked * double(flank)) return false;
         }
-        if (backed < kFlankBacked * double(flank)) return 0;
+        return true;
+    };
+    std::size_t total = 0;
+    for (const Run& r : runs) {
+        if (double(total + r.to - r.from) > kMost * double(shown.size()) || !flanked(r)) continue;
+        std::fill(covered.begin() + long(r.from), covered.begin() + long(r.to), char(1));
+        total += r.to - r.from;
     }
-    for (std::size_t k = from; k < from + length; ++k) covered[k] = 1;
-    return int(length);
+    return int(total);
 }
 
 // With `throughCovers` (on stills, a candidate's own sides) a stretch that

@@ -1446,3 +1446,48 @@ TEST(RectangleDetection, APagesCurledEndLitApartIsPartOfThePage) {
         EXPECT_GT(scenes::jaccard(page, *largest), 0.97);
     }
 }
+
+namespace {
+
+// A white page on a grey desk with a white card beside it, the page held at
+// its left side by a hand: the palm lies beyond that side along most of it
+// and `fingers` fingers, 80 pixels wide, reach over the side onto the paper;
+// with a little noise.
+cv::Mat pageHeldByAHand(const scenes::Corners& page, const scenes::Corners& card, int fingers, cv::Size size) {
+    const auto [tl, tr, br, bl] = page;
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(70));
+    fillQuad(img, page, cv::Scalar::all(232));
+    fillQuad(img, card, cv::Scalar::all(236));
+    const cv::Scalar skin(105, 145, 205);
+    const cv::Point2f along = (tl - bl) * (1 / float(cv::norm(tl - bl))), out(along.y, -along.x);
+    auto atSide = [&](float f) { return bl + (tl - bl) * f; };
+    fillQuad(img, {atSide(0.1f), atSide(0.9f), atSide(0.9f) + out * 120.f, atSide(0.1f) + out * 120.f}, skin);
+    for (int k = 0; k < fingers; ++k) {
+        const cv::Point2f base = atSide(0.28f + 0.36f * float(k) / std::max(1, fingers - 1));
+        const cv::Point2f half = along * 40.f;
+        fillQuad(img, {base - half + out * 20.f, base + half + out * 20.f, base + half - out * 70.f, base - half - out * 70.f}, skin);
+    }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return withNoise(img, 3, 5);
+}
+
+}  // namespace
+
+// A hand holding a page by its side lies beyond that side along most of it
+// and reaches over it with its fingers: where a finger lies across the side
+// the skin within matches the skin beyond, which is what lies beyond the
+// side elsewhere, and neither the page's edge nor its paper shows. Those
+// stretches, one for each finger, count neither for the side nor against
+// it: the page scores as well as the card beside it and is reported, which
+// it would not be with its side counted as barely backed.
+TEST(RectangleDetection, FingersOverAPagesSideDoNotCountAgainstThatSide) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(150, 90), cv::Point2f(560, 100), cv::Point2f(552, 520), cv::Point2f(142, 510)};
+    const scenes::Corners card{cv::Point2f(600, 180), cv::Point2f(770, 185), cv::Point2f(765, 420), cv::Point2f(595, 415)};
+    for (const int fingers : {0, 1, 2}) {
+        SCOPED_TRACE(fingers);
+        const auto largest = largestReported(pageHeldByAHand(page, card, fingers, size));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
+    }
+}
