@@ -575,11 +575,14 @@ std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b,
 // a page lies beyond its side along much of it and reaches in with its
 // fingers, one or several. A run bridges a sample or two alike across the
 // side but of another colour (a translucent clip's glints, noise) where
-// such samples make up a tenth of it at most. The side's line runs on,
-// clearly backed, on both sides of each run, a tenth of the side next to it
-// at either end: a side running on past the page's corner across the desk
-// has the desk on both sides of it there, and no side beyond. Marks the
-// stretches in `covered` and returns their length.
+// such samples make up a tenth of it at most, and takes in up to two
+// samples at either end that no edge backs (out of focus, the cover's own
+// edges across the side blur into neither the page's edge nor the cover,
+// and so does its soft shadow). The side's line runs on, clearly backed, on
+// both sides of each run, a tenth of the side next to it at either end: a
+// side running on past the page's corner across the desk has the desk on
+// both sides of it there, and no side beyond. Marks the stretches in
+// `covered` and returns their length.
 int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d inward, std::vector<char>& covered) {
     constexpr double kSame = 30, kOther = 40, kApart = 80, kLeast = 0.05, kMost = 0.5, kFlankBacked = 0.75, kGapShare = 0.1;
     constexpr std::size_t kFewest = 16, kLongestGap = 2;
@@ -623,6 +626,17 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         k = j;
     }
     runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const Run& r) { return double(r.to - r.from) < least; }), runs.end());
+    auto unbacked = [&](std::size_t k) {
+        double best[2];
+        edgeSupport(w, shown[k].at, inward, best);
+        return std::max(best[0], best[1]) < 0.5;
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        Run& r = runs[i];
+        const std::size_t lowest = i > 0 ? runs[i - 1].to : 0, highest = i + 1 < runs.size() ? runs[i + 1].from : shown.size();
+        for (std::size_t g = 0; g < kLongestGap && r.from > lowest && unbacked(r.from - 1); ++g) --r.from;
+        for (std::size_t g = 0; g < kLongestGap && r.to < highest && unbacked(r.to); ++g) ++r.to;
+    }
     std::stable_sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.to - x.from > y.to - y.from; });
     const std::size_t flank = std::max<std::size_t>(4, shown.size() / 10);
     auto flanked = [&](const Run& r) {

@@ -1491,3 +1491,10 @@ TEST(RectangleDetection, FingersOverAPagesSideDoNotCountAgainstThatSide) {
         EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
     }
 }
+
+// A page on a clipboard, out of focus, a band printed down its right side
+// and the board's clip over that side: the clip's own edges across the side
+// blur into neither the page's edge nor the clip, and those samples next to
+// the clip count as the clip does rather than against the side, so that the
+// page is found up to its end beyond the band.
+TEST(RectangleDetection, AClipsBlurredEdgesAcrossASideCountAsTheClip) { expectDeskPhotoFound(scenes::Wood, 1242, 0.95); }
