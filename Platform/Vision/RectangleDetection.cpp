@@ -380,6 +380,83 @@ void measureLine(const Work& w, Line& l) {
     for (int k = 0; k < n; ++k) l.runs[k + 1] = l.runs[k] + counted[k];
 }
 
+// The line search grows each segment over pixels whose gradient turns by up
+// to 22.5 degrees from the segment's. Where a cloth's stripes or checks cross
+// a page's side at a slant within that, each stripe's edge takes in the
+// side's pixels next to its end and runs on into the paper, and no segment is
+// left along the side itself, however clear its edge against the darker
+// stripes. On stills a further pass on the grey image grows segments over
+// half that turn (kNarrowTurn), which keeps the stretches of the side between
+// the stripes apart from them. Its lines are not ranked among the others (its
+// straighter segments break a shadow's soft edge or a page's bowed side into
+// lines of their own, and every line more widens the search): a line of it
+// joins them only where they have none along it, when it spans kNarrowSpan of
+// the longer side and kCrossingLines or more of them cross it at such a slant
+// (5 to 25 degrees) within its span and end there, within kCrossingReach of
+// it: the stripes running under the page, whose edges stop at its side or run
+// on a little into the paper; a line running across it, ending nowhere near
+// it, does not count. At most kNarrowLines such lines, the best supported, are
+// kept besides the usual ones.
+constexpr double kNarrowTurn = 11.25, kNarrowSpan = 0.1, kCrossingReach = 24;
+constexpr int kCrossingLines = 3;
+constexpr std::size_t kNarrowLines = 4;
+std::vector<Line> sidesAmongStripes(const Work& w, const std::vector<Line>& lines, double minLength) {
+    auto narrow = cv::createLineSegmentDetector(cv::LSD_REFINE_NONE, 0.8, 0.6, 2.0, kNarrowTurn);
+    std::vector<cv::Vec4f> segments;
+    narrow->detect(w.grey, segments);
+    std::vector<std::pair<double, cv::Vec4f>> bySize;
+    for (const auto& s : segments) {
+        const double len = std::hypot(s[2] - s[0], s[3] - s[1]);
+        if (len >= minLength) bySize.push_back({len, s});
+    }
+    std::sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const double maxAngle = std::sin(2.5 * kPi / 180), maxDistance = 2.0;
+    std::vector<Line> found;
+    for (const auto& [len, s] : bySize) {
+        const cv::Point2d a(s[0], s[1]), b(s[2], s[3]);
+        const cv::Point2d d = (b - a) * (1 / len);
+        Line* home = nullptr;
+        for (auto& l : found)
+            if (std::abs(l.dir.cross(d)) <= maxAngle && l.distance(a) <= maxDistance && l.distance(b) <= maxDistance) {
+                home = &l;
+                break;
+            }
+        if (!home) {
+            found.emplace_back();
+            home = &found.back();
+        }
+        home->add(a, b, len);
+        home->ends.push_back({a, b});
+    }
+    const double longSide = std::max(w.size.width, w.size.height);
+    const double slantLow = std::sin(5 * kPi / 180), slantHigh = std::sin(25 * kPi / 180);
+    std::vector<Line> out;
+    for (Line& n : found) {
+        n.finish();
+        const double from = n.covered.front().first, to = n.covered.back().second;
+        if (to - from < kNarrowSpan * longSide) continue;
+        const cv::Point2d a = n.point + n.dir * from, b = n.point + n.dir * to;
+        int crossing = 0;
+        bool known = false;
+        for (const Line& l : lines) {
+            if (l.covered.empty()) continue;
+            const double slant = std::abs(l.dir.cross(n.dir));
+            if (slant < maxAngle && l.distance(a) <= maxDistance && l.distance(b) <= maxDistance) known = true;
+            if (slant < slantLow || slant > slantHigh) continue;
+            const auto x = intersect(l, n);
+            if (!x || n.position(*x) < from || n.position(*x) > to) continue;
+            const double t = l.position(*x);
+            bool ends = false;
+            for (const auto& [t0, t1] : l.covered) ends = ends || std::abs(t - t0) <= kCrossingReach || std::abs(t - t1) <= kCrossingReach;
+            crossing += ends;
+        }
+        if (!known && crossing >= kCrossingLines) out.push_back(std::move(n));
+    }
+    std::sort(out.begin(), out.end(), [](const Line& x, const Line& y) { return x.support > y.support; });
+    if (out.size() > kNarrowLines) out.resize(kNarrowLines);
+    return out;
+}
+
 std::vector<Line> findLines(const Work& w) {
     // Segments on the grey image at working size and at half of it (a faint
     // long edge stands out better once noise is averaged away), and on the
@@ -513,6 +590,8 @@ std::vector<Line> findLines(const Work& w) {
     std::sort(rank.begin(), rank.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<Line> best;
     for (std::size_t k = 0; k < rank.size() && best.size() < w.budget.lines; ++k) best.push_back(lines[rank[k].second]);
+    if (w.budget.contours)
+        for (Line& l : sidesAmongStripes(w, lines, minLength)) best.push_back(std::move(l));
     for (auto& l : best) measureLine(w, l);
     return best;
 }

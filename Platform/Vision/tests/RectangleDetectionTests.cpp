@@ -1471,6 +1471,21 @@ cv::Mat pageHeldByAHand(const scenes::Corners& page, const scenes::Corners& card
     return withNoise(img, 3, 5);
 }
 
+// A pale page on a cloth of narrow pale stripes on a dark ground that run
+// at `slant` degrees to the page's top and bottom sides and cross them.
+cv::Mat onStripesAtASlant(const scenes::Corners& page, double slant, cv::Size size) {
+    cv::Mat img(size, CV_8UC3);
+    const double a = (slant - 3) * CV_PI / 180, period = 26, pale = 9;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double across = std::fmod(-x * std::sin(a) + y * std::cos(a) + 4 * period * size.width, period);
+            img.at<cv::Vec3b>(y, x) = across < pale ? cv::Vec3b(238, 204, 188) : cv::Vec3b(122, 128, 46);
+        }
+    fillQuad(img, page, cv::Scalar(226, 224, 224));
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return withNoise(img, 2, 5);
+}
+
 }  // namespace
 
 // A hand holding a page by its side lies beyond that side along most of it
@@ -1498,3 +1513,19 @@ TEST(RectangleDetection, FingersOverAPagesSideDoNotCountAgainstThatSide) {
 // the clip count as the clip does rather than against the side, so that the
 // page is found up to its end beyond the band.
 TEST(RectangleDetection, AClipsBlurredEdgesAcrossASideCountAsTheClip) { expectDeskPhotoFound(scenes::Wood, 1242, 0.95); }
+
+// A page on a striped cloth whose stripes cross its top and bottom sides at
+// a slant of some 20 degrees, nearly as pale as the paper: each stripe's
+// edge takes in the side's edge next to its end, and the side is found all
+// the same between the stripes, not replaced by a stripe running on to where
+// it meets the page's other sides beyond the frame.
+TEST(RectangleDetection, APagesSideCrossedByStripesAtASlantIsStillFound) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(150, 140), cv::Point2f(650, 114), cv::Point2f(672, 490), cv::Point2f(190, 520)};
+    for (const double slant : {17.0, 21.0}) {
+        SCOPED_TRACE(slant);
+        const auto largest = largestReported(onStripesAtASlant(page, slant, size));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
+    }
+}
