@@ -838,6 +838,43 @@ TEST(RectangleDetection, APageFillingTheFrameIsClosedByTheBordersPastItsPrint) {
     expectDeskPhotoFound(scenes::Clutter, 35, 0.7, true);
 }
 
+// A page over the frame's top left corner, printed in two columns that
+// start a little below the frame's top: the line along their first row is
+// ragged with its letters, has print crowding the strip within it and blank
+// paper beyond, the paper between the letters. The outline the capture
+// takes runs on past it to the frame's border, as far as the page is in
+// view, on a plain and on a noisy desk.
+TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtItsFirstLineOfText) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(-300, -120), cv::Point2f(640, -40), cv::Point2f(620, 500), cv::Point2f(-320, 430)};
+    for (double noise : {0.0, 5.0}) {
+        SCOPED_TRACE(noise);
+        cv::Mat img = flatDesk(size, {page}, 225, 60);
+        cv::RNG rng(3);
+        // Words of letters, some taller than the rest, from x on to `end`.
+        auto words = [&](int x, int y, int end) {
+            while (x < end) {
+                const int letters = rng.uniform(2, 8);
+                for (int k = 0; k < letters && x < end; ++k, x += 7) {
+                    const int rise = rng.uniform(0, 4) == 0 ? 3 : 0;
+                    cv::rectangle(img, cv::Rect(x, y - rise, 5, 7 + rise), cv::Scalar::all(70), cv::FILLED);
+                }
+                x += 7;
+            }
+        };
+        for (int y = 50; y < 400; y += 18) {
+            const int half = rng.uniform(60, 110);
+            words(170 - half, y, 170 + half);
+            words(330, y, 330 + rng.uniform(150, 250));
+        }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+        if (noise > 0) img = withNoise(img, noise, 9);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
+    }
+}
+
 // Photos of forms running out of the frame, their tables' rules with the
 // same paper on either side: over the frame's bottom right corner on a
 // cluttered desk, the table's left rule with a column of text and a shadow
