@@ -2047,13 +2047,18 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         // with the very same colour on either side (a crease, a margin's
         // rule or a line of print across a page lying in view), to where
         // that paper ends within the frame.
-        // Paper clipped to white shows nothing of what lies beyond. Paper a
-        // little lighter beyond the side (the page lit unevenly) counts as
-        // the same when the side is to go well out: a lighter desk just
-        // beyond a page's end near the border does not carry it there.
+        // Paper clipped to white beyond the side shows nothing of what lies
+        // there, unless the paper within is clipped too (an overexposed
+        // page): the side is then one across the page for the border, and
+        // the strip up to it and the neighbouring sides, which carry on past
+        // the page's corners only with the page, tell. Paper a little
+        // lighter beyond the side (the page lit unevenly) counts as the same
+        // when the side is to go well out: a lighter desk just beyond a
+        // page's end near the border does not carry it there.
         const double change = cv::norm(inside - outside), lighter = greyOf(outside) - greyOf(inside);
         const bool lighterPaper = lighter >= 0 && lighter < kBrighterOutside && change < kSameStrip;
-        const bool toBorder = (change < kNoChange || lighterPaper) && greyOf(outside) < kClipped;
+        const bool bothClipped = change < kNoChange && greyOf(inside) >= kClipped;
+        const bool toBorder = (change < kNoChange || lighterPaper) && (greyOf(outside) < kClipped || bothClipped);
         // A crease across a page in view parts two halves of one paper that
         // tilt to the light differently: beyond it the paper may be a shade
         // darker or lighter, of the same tint (a shade dims every channel

@@ -823,6 +823,31 @@ TEST(RectangleDetection, APageFoldedBelowAHeadingIsClosedByTheBordersNotByItsFol
     }
 }
 
+// An overexposed page over the frame's top left corner on a dark desk, its
+// paper clipped to white, with a column of grey text running out of the
+// frame at the top: a line along one of its rows, the letters covering
+// little of it, has the same white on either side, and that white runs on to
+// the frame's top border with the page's right side carrying on along it, so
+// the outline the capture takes is closed by the border there, as far as the
+// page is in view, not at the row of text.
+TEST(RectangleDetection, AnOverexposedPageRunningOutOfTheFrameIsNotEndedAtARowOfText) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(-300, -120), cv::Point2f(640, -40), cv::Point2f(620, 500), cv::Point2f(-320, 430)};
+    cv::Mat img = flatDesk(size, {page}, 255, 60);
+    cv::RNG rng(3);
+    for (int y = 4; y < 400; y += 18)
+        for (int x = 330, end = 330 + rng.uniform(150, 250); x < end;) {
+            const int letters = rng.uniform(2, 8);
+            for (int k = 0; k < letters && x < end; ++k, x += 7)
+                cv::rectangle(img, cv::Rect(x, y, 5, 7), cv::Scalar::all(150), cv::FILLED);
+            x += 7;
+        }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+    const auto largest = largestReported(img);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
+}
+
 // Photos of a page filling most of the frame and running out of it on two
 // or three sides, little of it but print in view: a white page on leather
 // over three borders, a heading across the paper above its block of text; a
