@@ -2089,6 +2089,24 @@ bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider,
     return measured > 0;
 }
 
+// The paper's colour within and beyond the side a→b (`inward` pointing
+// within): on each side, of the strips 4 and 8 working pixels off the line,
+// the brighter one's colour at `rank` of the way up its sorted samples, the
+// paper between the letters where print crowds the line. False when either
+// side is out of view.
+bool paperEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double rank, cv::Vec3d& within,
+                     cv::Vec3d& beyond) {
+    bool seenWithin = false, seenBeyond = false;
+    for (double offset : {4.0, 8.0}) {
+        cv::Vec3d c;
+        if (medianColour(w, a, b, inward, offset, c, rank) && (!seenWithin || greyOf(c) > greyOf(within)))
+            within = c, seenWithin = true;
+        if (medianColour(w, a, b, -inward, offset, c, rank) && (!seenBeyond || greyOf(c) > greyOf(beyond)))
+            beyond = c, seenBeyond = true;
+    }
+    return seenWithin && seenBeyond;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -2121,6 +2139,23 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         cv::Point2d along, inward;
         cv::Vec3d inside, outside;
         if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, inward)) continue;
+        // A block of print's edge (a column of text, or a line of text just
+        // beyond a gap between paragraphs) is ragged, backed along less than
+        // three quarters, and the print crowding one side of it darkens that
+        // strip's median. Where the two strips differ by more than a shade
+        // but the paper between the letters is the same on either side, the
+        // side runs across the page, and that paper stands for both strips
+        // in what follows.
+        bool printEdge = false;
+        {
+            const double step = cv::norm(inside - outside), lighterStep = greyOf(outside) - greyOf(inside);
+            const bool shade = step < kSameStrip && std::abs(lighterStep) < kBrighterOutside &&
+                               tintStep(inside, outside) < kOtherTint;
+            cv::Vec3d paperIn, paperOut;
+            if (!shade && paperEitherSide(w, a, b, inward, kPaperRank, paperIn, paperOut) && cv::norm(paperIn - paperOut) < kNoChange &&
+                greyOf(paperOut) < kClipped && sideEvidence(w, a, b, inward, false).support < kRunsOnFar)
+                inside = paperIn, outside = paperOut, printEdge = true;
+        }
         const double strip = greyOf(outside);
         // A side with the same paper on either side of it (a line of print
         // or a crease across a page that runs out of the frame) is no
@@ -2128,13 +2163,18 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         // with the very same colour on either side (a crease, a margin's
         // rule or a line of print across a page lying in view), to where
         // that paper ends within the frame.
-        // Paper clipped to white shows nothing of what lies beyond. Paper a
-        // little lighter beyond the side (the page lit unevenly) counts as
-        // the same when the side is to go well out: a lighter desk just
-        // beyond a page's end near the border does not carry it there.
+        // Paper clipped to white beyond the side shows nothing of what lies
+        // there, unless the paper within is clipped too (an overexposed
+        // page): the side is then one across the page for the border, and
+        // the strip up to it and the neighbouring sides, which carry on past
+        // the page's corners only with the page, tell. Paper a little
+        // lighter beyond the side (the page lit unevenly) counts as the same
+        // when the side is to go well out: a lighter desk just beyond a
+        // page's end near the border does not carry it there.
         const double change = cv::norm(inside - outside), lighter = greyOf(outside) - greyOf(inside);
         const bool lighterPaper = lighter >= 0 && lighter < kBrighterOutside && change < kSameStrip;
-        const bool toBorder = (change < kNoChange || lighterPaper) && greyOf(outside) < kClipped;
+        const bool bothClipped = change < kNoChange && greyOf(inside) >= kClipped;
+        const bool toBorder = (change < kNoChange || lighterPaper) && (greyOf(outside) < kClipped || bothClipped);
         // A crease across a page in view parts two halves of one paper that
         // tilt to the light differently: beyond it the paper may be a shade
         // darker or lighter, of the same tint (a shade dims every channel
@@ -2318,9 +2358,10 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
             cv::Vec3d within, beyond;
             // A side through a frame's corner shows nothing of itself: the
-            // strip up to it tells what lies there.
-            if (!frameCorner &&
-                (!medianColour(w, *na, *nb, inward, kBand, within) || std::abs(greyOf(within) - strip) > kSameStrip))
+            // strip up to it tells what lies there. Beyond a block of print's
+            // edge, the paper between the letters is what is compared.
+            if (!frameCorner && (!medianColour(w, *na, *nb, inward, kBand, within, printEdge ? kPaperRank : 0.5) ||
+                                 std::abs(greyOf(within) - strip) > kSameStrip))
                 continue;
             if (darkBand) {
                 // A band running out of view shows no outer edge: it must be

@@ -823,6 +823,31 @@ TEST(RectangleDetection, APageFoldedBelowAHeadingIsClosedByTheBordersNotByItsFol
     }
 }
 
+// An overexposed page over the frame's top left corner on a dark desk, its
+// paper clipped to white, with a column of grey text running out of the
+// frame at the top: a line along one of its rows, the letters covering
+// little of it, has the same white on either side, and that white runs on to
+// the frame's top border with the page's right side carrying on along it, so
+// the outline the capture takes is closed by the border there, as far as the
+// page is in view, not at the row of text.
+TEST(RectangleDetection, AnOverexposedPageRunningOutOfTheFrameIsNotEndedAtARowOfText) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(-300, -120), cv::Point2f(640, -40), cv::Point2f(620, 500), cv::Point2f(-320, 430)};
+    cv::Mat img = flatDesk(size, {page}, 255, 60);
+    cv::RNG rng(3);
+    for (int y = 4; y < 400; y += 18)
+        for (int x = 330, end = 330 + rng.uniform(150, 250); x < end;) {
+            const int letters = rng.uniform(2, 8);
+            for (int k = 0; k < letters && x < end; ++k, x += 7)
+                cv::rectangle(img, cv::Rect(x, y, 5, 7), cv::Scalar::all(150), cv::FILLED);
+            x += 7;
+        }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+    const auto largest = largestReported(img);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
+}
+
 // Photos of a page filling most of the frame and running out of it on two
 // or three sides, little of it but print in view: a white page on leather
 // over three borders, a heading across the paper above its block of text; a
@@ -836,6 +861,43 @@ TEST(RectangleDetection, APageFillingTheFrameIsClosedByTheBordersPastItsPrint) {
     expectDeskPhotoFound(scenes::Dark, 1239, 0.95, true);
     expectDeskPhotoFound(scenes::Dark, 1208, 0.9, true);
     expectDeskPhotoFound(scenes::Clutter, 35, 0.7, true);
+}
+
+// A page over the frame's top left corner, printed in two columns that
+// start a little below the frame's top: the line along their first row is
+// ragged with its letters, has print crowding the strip within it and blank
+// paper beyond, the paper between the letters. The outline the capture
+// takes runs on past it to the frame's border, as far as the page is in
+// view, on a plain and on a noisy desk.
+TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtItsFirstLineOfText) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(-300, -120), cv::Point2f(640, -40), cv::Point2f(620, 500), cv::Point2f(-320, 430)};
+    for (double noise : {0.0, 5.0}) {
+        SCOPED_TRACE(noise);
+        cv::Mat img = flatDesk(size, {page}, 225, 60);
+        cv::RNG rng(3);
+        // Words of letters, some taller than the rest, from x on to `end`.
+        auto words = [&](int x, int y, int end) {
+            while (x < end) {
+                const int letters = rng.uniform(2, 8);
+                for (int k = 0; k < letters && x < end; ++k, x += 7) {
+                    const int rise = rng.uniform(0, 4) == 0 ? 3 : 0;
+                    cv::rectangle(img, cv::Rect(x, y - rise, 5, 7 + rise), cv::Scalar::all(70), cv::FILLED);
+                }
+                x += 7;
+            }
+        };
+        for (int y = 50; y < 400; y += 18) {
+            const int half = rng.uniform(60, 110);
+            words(170 - half, y, 170 + half);
+            words(330, y, 330 + rng.uniform(150, 250));
+        }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+        if (noise > 0) img = withNoise(img, noise, 9);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
+    }
 }
 
 // Photos of forms running out of the frame, their tables' rules with the
