@@ -1561,6 +1561,67 @@ std::vector<Quad> contourQuads(const Work& w) {
     return quads;
 }
 
+// A white page on a pale desk (laminate, glass, light stone), lit or
+// exposed so that the desk is nearly as bright as the paper, shows its side
+// as a faint step, which the segment finder finds only in pieces, sometimes
+// one near a corner only. Per stretch of kFaintStretch working pixels along
+// the line l, from l.start, whether the line runs on there as such a step:
+// backed along three quarters by edges of one polarity, with pale colours on
+// either side that differ by little (print, a rule or a shadow's edge stands
+// out far more). Empty when it runs on so nowhere.
+constexpr double kFaintStretch = 8;
+constexpr std::size_t kLeastRun = 3;
+std::vector<char> faintStretches(const Work& w, const Line& l) {
+    constexpr double kBacked = 0.75, kOneWay = 0.25, kPale = 170, kFaint = 40, kOff = 3;
+    std::vector<char> faint;
+    if (l.border || l.brighter.size() < 2) return faint;
+    const double length = double(l.brighter.size() - 1);
+    const cv::Point2d normal(-l.dir.y, l.dir.x);
+    for (double u = l.start; u + kFaintStretch <= l.start + length; u += kFaintStretch) {
+        // One polarity only: a thin printed rule backs both, its dark line
+        // brighter towards the paper on either side.
+        const std::size_t i0 = std::size_t(u - l.start), i1 = i0 + std::size_t(kFaintStretch);
+        const double brighter = (l.brighter[i1] - l.brighter[i0]) / kFaintStretch, darker = (l.darker[i1] - l.darker[i0]) / kFaintStretch;
+        bool isFaint = std::max(brighter, darker) >= kBacked && std::min(brighter, darker) <= kOneWay;
+        cv::Vec3d side[2] = {{0, 0, 0}, {0, 0, 0}};
+        for (int s = 0; s < 2 && isFaint; ++s)
+            for (double f : {0.2, 0.5, 0.8}) {
+                const cv::Point2d q = l.point + l.dir * (u + f * kFaintStretch) + normal * (s ? -kOff : kOff);
+                if (!w.inside(q, 0)) {
+                    isFaint = false;
+                    break;
+                }
+                const cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(q.y + 0.5), int(q.x + 0.5));
+                side[s] += cv::Vec3d(c[0], c[1], c[2]) * (1.0 / 3);
+            }
+        isFaint = isFaint && greyOf(side[0]) >= kPale && greyOf(side[1]) >= kPale && cv::norm(side[0] - side[1]) < kFaint;
+        faint.push_back(char(isFaint ? (brighter > darker ? 1 : 2) : 0));
+    }
+    // It runs on with the polarity it has where its segments lie: a page's
+    // side brighter within than the desk does not run on along a faint edge
+    // of the other polarity (a pale object's beyond it, a shadow's).
+    double towards[2] = {0, 0};
+    for (const auto& [c0, c1] : l.covered) {
+        const auto index = [&](double t) { return std::size_t(std::clamp(t - l.start, 0.0, length)); };
+        towards[0] += l.brighter[index(c1)] - l.brighter[index(c0)];
+        towards[1] += l.darker[index(c1)] - l.darker[index(c0)];
+    }
+    const char way = towards[0] >= towards[1] ? 1 : 2;
+    for (auto& f : faint) f = char(f == way);
+    // And runs on so for a while: the ragged edge of a column of text backs
+    // a stretch here and there.
+    std::vector<char> runs(faint.size(), 0);
+    bool any = false;
+    for (std::size_t k = 0; k < faint.size();) {
+        std::size_t end = k;
+        while (end < faint.size() && faint[end]) ++end;
+        if (end - k >= kLeastRun) std::fill(runs.begin() + long(k), runs.begin() + long(end), 1), any = true;
+        k = std::max(end, k + 1);
+    }
+    if (!any) runs.clear();
+    return runs;
+}
+
 // Candidate quads from pairs of roughly opposite lines, best first.
 std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     std::vector<Scored> out, closedByBorder;
@@ -1579,25 +1640,42 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     const double margin = 0.25 * longSide, reach = (w.budget.contours ? 0.3 : 0.15) * longSide;
     const double minSide = 0.12 * std::min(w.size.width, w.size.height);
     const double parallel = std::sin(40 * kPi / 180), crossing = std::sin(45 * kPi / 180);
+    // On stills, where each line runs on as a faint step (see faintStretches).
+    std::vector<std::vector<char>> faint(lines.size());
+    if (w.budget.polarityRuns)
+        for (std::size_t i = 0; i < lines.size(); ++i) faint[i] = faintStretches(w, lines[i]);
     auto within = [&](cv::Point2d p) {
         return p.x > -margin && p.y > -margin && p.x < w.size.width + margin && p.y < w.size.height + margin;
     };
     // How far past the stretches a line covers a point along it lies.
     // Where that stretch of the line is clipped to white on stills, only the
-    // part that shows counts: a side fades into glare as into the frame.
+    // part that shows counts: a side fades into glare as into the frame. Nor,
+    // on stills, does the part where the line runs on from its segments' end
+    // as a faint step on a pale desk (see faintStretches), through breaks of
+    // a stretch at most: that is the side, which the segment finder lost.
     auto gap = [&](const Line& l, cv::Point2d p) {
         double t = l.position(p), best = 1e18, from = t;  // from: the nearest stretch's end
         for (const auto& [a, b] : l.covered) {
             const double g = t < a ? a - t : t > b ? t - b : 0.0;
             if (g < best) best = g, from = t < a ? a : t > b ? b : t;
         }
-        if (best <= reach || w.clipped.empty() || best > 2 * longSide) return best;
+        if (best <= reach || !w.budget.polarityRuns || best > 2 * longSide) return best;
         // Walked from that end towards p.
         const cv::Point2d normal(-l.dir.y, l.dir.x);
+        const std::vector<char>& pale = faint[std::size_t(&l - lines.data())];
+        if (pale.empty() && w.clipped.empty()) return best;
         const double step = t > from ? 1.0 : -1.0;
-        double shown = 0;
-        for (double u = from; (u - t) * step < 0; u += step)
-            if (!w.unseen(l.point + l.dir * u, normal)) shown += 1;
+        double shown = 0, broken = 0;
+        for (double u = from; (u - t) * step < 0; u += step) {
+            const double k = std::floor((u - l.start) / kFaintStretch);
+            const bool isFaint = k >= 0 && k < double(pale.size()) && pale[std::size_t(k)];
+            if (isFaint && broken <= kFaintStretch) {
+                broken = 0;
+                continue;
+            }
+            if (w.unseen(l.point + l.dir * u, normal)) continue;
+            shown += 1, broken += 1;
+        }
         return shown;
     };
     // Plausible corners: two crossing lines that meet inside the margin,

@@ -415,6 +415,28 @@ TEST(RectangleDetection, APicturePrintedToAPalePagesEndIsNotTakenForTheSheet) {
         << "picture " << scenes::jaccard(picture, toPixels(found.front(), size));
 }
 
+// A white page on a pale desk lit from above its top left corner: towards
+// that corner the desk is nearly as bright as the paper, so the page's top
+// and left sides fade to a faint step there, which the segment finder finds
+// only near their far ends. Their lines still run on as that faint step, up
+// to where they meet, and the page is found whole.
+TEST(RectangleDetection, APagesSidesFadingTowardsACornerOnAPaleDeskStillMeetThere) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(110, 70), cv::Point2f(700, 60), cv::Point2f(710, 540), cv::Point2f(100, 550)};
+    // The desk is 2 grey levels darker than the paper at the page's top left
+    // corner, and darker by 0.011 more for each pixel right or down from it.
+    cv::Mat img(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            img.at<cv::Vec3b>(y, x) = cv::Vec3b::all(cv::saturate_cast<uchar>(252 - 0.011 * (std::max(0, x - 110) + std::max(0, y - 70))));
+    fillQuad(img, page, cv::Scalar::all(254));
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    const cv::Mat photo = withNoise(img, 3, 3);
+    auto found = pf::detectRectangles(photo, anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+}
+
 namespace {
 
 // A page on a desk whose sides change polarity along their length: the
