@@ -1446,3 +1446,41 @@ TEST(RectangleDetection, APagesCurledEndLitApartIsPartOfThePage) {
         EXPECT_GT(scenes::jaccard(page, *largest), 0.97);
     }
 }
+
+// A tinted page with print lies on a book's cream leaf on a grey desk: the
+// leaf runs out of the frame beyond the page's top, shows as a strip with
+// print of its own beyond the page's left side and runs on past its right,
+// its bottom edge along the page's. The outline closed at the leaf's left
+// edge along the page's other lines holds the page and the strip; but past
+// the page's top-left corner its top runs on across the leaf with no edge
+// along it, and the leaf is other paper than the page, so the page is what
+// the capture takes.
+TEST(RectangleDetection, APageOnABooksLeafIsNotClosedAtTheLeafsEdge) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(230, 110), cv::Point2f(650, 122), cv::Point2f(642, 480), cv::Point2f(222, 470)};
+    const struct {
+        const char* what;
+        cv::Scalar paper;
+        float strip;  // how far the leaf shows beyond the page's left side
+    } cases[] = {{"blue page", cv::Scalar(225, 175, 120), 110}, {"yellow page, a wider strip", cv::Scalar(140, 235, 245), 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(128, 132, 136));
+        const cv::Point2f along = (page[3] - page[2]) * (1 / float(cv::norm(page[3] - page[2])));
+        const cv::Point2f up = (page[0] - page[3]) * (1 / float(cv::norm(page[0] - page[3])));
+        const scenes::Corners leaf{page[0] + along * c.strip + up * 200, page[1] - along * 80 + up * 200, page[2] - along * 80,
+                                   page[3] + along * c.strip};
+        fillQuad(img, leaf, cv::Scalar(205, 226, 238));
+        for (float t = 15; t + 10 < c.strip; t += 12) {
+            const cv::Point2f from = page[3] + along * t + up * 20, to = page[0] + along * t + up * 60;
+            cv::line(img, from, to, cv::Scalar(90, 95, 100), 2);
+        }
+        fillQuad(img, page, c.paper);
+        for (int y = 150; y < 440; y += 20)
+            for (int x = 270; x + 40 < 600; x += 56) cv::rectangle(img, cv::Rect(x, y, 40, 7), cv::Scalar(60, 55, 50), cv::FILLED);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const auto largest = largestReported(withNoise(img, 3, 19));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
+    }
+}
