@@ -39,6 +39,11 @@ constexpr double kConfidencePerScore = 1.25, kStillConfidencePerScore = 1.6;
 // corners off square on the photo by more than the request allows): one
 // scoring from 0.57 reaches a request's 0.8.
 constexpr double kTiltedConfidencePerScore = 1.4;
+// A slip narrower than the request allows lies on what is round it when it
+// is brighter than what lies just outside it on every side by this much
+// (paper on a book's cream leaf, a sheet or a board), and an outline round
+// this share of it is what it lies on.
+constexpr double kSlipStep = 10, kSlipHeld = 0.95;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -3386,6 +3391,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // The best outline when it is refused only for being narrower than the
     // request allows (source pixels), else none.
     std::optional<Quad> narrowBest;
+    // Whether that narrow outline is a slip lying on what is round it:
+    // brighter than what lies just outside it on every side in view (see
+    // steppedAllRound), as a receipt on a book, a sheet or a board is.
+    bool narrowOnSomething = false;
     // A tilted outline is not reported round a better outline it holds that
     // lies on another plane (see onAnotherPlane), whichever of the two comes
     // first.
@@ -3424,7 +3433,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (bestScore <= 0 && w.budget.widen && cornerDeviation(q) <= options.quadratureTolerance) {
                 RectangleDetectionOptions anyProportions = options;
                 anyProportions.minimumAspectRatio = 0;
-                if (passes(q, bgrFull.size(), anyProportions)) bestScore = c.score, narrowBest = q;
+                if (passes(q, bgrFull.size(), anyProportions)) {
+                    bestScore = c.score, narrowBest = q;
+                    narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
+                }
             }
             continue;
         }
@@ -3433,6 +3445,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // part of a receipt, a caller would not fall back to a request of any
         // proportions, which finds the whole one.
         if (narrowBest && cutAcross(*narrowBest, q)) continue;
+        // Nor is what such a slip lies on, an outline round nearly all of
+        // it: the mixed detection takes the largest outline it is given.
+        if (narrowBest && narrowOnSomething && sharedArea(q, *narrowBest) >= kSlipHeld * area(*narrowBest)) continue;
         const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
         const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);
         if (confidence < confidenceNeeded) continue;

@@ -1484,3 +1484,24 @@ TEST(RectangleDetection, APageOnABooksLeafIsNotClosedAtTheLeafsEdge) {
         EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
     }
 }
+
+// A receipt lying across an open book on a wooden desk, one end of it
+// beyond the book's edge: the slip is brighter than what lies round it on
+// every side, though by little against the book's pale leaf. The capture's
+// request refuses the narrow slip, and the book round it is what it lies on,
+// not a page: nothing holding the slip is reported, so that a caller falling
+// back to a request of any proportions gets the receipt rather than taking
+// the book.
+TEST(RectangleDetection, WhatANarrowReceiptLiesOnIsNotReportedForIt) {
+    const desk::Photo photo = desk::makePhoto(scenes::Wood, 1250);
+    SCOPED_TRACE(photo.recipe);
+    const scenes::Corners& receipt = photo.scene.corners;
+    for (const auto& c : mixReported(photo.scene.image)) {
+        std::vector<cv::Point2f> common;
+        const std::vector<cv::Point2f> slip(receipt.begin(), receipt.end()), outline(c.begin(), c.end());
+        EXPECT_LT(cv::intersectConvexConvex(slip, outline, common, true), 0.9 * cv::contourArea(slip));
+    }
+    const auto found = pf::detectRectangles(photo.scene.image, anyProportions());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), photo.scene.image.size())), 0.9);
+}
