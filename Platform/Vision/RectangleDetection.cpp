@@ -39,6 +39,11 @@ constexpr double kConfidencePerScore = 1.25, kStillConfidencePerScore = 1.6;
 // corners off square on the photo by more than the request allows): one
 // scoring from 0.57 reaches a request's 0.8.
 constexpr double kTiltedConfidencePerScore = 1.4;
+// A slip narrower than the request allows lies on what is round it when it
+// is brighter than what lies just outside it on every side by this much
+// (paper on a book's cream leaf, a sheet or a board), and an outline round
+// this share of it is what it lies on.
+constexpr double kSlipStep = 10, kSlipHeld = 0.95;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -2908,6 +2913,73 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
     return (reaches == 2 && onLines == 0) || joined;
 }
 
+// Whether outer joins the sheet inner to the edge of the paper it lies on
+// (a book's leaf, a larger sheet) beyond one or two of inner's sides: inner
+// comes within a few pixels of outer on its other sides, a line of outer's
+// that one of those lies on stops at inner's corner, carrying no edge on
+// across the paper below (see lineEndsAtCorners), and along each side where
+// inner does not reach outer the paper beyond is another paper: a clear
+// change of colour that is in part one of tint (a cream or ivory leaf against
+// white paper, or a tinted page on either; the same paper curled or folded
+// to the light dims every channel alike), beyond it paper nearly as bright as
+// within (not the desk, a shadow or a printed band) and within paper (not a
+// dark picture). A picture or a box printed up to a page's end on some sides
+// leaves the page's edge running on along those lines past its corners.
+bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kOnLine = 1.5, kReaches = 6, kStrip = 6;
+    constexpr double kOtherPaper = 15, kOtherStock = 0.02, kNearlyAsBright = 0.85, kPaperLike = 0.75;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
+    int reaches = 0, ends = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
+        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
+            ++reaches;
+            for (int k = 0; k < 4; ++k) {
+                const cv::Point2d p = outer[k], q = outer[(k + 1) % 4], d = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
+                if (std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine)
+                    ends += lineEndsAtCorners(w, p, q, a, b, outerCentre);
+            }
+            continue;
+        }
+        const cv::Point2d normal = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond;
+        if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
+        if (cv::norm(within - beyond) < kOtherPaper || tintStep(within, beyond) < kOtherStock ||
+            greyOf(beyond) < kNearlyAsBright * greyOf(within) || greyOf(within) < kPaperLike * greyOf(beyond))
+            return false;
+    }
+    return (reaches == 2 || reaches == 3) && ends > 0;
+}
+
+bool liesAskew(const Work& w, const Quad& outer, const Quad& inner);
+
+// Of the first 40 outlines found, the largest that holds `inner` and is
+// larger, lies within found[pick], scores from `least`, has every side backed
+// along `weakest` and is joined by found[pick] to the paper it lies on (see
+// joinsSheetToPaperBelow); 0 when that is `inner` itself, found[0], and
+// `pick` when there is none or when inner lies askew on found[pick] (see
+// liesAskew: the rules hand inner back then). Each step so taken leads to a
+// larger outline.
+std::size_t sheetJoinedToPaperBelow(const Work& w, const std::vector<Scored>& found, std::size_t pick, const Quad& inner,
+                                    double least, double weakest) {
+    const Quad& outer = found[pick].quad;
+    std::size_t best = pick;
+    if (liesAskew(w, outer, inner)) return pick;
+    double bestArea = 0;
+    for (std::size_t j = 0; j < std::min<std::size_t>(found.size(), 40); ++j) {
+        const Quad& q = found[j].quad;
+        if (j == pick || area(q) <= bestArea || area(q) >= area(outer)) continue;
+        if (j > 0 && (found[j].score < least || area(q) <= area(inner) || sharedArea(q, inner) < 0.95 * area(inner))) continue;
+        if (sharedArea(outer, q) < 0.95 * area(q)) continue;
+        double parts[6];
+        scoreQuad(w, q, parts);
+        if (parts[1] < weakest || !joinsSheetToPaperBelow(w, outer, q)) continue;
+        best = j, bestArea = area(q);
+    }
+    return best;
+}
+
 // How far each side of inner turns from the nearest of outer's directions,
 // in degrees within (-45, 45], seen square on: outer's corners taken to a
 // rectangle of its sides' mean lengths. Nothing for a degenerate outer.
@@ -3299,6 +3371,17 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const Quad& inner = found[i].quad;
             if (found[i].score < least || (pick && area(inner) <= area(found[pick].quad))) continue;
             if (sharedArea(outer, inner) < 0.95 * area(inner)) continue;
+            // A sheet that the best outline joins to the paper it lies on
+            // (see joinsSheetToPaperBelow) takes its place, even as a near
+            // copy of it: a page on a book closed at the book's edge.
+            if (joinsSheetToPaperBelow(w, outer, inner)) {
+                double parts[6];
+                scoreQuad(w, inner, parts);
+                if (parts[1] >= weakestSide) {
+                    pick = i;
+                    continue;
+                }
+            }
             bool duller = false, mixed = false;
             if (!liesOnOwnSheet(w, outer, inner, &duller, &mixed)) continue;
             if (!duller && !mixed && overlap(outer, inner, true) > 0.85) continue;
@@ -3382,10 +3465,16 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
             if (parts[1] >= weakestSide && endsAtCorners &&
                 (frame || !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
-                                               sheetBelow(w, outer.quad, inner.quad)))) &&
+                                               sheetBelow(w, outer.quad, inner.quad) ||
+                                               joinsSheetToPaperBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
                 pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame;
         }
+        // An outer outline that joins a sheet within it to the paper the
+        // sheet lies on (a page on a book, closed at the book's edge) gives
+        // way to that sheet, or to the inner outline when it is the sheet.
+        if (w.budget.widen && pick && !pickedBand)
+            pick = sheetJoinedToPaperBelow(w, found, pick, inner.quad, 0.8 * inner.score, weakestSide);
         if (pick) {
             if (!pickedBand) bandBase = 0;
             else if (bandBase <= 0) bandBase = area(inner.quad);
@@ -3537,6 +3626,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // The best outline when it is refused only for being narrower than the
     // request allows (source pixels), else none.
     std::optional<Quad> narrowBest;
+    // Whether that narrow outline is a slip lying on what is round it:
+    // brighter than what lies just outside it on every side in view (see
+    // steppedAllRound), as a receipt on a book, a sheet or a board is.
+    bool narrowOnSomething = false;
     // A tilted outline is not reported round a better outline it holds that
     // lies on another plane (see onAnotherPlane), whichever of the two comes
     // first.
@@ -3575,7 +3668,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (bestScore <= 0 && w.budget.widen && cornerDeviation(q) <= options.quadratureTolerance) {
                 RectangleDetectionOptions anyProportions = options;
                 anyProportions.minimumAspectRatio = 0;
-                if (passes(q, bgrFull.size(), anyProportions)) bestScore = c.score, narrowBest = q;
+                if (passes(q, bgrFull.size(), anyProportions)) {
+                    bestScore = c.score, narrowBest = q;
+                    narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
+                }
             }
             continue;
         }
@@ -3584,6 +3680,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // part of a receipt, a caller would not fall back to a request of any
         // proportions, which finds the whole one.
         if (narrowBest && cutAcross(*narrowBest, q)) continue;
+        // Nor is what such a slip lies on, an outline round nearly all of
+        // it: the mixed detection takes the largest outline it is given.
+        if (narrowBest && narrowOnSomething && sharedArea(q, *narrowBest) >= kSlipHeld * area(*narrowBest)) continue;
         const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
         const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);
         if (confidence < confidenceNeeded) continue;

@@ -1613,3 +1613,62 @@ TEST(RectangleDetection, APagesSideCrossedByStripesAtASlantIsStillFound) {
         EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
     }
 }
+
+// A tinted page with print lies on a book's cream leaf on a grey desk: the
+// leaf runs out of the frame beyond the page's top, shows as a strip with
+// print of its own beyond the page's left side and runs on past its right,
+// its bottom edge along the page's. The outline closed at the leaf's left
+// edge along the page's other lines holds the page and the strip; but past
+// the page's top-left corner its top runs on across the leaf with no edge
+// along it, and the leaf is other paper than the page, so the page is what
+// the capture takes.
+TEST(RectangleDetection, APageOnABooksLeafIsNotClosedAtTheLeafsEdge) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(230, 110), cv::Point2f(650, 122), cv::Point2f(642, 480), cv::Point2f(222, 470)};
+    const struct {
+        const char* what;
+        cv::Scalar paper;
+        float strip;  // how far the leaf shows beyond the page's left side
+    } cases[] = {{"blue page", cv::Scalar(225, 175, 120), 110}, {"yellow page, a wider strip", cv::Scalar(140, 235, 245), 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(128, 132, 136));
+        const cv::Point2f along = (page[3] - page[2]) * (1 / float(cv::norm(page[3] - page[2])));
+        const cv::Point2f up = (page[0] - page[3]) * (1 / float(cv::norm(page[0] - page[3])));
+        const scenes::Corners leaf{page[0] + along * c.strip + up * 200, page[1] - along * 80 + up * 200, page[2] - along * 80,
+                                   page[3] + along * c.strip};
+        fillQuad(img, leaf, cv::Scalar(205, 226, 238));
+        for (float t = 15; t + 10 < c.strip; t += 12) {
+            const cv::Point2f from = page[3] + along * t + up * 20, to = page[0] + along * t + up * 60;
+            cv::line(img, from, to, cv::Scalar(90, 95, 100), 2);
+        }
+        fillQuad(img, page, c.paper);
+        for (int y = 150; y < 440; y += 20)
+            for (int x = 270; x + 40 < 600; x += 56) cv::rectangle(img, cv::Rect(x, y, 40, 7), cv::Scalar(60, 55, 50), cv::FILLED);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const auto largest = largestReported(withNoise(img, 3, 19));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
+    }
+}
+
+// A receipt lying across an open book on a wooden desk, one end of it
+// beyond the book's edge: the slip is brighter than what lies round it on
+// every side, though by little against the book's pale leaf. The capture's
+// request refuses the narrow slip, and the book round it is what it lies on,
+// not a page: nothing holding the slip is reported, so that a caller falling
+// back to a request of any proportions gets the receipt rather than taking
+// the book.
+TEST(RectangleDetection, WhatANarrowReceiptLiesOnIsNotReportedForIt) {
+    const desk::Photo photo = desk::makePhoto(scenes::Wood, 1250);
+    SCOPED_TRACE(photo.recipe);
+    const scenes::Corners& receipt = photo.scene.corners;
+    for (const auto& c : mixReported(photo.scene.image)) {
+        std::vector<cv::Point2f> common;
+        const std::vector<cv::Point2f> slip(receipt.begin(), receipt.end()), outline(c.begin(), c.end());
+        EXPECT_LT(cv::intersectConvexConvex(slip, outline, common, true), 0.9 * cv::contourArea(slip));
+    }
+    const auto found = pf::detectRectangles(photo.scene.image, anyProportions());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), photo.scene.image.size())), 0.9);
+}
