@@ -385,6 +385,39 @@ void measureLine(const Work& w, Line& l) {
     for (int k = 0; k < n; ++k) l.runs[k + 1] = l.runs[k] + counted[k];
 }
 
+// Segments lie along one line when they turn from it by at most
+// kSameLineTurn (the sine of 2.5 degrees) and both their ends lie within
+// kSameLineOff pixels of it.
+const double kSameLineTurn = std::sin(2.5 * kPi / 180);
+constexpr double kSameLineOff = 2.0;
+
+// The segments at least minLength long gathered into lines, longest first:
+// each joins the first line it lies along or starts one of its own.
+std::vector<Line> linesOf(const std::vector<cv::Vec4f>& segments, double minLength) {
+    std::vector<std::pair<double, cv::Vec4f>> bySize;
+    for (const auto& s : segments) {
+        const double len = std::hypot(s[2] - s[0], s[3] - s[1]);
+        if (len >= minLength) bySize.push_back({len, s});
+    }
+    std::sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Line> lines;
+    for (const auto& [len, s] : bySize) {
+        const cv::Point2d a(s[0], s[1]), b(s[2], s[3]);
+        const cv::Point2d d = (b - a) * (1 / len);
+        Line* home = nullptr;
+        for (auto& l : lines)
+            if (std::abs(l.dir.cross(d)) <= kSameLineTurn && l.distance(a) <= kSameLineOff && l.distance(b) <= kSameLineOff) {
+                home = &l;
+                break;
+            }
+        if (!home) home = &lines.emplace_back();
+        home->add(a, b, len);
+        home->ends.push_back({a, b});
+    }
+    for (auto& l : lines) l.finish();
+    return lines;
+}
+
 // The line search grows each segment over pixels whose gradient turns by up
 // to 22.5 degrees from the segment's. Where a cloth's stripes or checks cross
 // a page's side at a slant within that, each stripe's edge takes in the
@@ -409,35 +442,11 @@ std::vector<Line> sidesAmongStripes(const Work& w, const std::vector<Line>& line
     auto narrow = cv::createLineSegmentDetector(cv::LSD_REFINE_NONE, 0.8, 0.6, 2.0, kNarrowTurn);
     std::vector<cv::Vec4f> segments;
     narrow->detect(w.grey, segments);
-    std::vector<std::pair<double, cv::Vec4f>> bySize;
-    for (const auto& s : segments) {
-        const double len = std::hypot(s[2] - s[0], s[3] - s[1]);
-        if (len >= minLength) bySize.push_back({len, s});
-    }
-    std::sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const double maxAngle = std::sin(2.5 * kPi / 180), maxDistance = 2.0;
-    std::vector<Line> found;
-    for (const auto& [len, s] : bySize) {
-        const cv::Point2d a(s[0], s[1]), b(s[2], s[3]);
-        const cv::Point2d d = (b - a) * (1 / len);
-        Line* home = nullptr;
-        for (auto& l : found)
-            if (std::abs(l.dir.cross(d)) <= maxAngle && l.distance(a) <= maxDistance && l.distance(b) <= maxDistance) {
-                home = &l;
-                break;
-            }
-        if (!home) {
-            found.emplace_back();
-            home = &found.back();
-        }
-        home->add(a, b, len);
-        home->ends.push_back({a, b});
-    }
+    std::vector<Line> found = linesOf(segments, minLength);
     const double longSide = std::max(w.size.width, w.size.height);
     const double slantLow = std::sin(5 * kPi / 180), slantHigh = std::sin(25 * kPi / 180);
     std::vector<Line> out;
     for (Line& n : found) {
-        n.finish();
         const double from = n.covered.front().first, to = n.covered.back().second;
         if (to - from < kNarrowSpan * longSide) continue;
         const cv::Point2d a = n.point + n.dir * from, b = n.point + n.dir * to;
@@ -446,7 +455,7 @@ std::vector<Line> sidesAmongStripes(const Work& w, const std::vector<Line>& line
         for (const Line& l : lines) {
             if (l.covered.empty()) continue;
             const double slant = std::abs(l.dir.cross(n.dir));
-            if (slant < maxAngle && l.distance(a) <= maxDistance && l.distance(b) <= maxDistance) known = true;
+            if (slant < kSameLineTurn && l.distance(a) <= kSameLineOff && l.distance(b) <= kSameLineOff) known = true;
             if (slant < slantLow || slant > slantHigh) continue;
             const auto x = intersect(l, n);
             if (!x || n.position(*x) < from || n.position(*x) > to) continue;
@@ -499,35 +508,7 @@ std::vector<Line> findLines(const Work& w) {
         }
     }
     const double minLength = 0.025 * std::max(w.size.width, w.size.height);
-    std::vector<std::pair<double, cv::Vec4f>> bySize;
-    for (const auto& s : segments) {
-        double len = std::hypot(s[2] - s[0], s[3] - s[1]);
-        if (len >= minLength) bySize.push_back({len, s});
-    }
-    std::sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<Line> lines;
-    const double maxAngle = std::sin(2.5 * kPi / 180), maxDistance = 2.0;
-    for (const auto& [len, s] : bySize) {
-        cv::Point2d a(s[0], s[1]), b(s[2], s[3]);
-        cv::Point2d d = (b - a) * (1 / len);
-        Line* home = nullptr;
-        for (auto& l : lines) {
-            if (std::abs(l.dir.cross(d)) > maxAngle) continue;
-            if (l.distance(a) > maxDistance || l.distance(b) > maxDistance) continue;
-            home = &l;
-            break;
-        }
-        if (home) {
-            home->add(a, b, len);
-            home->ends.push_back({a, b});
-        } else {
-            Line l;
-            l.add(a, b, len);
-            l.ends.push_back({a, b});
-            lines.push_back(l);
-        }
-    }
-    for (auto& l : lines) l.finish();
+    std::vector<Line> lines = linesOf(segments, minLength);
     // A side of bent or wavy paper, or one broken by a fingertip, is found as
     // two lines at a slight angle that meet end to end: each alone reaches
     // only part way to the page's corners. On stills, lines that follow on
