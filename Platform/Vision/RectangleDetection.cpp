@@ -3554,8 +3554,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             for (std::size_t steps = 0; drop[k] && steps < found.size(); ++steps) k = sheetIn[k];
             place(k);
         }
+        // A sheet handed the best outline's place is now the best outline,
+        // and goes out over a band printed to its end as that one did: the
+        // paper below a page's dark header (a page on a clipboard, the clip
+        // over its top) is the sheet brighter than all round it, and the
+        // page ends at the header's far edge.
+        const bool handedOn = !found.empty() && drop[0];
         found = std::move(keptOnes);
         asFound = std::move(keptAsFound);
+        if (handedOn && !found.empty()) found.front().quad = widenToPaper(w, asFound.front(), lines, true);
     }
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;

@@ -144,6 +144,34 @@ TEST(RectangleDetection, APageOnABoardIsFoundRatherThanTheBoard) {
     EXPECT_LT(best, 0.9) << "the board is reported too";
 }
 
+// A page on a clipboard with a dark header printed to its top, which the
+// clip covers in part: the paper below the header is the sheet brighter than
+// all round it and takes the board's place, but the page ends at the
+// header's far edge, and the whole page is what is found.
+TEST(RectangleDetection, APageWithAHeaderUnderTheClipIsFoundWhole) {
+    const cv::Size size(800, 600);
+    const scenes::Corners board{cv::Point2f(110, 30), cv::Point2f(700, 42), cv::Point2f(690, 580), cv::Point2f(100, 568)};
+    const scenes::Corners page{cv::Point2f(170, 100), cv::Point2f(640, 108), cv::Point2f(632, 530), cv::Point2f(162, 522)};
+    cv::Mat img(size, CV_8UC3, cv::Scalar(40, 55, 75));
+    fillQuad(img, board, cv::Scalar(70, 130, 140));
+    fillQuad(img, page, cv::Scalar(228, 232, 234));
+    auto at = [&](float u, float v) {
+        return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
+    };
+    fillQuad(img, {at(0, 0), at(1, 0), at(1, 0.12f), at(0, 0.12f)}, cv::Scalar(40, 70, 30));
+    for (float v = 0.2f; v < 0.9f; v += 0.05f)
+        for (float u = 0.08f; u < 0.8f; u += 0.12f) {
+            const cv::Point2f p = at(u, v);
+            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, 8), cv::Scalar::all(60), cv::FILLED);
+        }
+    // The clip: over the middle of the page's top and the board above it.
+    fillQuad(img, {at(0.35f, -0.12f), at(0.65f, -0.12f), at(0.65f, 0.07f), at(0.35f, 0.07f)}, cv::Scalar::all(200));
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    auto found = pf::detectRectangles(withNoise(img, 3, 23), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+}
+
 // Corners are precise to about a pixel, labelled in the image's own
 // orientation (top left nearest the upper left), origin bottom left.
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
