@@ -2102,10 +2102,11 @@ const Line* sideBeyondCrease(const std::vector<Line>& lines, cv::Point2d corner,
 // of the desk beyond a page's end is not), and past wider's corner the page
 // has ended. A neighbouring side on the frame's border shows nothing and is
 // left out, and so is a stretch out of view, unless `both` asks for the ends
-// of the band to show wherever q's corner is in view.
+// of the band to show wherever q's corner is in view (an end leaving the
+// frame past it shows its start, when long enough to tell).
 bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider, const cv::Vec3d& band, bool both) {
     constexpr double kBacked = 0.6, kSeen = 0.5, kPast = 0.5, kOnBorder = 2, kClear = 4, kBand = 4, kSetOff = 25,
-                     kSameBand = 30, kDeep = 12, kFlat = 0.5;
+                     kSameBand = 30, kDeep = 12, kFlat = 0.5, kShownEnd = 8;
     const int corners[2] = {i, (i + 1) % 4};
     const int far[2] = {(i + 3) % 4, (i + 2) % 4};
     const cv::Point2d centre = centreOf(q);
@@ -2121,8 +2122,14 @@ bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider,
         // turns the gradient.
         const cv::Point2d from = corner + d * std::min(kClear, 0.25 * len);
         const SideEvidence run = sideEvidence(w, from, end, inward, false);
-        if (run.visible < kSeen) {
-            if (both && w.inside(corner, 0)) return false;
+        // A band's end that leaves the frame just past the page's corner
+        // shows only its start: that start is judged when it is long enough
+        // to tell, and left out otherwise, the other end telling. An end
+        // that stops short of the frame in view yet shows little is hidden
+        // or missing.
+        const bool leavesFrame = !w.inside(end, 0);
+        if (run.visible < kSeen && !(leavesFrame && run.visible * cv::norm(end - from) >= kShownEnd)) {
+            if (both && w.inside(corner, 0) && !leavesFrame) return false;
             continue;
         }
         if (run.support < kBacked) return false;

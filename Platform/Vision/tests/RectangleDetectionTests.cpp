@@ -1326,6 +1326,26 @@ TEST(RectangleDetection, ABandPrintedToThePagesEndIsPartOfThePageThoughCutByTheF
     }
 }
 
+// A page at a slant whose top end runs out of the frame's top past its
+// band: the band's end along one side leaves the frame just past the page's
+// corner there, in view, and shows only its start, long enough to judge or
+// too short to, while its other end shows whole. The side still goes out
+// over the band to its outer edge beyond the frame.
+TEST(RectangleDetection, ABandWhoseEndLeavesTheFramePastThePagesCornerIsPartOfThePage) {
+    const cv::Size size(800, 600);
+    const struct { const char* what; scenes::Corners page; } cases[] = {
+        {"a third of the band's end in view",
+         {cv::Point2f(-30, 40), cv::Point2f(600, 30), cv::Point2f(700, 560), cv::Point2f(200, 560)}},
+        {"a few pixels of the band's end in view",
+         {cv::Point2f(-15, 40), cv::Point2f(600, 10), cv::Point2f(640, 540), cv::Point2f(110, 560)}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto found = pf::detectRectangles(pageWithBandCutByTheFrame(c.page, true, size), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(jaccardInView(c.page, toPixels(found.front(), size), size), 0.96);
+    }
+}
+
 // A card's header band lit unevenly along it (a window's light, a hand's
 // shadow) shows a brighter green at its ends than along its outer edge: the
 // band, on a green cutting mat, is still the card's.
