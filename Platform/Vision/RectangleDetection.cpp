@@ -2820,6 +2820,25 @@ bool lineEndsAtCorners(const Work& w, cv::Point2d p, cv::Point2d q, cv::Point2d 
     return measured > 0;
 }
 
+// Whether a→b parts a page from a sheet of other stock lying under it: the
+// paper within and the paper beyond differ in tint (a cream or ivory sheet
+// under white paper; the same paper in a shadow or over a fold dims every
+// channel alike, see tintStep), and no strip within three working pixels of
+// the line, either side of it, is darker in any channel than both papers by
+// more than a few levels: a printed rule, however faint or tinted (a pad's
+// margin line), dips below the paper on both sides of it, and a side found a
+// pixel or two off it still has the rule in reach.
+bool stepToOtherStock(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+    constexpr double kStrip = 6, kReach = 3, kDip = 11, kOtherStock = 0.02;
+    cv::Vec3d within, beyond, c;
+    if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
+    double dip = 0;
+    for (double offset = -kReach; offset <= kReach; offset += 0.5)
+        if (medianColour(w, a, b, normal, offset, c))
+            for (int k = 0; k < 3; ++k) dip = std::max(dip, std::min(within[k], beyond[k]) - c[k]);
+    return dip < kDip && tintStep(within, beyond) >= kOtherStock;
+}
+
 // Whether inner, held by outer, is a sheet of its own lying on the paper
 // outer closes rather than a part of one page cut off by a line of print: a
 // page on a sheet or stack shifted one way across and one way along sticks
@@ -2844,14 +2863,19 @@ bool lineEndsAtCorners(const Work& w, cv::Point2d p, cv::Point2d q, cv::Point2d 
 // that come near it, so long as each such line ends at inner's corners (see
 // lineEndsAtCorners), and the paper within inner's other sides is no duller
 // than the paper beyond them, for an outline cut off a page by a rule shares
-// the page's lines as they run on past it. *mixed tells whether inner lies so.
+// the page's lines as they run on past it. One such line may run on (a sheet
+// below squared with the page along one side carries the page's side on)
+// when inner reaches outer on three sides and across the fourth the paper
+// turns to another stock with no printed line between (see
+// stepToOtherStock). *mixed tells whether inner lies so.
 bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr, bool* mixed = nullptr) {
     constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6, kJoinedDuller = 5;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
     const cv::Point2d outerCentre = centreOf(outer);
     int reaches = 0, onLines = 0, dullerSides = 0;
-    bool endsAtCorners = true;
+    int runsOn = 0;  // lines shared with outer that run on past inner's corners
+    bool otherStock = true;
     double dullestStep = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
@@ -2864,8 +2888,8 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
         onLines += onLine;
         if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
             ++reaches;
-            if (onLine && endsAtCorners)
-                endsAtCorners = lineEndsAtCorners(w, outer[std::size_t(sharedLine)], outer[std::size_t(sharedLine + 1) % 4], a, b, outerCentre);
+            if (onLine && runsOn < 2)
+                runsOn += !lineEndsAtCorners(w, outer[std::size_t(sharedLine)], outer[std::size_t(sharedLine + 1) % 4], a, b, outerCentre);
             continue;
         }
         if (onLine) return false;
@@ -2893,10 +2917,13 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
         for (double offset : {-1.0, 0.0, 1.0})
             if (medianColour(w, a, b, normal, offset, c)) line = std::min(line, greyOf(c));
         if (std::min(inside, outside) - line > kRule) return false;
+        otherStock = otherStock && stepToOtherStock(w, a, b, normal);
     }
     if (duller) *duller = dullerSides > 0;
     if (dullerSides > 0) return reaches == 2 || reaches == 3;
-    const bool joined = onLines > 0 && endsAtCorners && dullestStep < kJoinedDuller && (reaches == 2 || reaches == 3);
+    const bool endsAtCorners = runsOn == 0;
+    const bool joined = onLines > 0 && (endsAtCorners || (runsOn == 1 && otherStock && reaches == 3)) &&
+                        dullestStep < kJoinedDuller && (reaches == 2 || reaches == 3);
     if (mixed) *mixed = joined;
     return (reaches == 2 && onLines == 0) || joined;
 }

@@ -1177,6 +1177,16 @@ TEST(RectangleDetection, APageOnAStackIsFoundRatherThanAnOutlineJoiningItToTheSh
     expectDeskPhotoFound(scenes::Light, 28, 0.87);
 }
 
+// A white form lies on a cream sheet that shows beyond its left side, the
+// sheet's top running on in line with the form's, on wood. The outline round
+// both scores best, and past the form's corner its top runs on along the
+// sheet's edge; but across the form's left side the paper turns from white
+// to cream with no printed line between them, so the form is a sheet of its
+// own on the cream one and is what the capture takes.
+TEST(RectangleDetection, APageOnASheetOfOtherStockInLineWithItsTopIsFoundRatherThanBoth) {
+    expectDeskPhotoFound(scenes::Wood, 57, 0.9);
+}
+
 // An outline that joins the page to a patch beside it (one side with no
 // change of colour across it, or two lines of the desk: a cutting mat's grid
 // round a card) is not reported beside the page, so a caller taking the
