@@ -1775,7 +1775,9 @@ bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d centr
 // difference of a channel's share of the three. Papers of another tint
 // (green, pink or yellow stock against white) differ by kOtherTint or more;
 // the same paper in a shadow, which dims every channel alike, by less.
-constexpr double kOtherTint = 0.03;
+// A sheet of other stock under a page or beside it (a cream or ivory sheet
+// or leaf against white paper) differs from it by kOtherStock or more.
+constexpr double kOtherTint = 0.03, kOtherStock = 0.02;
 double tintStep(const cv::Vec3d& x, const cv::Vec3d& y) {
     const double sx = std::max(1.0, x[0] + x[1] + x[2]), sy = std::max(1.0, y[0] + y[1] + y[2]);
     double most = 0;
@@ -2829,7 +2831,7 @@ bool lineEndsAtCorners(const Work& w, cv::Point2d p, cv::Point2d q, cv::Point2d 
 // margin line), dips below the paper on both sides of it, and a side found a
 // pixel or two off it still has the rule in reach.
 bool stepToOtherStock(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
-    constexpr double kStrip = 6, kReach = 3, kDip = 11, kOtherStock = 0.02;
+    constexpr double kStrip = 6, kReach = 3, kDip = 11;
     cv::Vec3d within, beyond, c;
     if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
     double dip = 0;
@@ -2942,7 +2944,7 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
 // leaves the page's edge running on along those lines past its corners.
 bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kOnLine = 1.5, kReaches = 6, kStrip = 6;
-    constexpr double kOtherPaper = 15, kOtherStock = 0.02, kNearlyAsBright = 0.85, kPaperLike = 0.75;
+    constexpr double kOtherPaper = 15, kNearlyAsBright = 0.85, kPaperLike = 0.75;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
     int reaches = 0, ends = 0;
