@@ -594,8 +594,8 @@ struct SideEvidence {
 };
 
 // One sample of a side in view: where it lies, the colours a few pixels
-// within and beyond it (when both lie in the frame) and, once measured, its
-// edge evidence by polarity.
+// within and beyond it (when both lie in the frame) and its edge evidence by
+// polarity.
 struct SideSample {
     cv::Point2d at;
     cv::Vec3d in, out;
@@ -603,30 +603,48 @@ struct SideSample {
     double brighter = 0, darker = 0;
 };
 
-// The samples of the side a→b every two working pixels that lie in the frame
-// and show (see Work::unseen), with their colours; `unseen` counts the others
-// in the frame, `n` all of them.
-std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, int& n, int& unseen) {
-    std::vector<SideSample> shown;
+// Calls visit(p) at each point of the side a→b, every two working pixels,
+// that lies in the frame and shows (see Work::unseen); `unseen` counts the
+// others in the frame, `n` all of them.
+template <typename Visit>
+void forEachShownPoint(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, int& n, int& unseen, Visit visit) {
     n = std::max(8, int(cv::norm(b - a) / 2)), unseen = 0;
-    shown.reserve(std::size_t(n));
+    const bool clipping = !w.clipped.empty();
     for (int i = 0; i < n; ++i) {
         const cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
         if (!w.inside(p, 2)) continue;
-        if (!w.clipped.empty() && w.unseen(p, inward)) {
+        if (clipping && w.unseen(p, inward)) {
             ++unseen;
             continue;
         }
+        visit(p);
+    }
+}
+
+// The colours 4 working pixels within and beyond a side at p; false when
+// either lies out of the frame.
+bool coloursAcross(const Work& w, cv::Point2d p, cv::Point2d inward, cv::Vec3d& in, cv::Vec3d& out) {
+    const cv::Point2d pi = p + inward * 4, po = p - inward * 4;
+    if (!w.inside(pi) || !w.inside(po)) return false;
+    in = cv::Vec3d(w.bgr.at<cv::Vec3b>(int(pi.y), int(pi.x)));
+    out = cv::Vec3d(w.bgr.at<cv::Vec3b>(int(po.y), int(po.x)));
+    return true;
+}
+
+// The samples of the side a→b that show (see forEachShownPoint), with their
+// colours and edge evidence.
+std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, int& n, int& unseen) {
+    std::vector<SideSample> shown;
+    shown.reserve(std::size_t(std::max(8, int(cv::norm(b - a) / 2))));
+    forEachShownPoint(w, a, b, inward, n, unseen, [&](cv::Point2d p) {
         SideSample s;
         s.at = p;
-        const cv::Point2d pi = p + inward * 4, po = p - inward * 4;
-        if (w.inside(pi) && w.inside(po)) {
-            s.in = cv::Vec3d(w.bgr.at<cv::Vec3b>(int(pi.y), int(pi.x)));
-            s.out = cv::Vec3d(w.bgr.at<cv::Vec3b>(int(po.y), int(po.x)));
-            s.coloured = true;
-        }
+        s.coloured = coloursAcross(w, p, inward, s.in, s.out);
+        double best[2];
+        edgeSupport(w, p, inward, best);
+        s.brighter = best[0], s.darker = best[1];
         shown.push_back(s);
-    }
+    });
     return shown;
 }
 
@@ -691,11 +709,8 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         k = j;
     }
     runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const Run& r) { return double(r.to - r.from) < least; }), runs.end());
-    auto unbacked = [&](std::size_t k) {
-        double best[2];
-        edgeSupport(w, shown[k].at, inward, best);
-        return std::max(best[0], best[1]) < 0.5;
-    };
+    auto backing = [&](std::size_t k) { return std::max(shown[k].brighter, shown[k].darker); };
+    auto unbacked = [&](std::size_t k) { return backing(k) < 0.5; };
     for (std::size_t i = 0; i < runs.size(); ++i) {
         Run& r = runs[i];
         const std::size_t lowest = i > 0 ? runs[i - 1].to : 0, highest = i + 1 < runs.size() ? runs[i + 1].from : shown.size();
@@ -708,11 +723,7 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         if (r.from < flank || r.to + flank > shown.size()) return false;
         for (const std::size_t start : {r.from - flank, r.to}) {
             double backed = 0;
-            for (std::size_t k = start; k < start + flank; ++k) {
-                double best[2];
-                edgeSupport(w, shown[k].at, inward, best);
-                backed += std::max(best[0], best[1]);
-            }
+            for (std::size_t k = start; k < start + flank; ++k) backed += backing(k);
             if (backed < kFlankBacked * double(flank)) return false;
         }
         return true;
@@ -744,39 +755,25 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
         pos += brighter, neg += darker;
         runs.add(brighter, darker);
     };
-    int n = std::max(8, int(len / 2));
+    int n = 0;
     if (throughCovers && colours && w.budget.widen) {
         std::vector<SideSample> shown = sideSamples(w, a, b, inward, n, unseen);
         std::vector<char> covered(shown.size(), 0);
         hidden = coveredStretch(w, shown, inward, covered);
         for (std::size_t k = 0; k < shown.size(); ++k) {
             if (covered[k]) continue;
-            double best[2];
-            edgeSupport(w, shown[k].at, inward, best);
-            count(best[0], best[1]);
+            count(shown[k].brighter, shown[k].darker);
             if (shown[k].coloured) in += shown[k].in, out += shown[k].out, ++e.samples;
         }
     } else {
-        const bool clipping = !w.clipped.empty();
-        for (int i = 0; i < n; ++i) {
-            cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
-            if (!w.inside(p, 2)) continue;
-            if (clipping && w.unseen(p, inward)) {
-                ++unseen;
-                continue;
-            }
+        // The plain walk keeps no samples: most sides are measured so.
+        forEachShownPoint(w, a, b, inward, n, unseen, [&](cv::Point2d p) {
             double best[2];
             edgeSupport(w, p, inward, best);
             count(best[0], best[1]);
-            if (colours) {
-                cv::Point2d pi = p + inward * 4, po = p - inward * 4;
-                if (w.inside(pi) && w.inside(po)) {
-                    in += cv::Vec3d(w.bgr.at<cv::Vec3b>(int(pi.y), int(pi.x)));
-                    out += cv::Vec3d(w.bgr.at<cv::Vec3b>(int(po.y), int(po.x)));
-                    ++e.samples;
-                }
-            }
-        }
+            cv::Vec3d ci, co;
+            if (colours && coloursAcross(w, p, inward, ci, co)) in += ci, out += co, ++e.samples;
+        });
     }
     e.visible = double(visible + hidden) / n;
     const double backed = w.budget.polarityRuns ? runs.best() : std::max(pos, neg);
@@ -2219,6 +2216,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         // but the paper between the letters is the same on either side, the
         // side runs across the page, and that paper stands for both strips
         // in what follows.
+        // Whether the side is backed along less than three quarters (a
+        // block of print's ragged edge), measured when first needed.
+        int ragged = -1;
+        auto isRagged = [&] {
+            if (ragged < 0) ragged = sideEvidence(w, a, b, inward, false).support < kRunsOnFar ? 1 : 0;
+            return ragged == 1;
+        };
         bool printEdge = false;
         {
             const double step = cv::norm(inside - outside), lighterStep = greyOf(outside) - greyOf(inside);
@@ -2226,7 +2230,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                                tintStep(inside, outside) < kOtherTint;
             cv::Vec3d paperIn, paperOut;
             if (!shade && paperEitherSide(w, a, b, inward, kPaperRank, paperIn, paperOut) && cv::norm(paperIn - paperOut) < kNoChange &&
-                greyOf(paperOut) < kClipped && sideEvidence(w, a, b, inward, false).support < kRunsOnFar)
+                greyOf(paperOut) < kClipped && isRagged())
                 inside = paperIn, outside = paperOut, printEdge = true;
         }
         const double strip = greyOf(outside);
@@ -2348,9 +2352,6 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 });
             return paperAroundSides == 1;
         };
-        // Whether the side is backed along less than three quarters (a
-        // block of print's ragged edge), measured when first needed.
-        int ragged = -1;
         // Paper's end is a well-backed side. Where the step from the side's
         // inside to the strip is one paper's whiteness to another's (a page
         // on whiter paper or a book, not print on paper), the wider outline
@@ -2471,10 +2472,9 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // along less than three quarters: a block of print's, not a
                 // page's side against a lighter cover or sheet), its lighter
                 // quarter where a heading or lines of print cross the strip.
-                if (paperBeyond && ragged < 0) ragged = sideEvidence(w, a, b, inward, false).support < kRunsOnFar ? 1 : 0;
                 if (paperBeyond &&
                     !(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner, 0.5,
-                                  verySamePaper || ragged == 1 ? kPaperRank : 0) &&
+                                  verySamePaper || isRagged() ? kPaperRank : 0) &&
                       sidesCarryOn(w, out, i, wider)))
                     continue;
                 // Paper running out of view beyond a picture carries the
@@ -2797,6 +2797,18 @@ bool evenAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, 
     return true;
 }
 
+// The side of outer whose line the segment a→b lies on (both ends within
+// kOnLine working pixels of it), the last such one; -1 when none.
+constexpr double kOnLine = 1.5;
+int sideAlong(const Quad& outer, cv::Point2d a, cv::Point2d b) {
+    int along = -1;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d p = outer[k], d = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
+        if (std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine) along = k;
+    }
+    return along;
+}
+
 // Whether the line of outer's side p→q, which side a→b of inner lies on,
 // ends at inner's corners: past them, the stretches of p→q out to outer's
 // corners (those long enough to measure, a few pixels clear of inner's
@@ -2871,7 +2883,7 @@ bool stepToOtherStock(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
 // turns to another stock with no printed line between (see
 // stepToOtherStock). *mixed tells whether inner lies so.
 bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr, bool* mixed = nullptr) {
-    constexpr double kOnLine = 1.5, kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6, kJoinedDuller = 5;
+    constexpr double kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6, kJoinedDuller = 5;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
     const cv::Point2d outerCentre = centreOf(outer);
@@ -2881,11 +2893,7 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
     double dullestStep = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
-        int sharedLine = -1;
-        for (int k = 0; k < 4; ++k) {
-            const cv::Point2d p = outer[k], d = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
-            if (std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine) sharedLine = k;
-        }
+        const int sharedLine = sideAlong(outer, a, b);
         const bool onLine = sharedLine >= 0;
         onLines += onLine;
         if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
@@ -2943,7 +2951,7 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
 // dark picture). A picture or a box printed up to a page's end on some sides
 // leaves the page's edge running on along those lines past its corners.
 bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kOnLine = 1.5, kReaches = 6, kStrip = 6;
+    constexpr double kReaches = 6, kStrip = 6;
     constexpr double kOtherPaper = 15, kNearlyAsBright = 0.85, kPaperLike = 0.75;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
@@ -2952,11 +2960,7 @@ bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner)
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
         if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
             ++reaches;
-            for (int k = 0; k < 4; ++k) {
-                const cv::Point2d p = outer[k], q = outer[(k + 1) % 4], d = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
-                if (std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine)
-                    ends += lineEndsAtCorners(w, p, q, a, b, outerCentre);
-            }
+            if (const int k = sideAlong(outer, a, b); k >= 0) ends += lineEndsAtCorners(w, outer[k], outer[(k + 1) % 4], a, b, outerCentre);
             continue;
         }
         const cv::Point2d normal = inwardNormal(a, b, centre);
@@ -3388,23 +3392,28 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const Quad& inner = found[i].quad;
             if (found[i].score < least || (pick && area(inner) <= area(found[pick].quad))) continue;
             if (sharedArea(outer, inner) < 0.95 * area(inner)) continue;
+            // Whether every side of the sheet is backed along three
+            // quarters, scored when first needed.
+            int backed = -1;
+            auto sidesBacked = [&] {
+                if (backed < 0) {
+                    double parts[6];
+                    scoreQuad(w, inner, parts);
+                    backed = parts[1] >= weakestSide ? 1 : 0;
+                }
+                return backed == 1;
+            };
             // A sheet that the best outline joins to the paper it lies on
             // (see joinsSheetToPaperBelow) takes its place, even as a near
             // copy of it: a page on a book closed at the book's edge.
-            if (joinsSheetToPaperBelow(w, outer, inner)) {
-                double parts[6];
-                scoreQuad(w, inner, parts);
-                if (parts[1] >= weakestSide) {
-                    pick = i;
-                    continue;
-                }
+            if (joinsSheetToPaperBelow(w, outer, inner) && sidesBacked()) {
+                pick = i;
+                continue;
             }
             bool duller = false, mixed = false;
             if (!liesOnOwnSheet(w, outer, inner, &duller, &mixed)) continue;
             if (!duller && !mixed && overlap(outer, inner, true) > 0.85) continue;
-            double parts[6];
-            scoreQuad(w, inner, parts);
-            if (parts[1] >= weakestSide && sheetBelow(w, outer, inner, false)) pick = i;
+            if (sidesBacked() && sheetBelow(w, outer, inner, false)) pick = i;
         }
         if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
     }
