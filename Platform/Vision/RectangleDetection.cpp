@@ -2044,6 +2044,37 @@ bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wide
     return measured > 0;
 }
 
+// Whether the strip `offset` working pixels from a→b towards `normal` is of
+// one paper along it: each quarter's median colour is of the whole's tint
+// (see tintStep), however a shadow across it dims it.
+bool oneStockAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset) {
+    cv::Vec3d whole;
+    if (!medianColour(w, a, b, normal, offset, whole)) return false;
+    for (int q = 0; q < 4; ++q) {
+        cv::Vec3d part;
+        const cv::Point2d from = a + (b - a) * (q / 4.0), to = a + (b - a) * ((q + 1) / 4.0);
+        if (medianColour(w, from, to, normal, offset, part) && tintStep(part, whole) >= kOtherStock) return false;
+    }
+    return true;
+}
+
+// Whether side i of q is the whole side of a sheet lying on paper whiter
+// than it (a grey, off-white or tinted page on a white sheet of a stack)
+// rather than the edge of a picture printed on a page or of a shadow across
+// it. A sheet on top hides what lies below it all along its side: its edge
+// is backed along most of its length (a finger over it aside, see
+// coveredStretch), with one paper within all along and no darker than paper
+// is, and the paper beyond differs from it in tint as well (the same paper
+// in a shadow dims every channel alike).
+bool wholeSheetSide(const Work& w, const Quad& q, int i) {
+    constexpr double kStrip = 4, kWhole = 0.8, kPaperLike = 0.6, kTinted = 0.01;
+    const cv::Point2d a = q[i], b = q[(i + 1) % 4], normal = inwardNormal(a, b, centreOf(q));
+    cv::Vec3d within, beyond;
+    if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
+    if (greyOf(within) < kPaperLike * greyOf(beyond) || tintStep(within, beyond) < kTinted) return false;
+    return oneStockAlong(w, a, b, normal, kStrip) && sideEvidence(w, a, b, normal, true, true).support >= kWhole;
+}
+
 // Whether side i of q is the end of a page that lies on the paper beyond it,
 // rather than the edge of a picture printed on the page that `wider` (q with
 // side i moved out to where the brighter strip of grey `strip` beyond it
@@ -2053,7 +2084,9 @@ bool sidesRunOnToPapersEnd(const Work& w, const Quad& q, int i, const Quad& wide
 // top, its sides end at its corners: past them the sheet below lies on
 // either side of their lines, which carry no edge on and no change of
 // colour (see sidesCarryOn), while a page's sides run on past a picture
-// printed up to them with the paper's edge along them.
+// printed up to them with the paper's edge along them. A duller page on a
+// whiter sheet holds no paper as bright as the strip: its side i must then
+// be a sheet's whole side (see wholeSheetSide).
 bool endsAtItsCorners(const Work& w, const Quad& q, int i, const Quad& wider, double strip) {
     constexpr double kBand = 4, kOwnPaper = 20, kRunsOn = 0.5;
     const cv::Point2d centre = centreOf(q);
@@ -2064,7 +2097,7 @@ bool endsAtItsCorners(const Work& w, const Quad& q, int i, const Quad& wider, do
         ownPaper |= stripsAcross(w, q[k], q[(k + 1) % 4], centre, kBand, inside, outside, along, inward) &&
                     greyOf(inside) >= strip - kOwnPaper;
     }
-    if (!ownPaper || sidesCarryOn(w, q, i, wider)) return false;
+    if (!(ownPaper || wholeSheetSide(w, q, i)) || sidesCarryOn(w, q, i, wider)) return false;
     const cv::Point2d a = q[i], b = q[(i + 1) % 4], along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
     const SideEvidence ea = sideEvidence(w, a, wider[i], along, false), eb = sideEvidence(w, b, wider[(i + 1) % 4], along, false);
     const double seen = ea.visible + eb.visible;

@@ -615,6 +615,40 @@ TEST(RectangleDetection, ATintedPageWithPrintFarFromItsSidesIsNotWidenedToTheShe
     }
 }
 
+// A page duller than the white sheet below it, a warm grey recycled one or
+// a yellow one written on faintly, shows that sheet beyond its right side
+// and its bottom, on a dark desk; its few lines of print keep well clear of
+// its sides. The whiter strip is no margin round a picture: the page's sides
+// there are whole, each backed all along with one paper within, and the
+// page keeps them.
+TEST(RectangleDetection, ADullerPageWithLittlePrintIsNotWidenedToTheWhiterSheetBelow) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(110, 80), cv::Point2f(560, 92), cv::Point2f(552, 530), cv::Point2f(102, 520)};
+    scenes::Corners sheet = page;
+    for (auto& p : sheet) p += cv::Point2f(30, 24);
+    const struct {
+        const char* what;
+        cv::Scalar paper, ink;
+    } cases[] = {{"grey", cv::Scalar(172, 182, 190), cv::Scalar::all(45)},
+                 {"yellow", cv::Scalar(150, 222, 238), cv::Scalar(20, 20, 10)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar::all(55));
+        fillQuad(img, sheet, cv::Scalar::all(246));
+        fillQuad(img, page, c.paper);
+        cv::Mat print(size, CV_8UC3, cv::Scalar::all(0));
+        for (int y = 200; y + 8 < 330; y += 26)
+            for (int x = 220; x + 30 < 420; x += 52) cv::rectangle(print, cv::Rect(x, y, 34, 3), c.ink, cv::FILLED);
+        cv::GaussianBlur(print, print, cv::Size(0, 0), 1.5);
+        img -= print;
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 17), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+            << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+    }
+}
+
 // A yellow page with ruled lines lies on a white sheet pushed out from under
 // it to the right only, on a grey desk: the sheet's top and bottom run on
 // from the page's, and the outline round both, paper against the desk all
