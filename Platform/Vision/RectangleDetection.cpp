@@ -2665,6 +2665,33 @@ bool foldAlongSide(const Work& w, const Quad& q) {
     return false;
 }
 
+// Whether some side of q has pixels clipped to white just beyond it along
+// half its length or more, and few within. On an overexposed photo a band,
+// a picture or a block of print on the page is set off so by the clipped
+// paper round it, while the page's own sides, against a pale desk often
+// clipped as well, show only in stretches: the print's outline and its near
+// copies, each well backed, can fill the head of the list far ahead of the
+// page's.
+bool clippedBeyondASide(const Work& w, const Quad& q) {
+    constexpr double kOffset = 4, kMostly = 0.5, kLittle = 0.2;
+    constexpr int kFewest = 8;
+    if (w.clipped.empty()) return false;
+    const cv::Point2d centre = centreOf(q);
+    auto clippedAt = [&](cv::Point2d p) { return w.clipped.at<uchar>(int(p.y + 0.5), int(p.x + 0.5)) != 0; };
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4], inward = inwardNormal(a, b, centre);
+        const int steps = std::max(kFewest, int(cv::norm(b - a) / 2));
+        int n = 0, beyond = 0, within = 0;
+        for (int k = 0; k < steps; ++k) {
+            const cv::Point2d p = a + (b - a) * ((k + 0.5) / steps), pi = p + inward * kOffset, po = p - inward * kOffset;
+            if (!w.inside(pi) || !w.inside(po)) continue;
+            ++n, beyond += clippedAt(po), within += clippedAt(pi);
+        }
+        if (n >= kFewest && beyond >= kMostly * n && within <= kLittle * n) return true;
+    }
+    return false;
+}
+
 // Whether q is a picture rather than a sheet: on every side in view the
 // strip just inside is far darker than the strip just outside (paper round
 // a picture, or the desk where the picture is printed to the page's end).
@@ -3468,6 +3495,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (folded < 0) folded = foldAlongSide(w, inner.quad) ? 1 : 0;
             return folded == 1;
         };
+        signed char onGlare = -1;
+        auto innerOnGlare = [&] {
+            if (onGlare < 0) onGlare = clippedBeyondASide(w, inner.quad) ? 1 : 0;
+            return onGlare == 1;
+        };
         auto innerOnSomething = [&] {
             if (onDarker < 0) onDarker = onSomething(w, inner.quad) && !innerFolded() ? 1 : 0;
             return onDarker == 1;
@@ -3478,12 +3510,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // (see foldAlongSide: one page of an open book, one half of a folded
         // page), the next 40 that are no near copies of it are looked at too:
         // near copies of that part, each as well backed, can fill the head of
-        // the list and push the whole spread or page far down.
+        // the list and push the whole spread or page far down. Round print on
+        // an overexposed page (clipped white beyond a side, see
+        // clippedBeyondASide) the next 80 are: the page's outline, its sides
+        // seen only in stretches, has many near copies of its own that the
+        // print's outline and its copies outscore.
         std::size_t distinctBeyond = 0;
         for (std::size_t i = 1; i < found.size(); ++i) {
             const Scored& outer = found[i];
             if (i >= 40) {
-                if (!w.budget.widen || pick || distinctBeyond >= 40 || !innerFolded()) break;
+                if (!w.budget.widen || pick) break;
+                const std::size_t distinctLooked = innerOnGlare() ? 80 : innerFolded() ? 40 : 0;
+                if (distinctBeyond >= distinctLooked) break;
                 if (overlap(outer.quad, inner.quad, true) > 0.85) continue;
                 ++distinctBeyond;
             }

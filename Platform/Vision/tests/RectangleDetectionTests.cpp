@@ -1764,3 +1764,14 @@ TEST(RectangleDetection, WhatANarrowReceiptLiesOnIsNotReportedForIt) {
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), photo.scene.image.size())), 0.9);
 }
+
+// Overexposed pages on a pale laminate desk, their paper clipped to white:
+// one held by hands over a dark header band printed down its side, one
+// tinted on a stack of sheets. An outline within each, set off by clipped
+// white beyond a side, has so many near copies that the page's own outline,
+// its sides seen only in stretches between the glare, lies far down the list
+// of outlines; it is still found round what it holds.
+TEST(RectangleDetection, AnOverexposedPageIsFoundBelowTheManyCopiesOfItsPrint) {
+    expectDeskPhotoFound(scenes::Light, 1218, 0.85);
+    expectDeskPhotoFound(scenes::Light, 17036, 0.85);
+}
