@@ -824,6 +824,13 @@ double area(const Quad& q) {
     return std::abs(s) / 2;
 }
 
+// The shorter of an outline's mean side lengths over the longer one.
+double proportionsOf(const Quad& q) {
+    const double across = cv::norm(q[1] - q[0]) + cv::norm(q[3] - q[2]);
+    const double along = cv::norm(q[2] - q[1]) + cv::norm(q[0] - q[3]);
+    return std::max(across, along) > 0 ? std::min(across, along) / std::max(across, along) : 0;
+}
+
 // How far a quad's corners lie off square on the rectangle it shows, seen
 // square on: a page photographed at a tilt has corners well off 90 degrees in
 // the image though it is a rectangle. Opposite sides of a tilted rectangle
@@ -3404,6 +3411,38 @@ bool cutAcross(const Quad& narrow, const Quad& inner) {
     return true;
 }
 
+// Whether q (working pixels), an outline far longer than it is wide (under
+// kSlipProportions: a receipt, a strip of tickets), is a slip lying on what
+// is round it: just within, it is brighter than just beyond by kSlipStep
+// along every side in view, three at least, but one, along which it may
+// instead be darker by kSlipStep to kSlipDimmer: a slip lying against a
+// whiter sheet shows that sheet's paper beyond the side along it. A strip
+// of a page has the page's own paper beyond some side, as bright as
+// within, and a band printed across a page (a letterhead, a dark header)
+// is far darker than the paper round it.
+constexpr double kSlipProportions = 0.45, kSlipDimmer = 30;
+bool slipOnPaper(const Work& w, const Quad& q) {
+    if (proportionsOf(q) >= kSlipProportions) return false;
+    const cv::Point2d centre = centreOf(q);
+    int measured = 0, whiterBeyond = 0;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (!stripsAcross(w, q[i], q[(i + 1) % 4], centre, 4, inside, outside, along, inward)) continue;
+        const double brighter = greyOf(inside) - greyOf(outside);
+        if (brighter < kSlipStep) {
+            if (brighter > -kSlipStep || brighter < -kSlipDimmer) return false;
+            ++whiterBeyond;
+        }
+        ++measured;
+    }
+    return measured >= 3 && whiterBeyond <= 1;
+}
+
+// Whether q lies within the slip, nine tenths of it: a piece of the slip,
+// cut off along a line of print, a fold or a sheet's edge below it.
+bool withinSlip(const Quad& slip, const Quad& q) { return sharedArea(slip, q) >= 0.9 * area(q); }
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -3734,6 +3773,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // brighter than what lies just outside it on every side in view (see
     // steppedAllRound), as a receipt on a book, a sheet or a board is.
     bool narrowOnSomething = false;
+    // Whether it lies on what is round it, or against a whiter sheet beside
+    // it (see slipOnPaper).
+    bool slipLies = false;
     // A tilted outline is not reported round a better outline it holds that
     // lies on another plane (see onAnotherPlane), whichever of the two comes
     // first.
@@ -3775,11 +3817,20 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 if (passes(q, bgrFull.size(), anyProportions)) {
                     bestScore = c.score, narrowBest = q;
                     narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
+                    slipLies = narrowOnSomething || slipOnPaper(w, c.quad);
                 }
             }
             continue;
         }
         if (bestScore <= 0) bestScore = c.score;
+        // Nor, when that narrow outline is a slip lying on something (see
+        // slipOnPaper), is a piece of it or an outline round it: a piece cut
+        // off along a line of print or at the edge of a sheet below it, the
+        // slip joined to the sheet it lies against or to the stack it lies
+        // on.
+        if (narrowBest && slipLies &&
+            (withinSlip(*narrowBest, q) || sharedArea(q, *narrowBest) >= kSlipHeld * area(*narrowBest)))
+            continue;
         // Nor is a piece of that narrow outline cut off across it: handed a
         // part of a receipt, a caller would not fall back to a request of any
         // proportions, which finds the whole one.

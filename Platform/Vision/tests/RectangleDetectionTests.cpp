@@ -1775,3 +1775,29 @@ TEST(RectangleDetection, AnOverexposedPageIsFoundBelowTheManyCopiesOfItsPrint) {
     expectDeskPhotoFound(scenes::Light, 1218, 0.85);
     expectDeskPhotoFound(scenes::Light, 17036, 0.85);
 }
+
+// A receipt on a dark desk lying against a whiter sheet, across that sheet's
+// lower edge: the slip is brighter than the desk round three of its sides
+// and a little darker than the sheet beyond the fourth. The capture's
+// request refuses the narrow slip, and the outline round the slip and the
+// sheet together is no page: nothing holding the slip is reported, so that
+// a caller falling back to a request of any proportions gets the receipt
+// rather than taking the slip and the sheet for one page.
+TEST(RectangleDetection, ANarrowReceiptAgainstAWhiterSheetIsNotJoinedToIt) {
+    const cv::Size size(800, 600);
+    const scenes::Corners sheet{cv::Point2f(-300, 20), cv::Point2f(640, 160), cv::Point2f(632, 290), cv::Point2f(-300, 290)};
+    const scenes::Corners receipt{cv::Point2f(60, 270), cv::Point2f(730, 240), cv::Point2f(737, 380), cv::Point2f(67, 410)};
+    cv::Mat img = flatDesk(size, {sheet}, 252, 40);
+    img = sheetOn(img, receipt, cv::Scalar::all(228));
+    img = withNoise(img, 3, 23);
+    for (const auto& o : pf::detectRectangles(img, anyPage())) {
+        std::vector<cv::Point2f> common;
+        const std::vector<cv::Point2f> slip(receipt.begin(), receipt.end());
+        const scenes::Corners c = toPixels(o, size);
+        const std::vector<cv::Point2f> outline(c.begin(), c.end());
+        EXPECT_LT(cv::intersectConvexConvex(slip, outline, common, true), 0.9 * cv::contourArea(slip));
+    }
+    const auto found = pf::detectRectangles(img, anyProportions());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
+}
