@@ -1891,6 +1891,20 @@ double brightestTenth(const Work& w, const Quad& q) {
     return g[g.size() * 9 / 10];
 }
 
+// Whether `c` is the paper of colour `paper` dimmed by uneven light: the
+// same tint (a shade dims every channel alike) and from three quarters of
+// its brightness up to all of it. Light falling off across a page, or a
+// phone's vignetting, darkens the paper towards the frame's border by more
+// than one step of a strip's colour allows; a desk differs in tint or lies
+// far darker. Paper of the page's tint under it (a book's leaf, a sheet) in
+// shade dims so too: callers ask it only beyond a side with the very same
+// paper on either side.
+bool dimmedAlike(const cv::Vec3d& c, const cv::Vec3d& paper) {
+    constexpr double kDimmest = 0.75;
+    const double grey = greyOf(c), paperGrey = greyOf(paper);
+    return grey <= paperGrey && grey >= kDimmest * paperGrey && tintStep(c, paper) < kOtherTint;
+}
+
 // Whether the strip from the side a→b out to the line na→nb (inward points
 // back from that line to the side) holds one colour: band by band from the
 // side outwards, each band's median colour (over a few rows, so that lines
@@ -1903,10 +1917,11 @@ double brightestTenth(const Work& w, const Quad& q) {
 // `printRank`, the colours at that rank are followed band by band as well,
 // and a band holds when either run does: a heading or a few lines of print
 // crossing some of the bands darken their median, not the paper between
-// the letters.
+// the letters. With `dimming`, a band may also hold as `colour` dimmed
+// alike (see dimmedAlike).
 bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv::Point2d nb, cv::Point2d inward,
                  const cv::Vec3d& colour, double tolerance, bool outOfView = false, double rank = 0.5,
-                 double printRank = 0) {
+                 double printRank = 0, bool dimming = false) {
     constexpr double kStep = 6;
     const double depth = 0.5 * (cv::norm(na - a) + cv::norm(nb - b));
     const int steps = std::max(2, int(depth / kStep));
@@ -1935,7 +1950,8 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
         if (ch[0].size() < 6) return false;
         if (k == 1) inView = ch[0].size();
         auto holds = [&](const cv::Vec3d& c, const cv::Vec3d& before) {
-            return cv::norm(c - before) <= tolerance && cv::norm(c - colour) <= 2 * tolerance;
+            return cv::norm(c - before) <= tolerance &&
+                   (cv::norm(c - colour) <= 2 * tolerance || (dimming && dimmedAlike(c, colour)));
         };
         const cv::Vec3d c = colourAtRank(ch, rank);
         bool held = holds(c, last);
@@ -2512,9 +2528,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // along less than three quarters: a block of print's, not a
                 // page's side against a lighter cover or sheet), its lighter
                 // quarter where a heading or lines of print cross the strip.
+                // With the very same paper on either side of the side, the
+                // strip may dim on the way under uneven light; paper a little
+                // lighter beyond the side may be another sheet already, and
+                // its darkening beyond a sheet's end.
                 if (paperBeyond &&
                     !(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner, 0.5,
-                                  verySamePaper || isRagged() ? kPaperRank : 0) &&
+                                  verySamePaper || isRagged() ? kPaperRank : 0, verySamePaper) &&
                       sidesCarryOn(w, out, i, wider)))
                     continue;
                 // Paper running out of view beyond a picture carries the

@@ -997,6 +997,44 @@ TEST(RectangleDetection, AFormRunningOutOfTheFrameIsNotClosedAtItsTablesRule) {
     expectDeskPhotoFound(scenes::Light, 11, 0.67);
 }
 
+// A page running out of the frame at the top, a faint rule printed across
+// it, lit from below: the light falls off towards the top, dimming paper and
+// desk alike by an eighth between the rule and the frame's border. Beyond
+// the rule the paper drifts further from its colour there than a strip's
+// colour may, but keeps its tint and is the page's own: the outline the
+// capture takes runs on from the rule to the border, as far as the page is
+// in view, on a white and on a cream page, plain and noisy, and on a
+// generated photo of a form on a cluttered desk, out of focus, whose
+// table's top rule is not its end.
+TEST(RectangleDetection, APageDimmingTowardsTheBorderIsNotEndedAtARuleAcrossIt) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(170, -160), cv::Point2f(660, -140), cv::Point2f(640, 540), cv::Point2f(150, 520)};
+    const struct { const char* what; cv::Scalar paper; double noise; } cases[] = {
+        {"white", cv::Scalar::all(240), 0},
+        {"cream, noisy", cv::Scalar(200, 232, 245), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Drawn at four times the size and reduced, as a camera sees fine print.
+        cv::Mat fine(size * 4, CV_8UC3, cv::Scalar::all(60)), img;
+        scenes::Corners finePage;
+        for (std::size_t k = 0; k < page.size(); ++k) finePage[k] = page[k] * 4;
+        fillQuad(fine, finePage, c.paper);
+        cv::line(fine, cv::Point(600, 1040), cv::Point(2640, 1072), cv::Scalar::all(150), 4, cv::LINE_AA);
+        cv::resize(fine, img, size, 0, 0, cv::INTER_AREA);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+        cv::Mat lit;
+        img.convertTo(lit, CV_32FC3);
+        for (int y = 0; y < size.height; ++y) lit.row(y) *= 0.75 + 0.25 * y / double(size.height - 1);
+        lit.convertTo(img, CV_8UC3);
+        if (c.noise > 0) img = withNoise(img, c.noise, 13);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
+    }
+    expectDeskPhotoFound(scenes::Clutter, 19010, 0.9);
+}
+
 // An outline closed by the frame's border whose sides run on past the page
 // across the desk is not reported round the page: on a photo of a white card
 // cut by the frame on twill, its header band's edge and its lower side run
