@@ -3395,6 +3395,124 @@ bool joinsReportedToPatch(const Work& w, const Quad& outer, const std::vector<Qu
     return false;
 }
 
+// How much of the cloth or patterned desk round q its inside holds, 0 to 1:
+// 0 when no pattern of colours lies just beyond it. Colours are counted on
+// the working image in bins 32 levels wide per channel, on a ring 5 to 14
+// pixels beyond q's sides and on q's inside, 4 pixels clear of them; pixels
+// too dark to show a tint are left out. The ring shows a pattern when two
+// of its main colours (each a twentieth of it or more) lie kApart or more
+// from each other and differ in tint: a desk's own shades under uneven light
+// share one tint. q's paper is the colour its inside holds most of; the
+// cloth's colours are those of the ring that differ from the paper in tint
+// (a shadow dims every channel alike, and a cloth's white checks or stripes
+// may have the paper's tint), that lie beyond two of q's sides at least (a
+// band printed along one side of a page, which q may cut, lies beyond that
+// side only), and that q's inside does not hold more of than the ring does
+// by half again (the page's own shades under a coloured light). When those
+// colours make up a fifth of the ring or more, the measure is the share of
+// the ring's part of its most strongly tinted ones (from half the tint
+// step of the farthest) that the inside holds too: a page with a strip of
+// checks or stripes beside it holds the cloth's colours in the strip's
+// share, while a page's pictures seldom hold the cloth's strongest colour.
+double clothWithin(const Work& w, const Quad& q) {
+    constexpr double kRingNear = 5, kRingFar = 14, kClear = 4, kStep = 3, kInsideSamples = 2500;
+    constexpr double kMainColour = 0.05, kApart = 50, kTint = 0.03, kMore = 1.5, kLeast = 0.2, kSideSamples = 24;
+    constexpr int kDarkest = 120, kLevels = 8, kBins = kLevels * kLevels * kLevels;
+    std::vector<double> within(kBins, 0), ring(kBins, 0);
+    std::vector<cv::Vec3d> colour(kBins, cv::Vec3d(0, 0, 0));
+    std::array<std::vector<double>, 4> bySide;
+    std::array<double, 4> nSide{};
+    double nWithin = 0, nRing = 0;
+    // The bin of the pixel at p, -1 when too dark to show a tint.
+    auto binOf = [&](cv::Point2d p, cv::Vec3d& c) {
+        const cv::Vec3b v = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
+        c = cv::Vec3d(v[0], v[1], v[2]);
+        if (v[0] + v[1] + v[2] < kDarkest) return -1;
+        return (v[0] * kLevels / 256 * kLevels + v[1] * kLevels / 256) * kLevels + v[2] * kLevels / 256;
+    };
+    const cv::Point2d centre = centreOf(q);
+    std::array<cv::Point2d, 4> normal;
+    for (int i = 0; i < 4; ++i) normal[std::size_t(i)] = inwardNormal(q[i], q[(i + 1) % 4], centre);
+    int sidesSeen = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        const int n = int(cv::norm(b - a) / kStep);
+        bySide[i].assign(kBins, 0);
+        for (double t = kRingNear; t <= kRingFar; t += kStep)
+            for (int k = 0; k < n; ++k) {
+                const cv::Point2d p = a + (b - a) * ((k + 0.5) / n) - normal[i] * t;
+                if (!w.inside(p)) continue;
+                cv::Vec3d c;
+                const int bin = binOf(p, c);
+                nRing += 1, nSide[i] += 1;
+                if (bin >= 0) ring[std::size_t(bin)] += 1, colour[std::size_t(bin)] += c, bySide[i][std::size_t(bin)] += 1;
+            }
+        sidesSeen += nSide[i] >= kSideSamples;
+    }
+    // The inside on a grid of some kInsideSamples points.
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const auto& p : q) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    x0 = std::max(x0, 1.0), y0 = std::max(y0, 1.0), x1 = std::min(x1, w.size.width - 2.0), y1 = std::min(y1, w.size.height - 2.0);
+    const double stride = std::max(kStep, std::sqrt(std::max(0.0, (x1 - x0) * (y1 - y0)) / kInsideSamples));
+    for (double y = y0; y <= y1; y += stride)
+        for (double x = x0; x <= x1; x += stride) {
+            const cv::Point2d p(x, y);
+            bool in = true;
+            for (std::size_t i = 0; i < 4 && in; ++i) in = (p - q[i]).dot(normal[i]) >= kClear;
+            if (!in) continue;
+            cv::Vec3d c;
+            const int bin = binOf(p, c);
+            nWithin += 1;
+            if (bin >= 0) within[std::size_t(bin)] += 1, colour[std::size_t(bin)] += c;
+        }
+    if (nWithin < kSideSamples || nRing < kSideSamples) return 0;
+    auto meanOf = [&](int b) { return colour[b] * (1 / (within[b] + ring[b])); };
+    std::vector<int> main;
+    for (int b = 0; b < kBins; ++b)
+        if (ring[b] >= kMainColour * nRing) main.push_back(b);
+    bool patterned = false;
+    for (std::size_t i = 0; i < main.size() && !patterned; ++i)
+        for (std::size_t k = i + 1; k < main.size() && !patterned; ++k) {
+            const cv::Vec3d x = meanOf(main[i]), y = meanOf(main[k]);
+            patterned = cv::norm(x - y) >= kApart && tintStep(x, y) >= kTint;
+        }
+    if (!patterned) return 0;
+    const int paper = int(std::max_element(within.begin(), within.end()) - within.begin());
+    if (within[paper] <= 0) return 0;
+    const cv::Vec3d paperColour = meanOf(paper);
+    // The tint step from the paper of each of the cloth's colours, 0 for the
+    // ring's other colours.
+    std::vector<double> away(kBins, 0);
+    double farthest = 0;
+    for (int b = 0; b < kBins; ++b) {
+        if (ring[b] <= 0 || within[b] / nWithin > kMore * ring[b] / nRing) continue;
+        int sides = 0;
+        for (std::size_t i = 0; i < 4; ++i) sides += nSide[i] >= kSideSamples && bySide[i][std::size_t(b)] > 0;
+        const double step = tintStep(meanOf(b), paperColour);
+        if (step < kTint || sides < std::min(2, sidesSeen)) continue;
+        away[b] = step;
+        if (ring[b] >= kMainColour * nRing) farthest = std::max(farthest, step);
+    }
+    double cloth = 0, strongest = 0, held = 0;
+    for (int b = 0; b < kBins; ++b) {
+        if (away[b] <= 0) continue;
+        cloth += ring[b] / nRing;
+        if (away[b] < 0.5 * farthest) continue;
+        strongest += ring[b] / nRing;
+        held += std::min(within[b] / nWithin, ring[b] / nRing);
+    }
+    return cloth < kLeast || strongest <= 0 ? 0 : held / strongest;
+}
+
+// Whether outer holds inner (nearly all of its area) and takes in the
+// cloth round it (see clothWithin): a page and the checks or stripes beside
+// it, closed along the cloth's lines, which a caller taking the largest
+// outline must not be handed in the page's place.
+bool clothRound(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kHolds = 0.9, kCloth = 0.25;
+    return area(outer) > area(inner) && sharedArea(outer, inner) >= kHolds * area(inner) && clothWithin(w, outer) >= kCloth;
+}
+
 // The Jaccard index of two outlines. On stills the shared area is clipped
 // side by side (sharedArea): OpenCV's convex intersection gives nothing for
 // some nested pairs whose sides nearly touch, which let near copies of one
@@ -3815,6 +3933,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // On stills, an outline joining a better one to a patch beside it
         // is not reported.
         if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
+        // Nor is one round a better one that takes in the cloth beside it.
+        if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return clothRound(w, c.quad, r); }))
+            continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius, w.budget.contours);

@@ -1839,3 +1839,14 @@ TEST(RectangleDetection, ANarrowReceiptAgainstAWhiterSheetIsNotJoinedToIt) {
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
 }
+
+// Pages on gingham whose outline, closed along lines of the checks beyond
+// one side, takes in a strip of the cloth beside them: that outline is as
+// straight and as well backed as the page's and larger, and the capture,
+// taking the largest outline reported, took it. It holds the cloth's
+// colours in about the strip's share of it, and is not reported round the
+// page.
+TEST(RectangleDetection, AnOutlineTakingInTheChecksBesideAPageIsNotReportedRoundIt) {
+    expectDeskPhotoFound(scenes::Fabric, 1230, 0.95);
+    expectDeskPhotoFound(scenes::Fabric, 19056, 0.9);
+}
