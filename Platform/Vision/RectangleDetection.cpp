@@ -3292,8 +3292,10 @@ double depthInside(const Quad& outer, const Quad& inner) {
 
 // Whether outer joins sides of the sheet inner to edges beyond it across
 // what the sheet lies on: inner lies within outer, each of outer's sides
-// lies within `room` of inner's or `room` or more beyond it at both ends (one
-// side at least of each kind), and from each of inner's corners next to a
+// lies within `room` of inner's or beyond it, `room` or more at one end and
+// kAskew of that at the other (a page lying a little askew on its board
+// comes nearer the board's edge at one end; one side at least of each
+// kind), and from each of inner's corners next to a
 // side beyond it out to outer's corner the stretch runs across one colour,
 // that of what lies beyond the sheet (less than kFlat grey levels of change
 // across it, and the change and its distance from the colour beyond the
@@ -3310,7 +3312,7 @@ double depthInside(const Quad& outer, const Quad& inner) {
 // board within: less than kFlat from the colour beyond the sheet's side
 // along that edge, the sliver of board between the page and the edge.
 bool joinsSheetToBoard(const Work& w, const Quad& outer, const Quad& inner, double room) {
-    constexpr double kBand = 4, kFlat = 15, kShare = 0.25;
+    constexpr double kBand = 4, kFlat = 15, kShare = 0.25, kAskew = 0.5;
     auto distance = [](cv::Point2d p, cv::Point2d a, cv::Point2d b) {
         const cv::Point2d d = b - a;
         return std::abs(d.x * (p.y - a.y) - d.y * (p.x - a.x)) / std::max(1e-9, cv::norm(d));
@@ -3326,15 +3328,16 @@ bool joinsSheetToBoard(const Work& w, const Quad& outer, const Quad& inner, doub
         for (int k = 0; k < i; ++k)
             if (q[k] == q[i]) return false;
     }
-    // Each of outer's sides lies along inner's or beyond it by room at both
-    // ends; one side at least lies beyond, one at least along.
+    // Each of outer's sides lies along inner's or beyond it by room at one
+    // end and by kAskew of room at the other; one side at least lies beyond,
+    // one at least along.
     bool beyond[4];
     int moved = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = outer[i], b = outer[(i + 1) % 4];
         const double da = distance(q[i], a, b), db = distance(q[(i + 1) % 4], a, b);
         beyond[i] = std::max(da, db) >= room;
-        if (beyond[i] && std::min(da, db) < room) return false;
+        if (beyond[i] && std::min(da, db) < kAskew * room) return false;
         moved += beyond[i];
     }
     if (moved == 0 || moved == 4) return false;

@@ -172,6 +172,36 @@ TEST(RectangleDetection, APageWithAHeaderUnderTheClipIsFoundWhole) {
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
 }
 
+// A page lying a little askew on a clipboard that runs out of the frame,
+// a pale clip over the middle of the page's lower side: the board's outline,
+// closed by the frame's border, scores better than the page, whose lower
+// side the clip breaks, and the board's right edge, not parallel to the
+// page's side, comes nearer it at the top than at the bottom. The board's
+// outline only joins the page to the board's edges, and the page is what is
+// found.
+TEST(RectangleDetection, APageAskewOnAClipboardIsNotJoinedToTheBoardsEdge) {
+    const cv::Size size(800, 600);
+    const scenes::Corners board{cv::Point2f(130, 60), cv::Point2f(640, 70), cv::Point2f(630, 670), cv::Point2f(120, 660)};
+    const scenes::Corners page{cv::Point2f(185, 90), cv::Point2f(624, 123), cv::Point2f(590, 573), cv::Point2f(151, 540)};
+    cv::Mat img(size, CV_8UC3, cv::Scalar(40, 55, 75));
+    fillQuad(img, board, cv::Scalar(70, 130, 140));
+    fillQuad(img, page, cv::Scalar(210, 225, 222));
+    auto at = [&](float u, float v) {
+        return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
+    };
+    for (float v = 0.1f; v < 0.85f; v += 0.05f)
+        for (float u = 0.1f; u < 0.8f; u += 0.12f) {
+            const cv::Point2f p = at(u, v);
+            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, 7), cv::Scalar::all(70), cv::FILLED);
+        }
+    // The clip: over the middle of the page's lower side and the board below.
+    fillQuad(img, {at(0.3f, 0.97f), at(0.7f, 0.97f), at(0.7f, 1.15f), at(0.3f, 1.15f)}, cv::Scalar::all(200));
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    auto found = pf::detectRectangles(withNoise(img, 3, 29), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+}
+
 // Corners are precise to about a pixel, labelled in the image's own
 // orientation (top left nearest the upper left), origin bottom left.
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
