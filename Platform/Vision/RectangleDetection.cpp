@@ -664,9 +664,12 @@ std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b,
 // and so does its soft shadow). The side's line runs on, clearly backed, on
 // both sides of each run, a tenth of the side next to it at either end: a
 // side running on past the page's corner across the desk has the desk on
-// both sides of it there, and no side beyond. Marks the stretches in
-// `covered` and returns their length.
-int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d inward, std::vector<char>& covered) {
+// both sides of it there, and no side beyond. Given `paperOver`, the side
+// is a line across a page with that paper on both sides of it, and what
+// covers it is unlike that paper. Marks the stretches in `covered` and
+// returns their length.
+int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d inward, std::vector<char>& covered,
+                   const cv::Vec3d* paperOver = nullptr) {
     constexpr double kSame = 30, kOther = 40, kApart = 80, kLeast = 0.05, kMost = 0.5, kFlankBacked = 0.75, kGapShare = 0.1;
     constexpr std::size_t kFewest = 16, kLongestGap = 2;
     const double least = kLeast * double(shown.size());
@@ -684,7 +687,8 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         (c < 3 ? paper[c] : beyond[c - 3]) = v[v.size() / 2];
     }
-    if (cv::norm(paper - beyond) < kApart) return 0;
+    if (paperOver) paper = *paperOver;
+    else if (cv::norm(paper - beyond) < kApart) return 0;
     auto looksCovered = [&](const SideSample& s) { return alike(s) && cv::norm(s.in - paper) > kOther; };
     struct Run {
         std::size_t from, to, gaps;
@@ -2233,6 +2237,47 @@ bool paperEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d in
     return seenWithin && seenBeyond;
 }
 
+// The backing of a neighbouring side's run from a page's corner on to `end`
+// across the page, a line of print or a rule with paper of colour `paper`
+// on either side of it: a stretch that a hand holding the page covers (see
+// coveredStretch, with that paper on both sides of the line where nothing
+// lies over it) counts as the side's samples clipped to white do, neither
+// for nor against the run when what shows of it is a clear edge. A thumb
+// holding a page often lies just beyond the corner, where the page's side
+// within the outline, run back over a quarter of the run's length, is the
+// well-backed line before the cover.
+SideEvidence runOverPaper(const Work& w, cv::Point2d corner, cv::Point2d end, cv::Point2d inward, const cv::Vec3d& paper) {
+    constexpr double kBack = 0.25;
+    SideEvidence e;
+    int n = 0, unseen = 0;
+    std::vector<SideSample> shown = sideSamples(w, corner - (end - corner) * kBack, end, inward, n, unseen);
+    if (shown.empty()) return e;
+    std::vector<char> covered(shown.size(), 0);
+    coveredStretch(w, shown, inward, covered, &paper);
+    PolarityRuns runs{5};
+    double pos = 0, neg = 0;
+    int visible = 0, hidden = 0, beyond = 0;
+    const cv::Point2d along = end - corner;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        if ((shown[k].at - corner).dot(along) < 0) continue;
+        ++beyond;
+        if (covered[k]) {
+            ++hidden;
+            continue;
+        }
+        ++visible, pos += shown[k].brighter, neg += shown[k].darker;
+        runs.add(shown[k].brighter, shown[k].darker);
+    }
+    // The run's own share of the samples, of those in the frame or not.
+    const double all = double(n) / (1 + kBack);
+    const double backed = w.budget.polarityRuns ? runs.best() : std::max(pos, neg);
+    e.visible = std::min(1.0, double(visible + hidden) / all);
+    e.support = visible ? backed / visible : 0;
+    if (hidden > 0 && visible > 0) e.support = supportThroughGlare(backed, visible, visible + hidden);
+    e.covered = hidden;
+    return e;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -2543,7 +2588,15 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // run on.
                 const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
                 const double seen = ea.visible + eb.visible;
-                const double runsOn = seen > 0 ? (ea.support * ea.visible + eb.support * eb.visible) / seen : -1;
+                double runsOn = seen > 0 ? (ea.support * ea.visible + eb.support * eb.visible) / seen : -1;
+                // Over the page, a hand holding it may lie across the
+                // neighbouring sides' run on to the border: the run is then
+                // also measured through what covers it (see runOverPaper).
+                if (paperBeyond && runsOn < kRunsOnFar) {
+                    const SideEvidence ca = runOverPaper(w, a, *na, along, outside), cb = runOverPaper(w, b, *nb, along, outside);
+                    const double seenOver = ca.visible + cb.visible;
+                    if (seenOver > 0) runsOn = std::max(runsOn, (ca.support * ca.visible + cb.support * cb.visible) / seenOver);
+                }
                 // Neighbouring sides with paper beyond them too are the
                 // edges of a block of print (a column of text, a heading):
                 // ragged, they run on to the border backed only in places,

@@ -1065,6 +1065,17 @@ TEST(RectangleDetection, APageDimmingTowardsTheBorderIsNotEndedAtARuleAcrossIt) 
     expectDeskPhotoFound(scenes::Clutter, 19010, 0.9);
 }
 
+// A form held in two hands running out of the frame at the top, on a photo
+// of a granite desk, in glare and out of focus: the outline is closed at a
+// rule across the table, and the table's side rules run on from it to the
+// frame's border, each crossed by a thumb just beyond the rule's ends, so
+// that an edge backs little more than half of their run. Through the
+// thumbs, neither the paper nor part of the rules, the rules run on well
+// backed: the outline the capture takes runs on from the rule to the border.
+TEST(RectangleDetection, AFormHeldByItsSidesIsNotEndedAtARuleBelowTheThumbs) {
+    expectDeskPhotoFound(scenes::Dark, 19009, 0.75);
+}
+
 // An outline closed by the frame's border whose sides run on past the page
 // across the desk is not reported round the page: on a photo of a white card
 // cut by the frame on twill, its header band's edge and its lower side run
