@@ -3113,6 +3113,42 @@ bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner)
     return (reaches == 2 || reaches == 3) && ends > 0;
 }
 
+// Whether outer joins the sides of a page lying on top of a stack to the
+// edges of a sheet below it: inner comes within a few pixels of outer on two
+// or three sides, a line of outer's that one of those lies on stops at
+// inner's corner (see lineEndsAtCorners: the sheet below lies on either side
+// of it past the page), and each side where inner does not reach outer is the
+// page's whole side (see wholeSheetSide) with other paper beyond it: a clear
+// change of colour to paper nearly as bright (the sheet below, not the desk)
+// with no printed line between them. A frame printed on a page has the
+// page's own paper on both sides of its rules, which dip far below it; a
+// page's edge on a sheet casts at most a faint shadow.
+bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kReaches = 6, kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
+    int reaches = 0, ends = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
+        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
+            ++reaches;
+            if (const int k = sideAlong(outer, a, b); k >= 0) ends += lineEndsAtCorners(w, outer[k], outer[(k + 1) % 4], a, b, outerCentre);
+            continue;
+        }
+        const cv::Point2d normal = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond, line;
+        if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
+        double dip = 0;
+        for (double offset = -kReach; offset <= kReach; offset += 1)
+            if (medianColour(w, a, b, normal, offset, line))
+                for (int k = 0; k < 3; ++k) dip = std::max(dip, std::min(within[k], beyond[k]) - line[k]);
+        if (dip > kRule || cv::norm(within - beyond) < kOtherPaper || greyOf(beyond) < kNearlyAsBright * greyOf(within) ||
+            !wholeSheetSide(w, inner, i))
+            return false;
+    }
+    return (reaches == 2 || reaches == 3) && ends > 0;
+}
+
 bool liesAskew(const Work& w, const Quad& outer, const Quad& inner);
 
 // Of the first 40 outlines found, the largest that holds `inner` and is
@@ -3816,6 +3852,24 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         sharedArea(found.front().quad, *before) >= 0.95 * area(*before)) {
         const auto back = std::find_if(found.begin(), found.end(), [&](const Scored& c) { return c.quad == *before; });
         if (back != found.end()) std::rotate(found.begin(), back, back + 1);
+    }
+    // The rules above may end on an outline that joins a page's sides to
+    // the edges of a sheet below it (see joinsPageToSheetBelow): the best
+    // scoring page it so joins, scoring from four fifths of it with every
+    // side well backed, takes its place.
+    if (w.budget.widen && found.size() > 1) {
+        const Quad outer = found.front().quad;
+        const double least = 0.8 * found.front().score;
+        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+            const Quad& inner = found[i].quad;
+            if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) || !joinsPageToSheetBelow(w, outer, inner))
+                continue;
+            double parts[6];
+            scoreQuad(w, inner, parts);
+            if (parts[1] < weakestSide) continue;
+            std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
+            break;
+        }
     }
     // The outlines as found, before widening: near copies of one outline
     // are one object however each of them widens.

@@ -702,6 +702,41 @@ TEST(RectangleDetection, ATintedPageOnASheetStickingOutOnOneSideIsFoundRatherTha
         << "page and sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
 
+// A form on a faintly blue page lies on a white sheet turned a little from
+// it and pushed out beyond its top and its right side, on a dark desk, a
+// shadow over the left of the photo. The outline round both that joins the
+// sheet's edges to the page's sides is not the page: the page's own top and
+// right side are whole, each backed all along with the page's paper within
+// and the sheet's beyond, and past the page's corners the sheet lies on
+// either side of its lines. The form's printed frame, its rules dipping far
+// below the paper on both sides, is no page on a sheet.
+TEST(RectangleDetection, APageOnASheetTurnedFromItIsNotJoinedToTheSheetsEdges) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(140, 110), cv::Point2f(600, 120), cv::Point2f(592, 520), cv::Point2f(132, 510)};
+    const cv::Point2f centre = (page[0] + page[2]) * 0.5f, by(15, -20);
+    const double turn = 1.0 * CV_PI / 180;
+    scenes::Corners sheet;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2f d = page[k] - centre;
+        sheet[k] = centre + by + cv::Point2f(float(d.x * std::cos(turn) - d.y * std::sin(turn)), float(d.x * std::sin(turn) + d.y * std::cos(turn)));
+    }
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(32));
+    fillQuad(img, sheet, cv::Scalar::all(238));
+    fillQuad(img, page, cv::Scalar(244, 234, 222));
+    const cv::Scalar rule(120, 50, 40);
+    const cv::Rect frame(175, 150, 385, 330);
+    cv::rectangle(img, frame, rule, 2, cv::LINE_AA);
+    for (int x = frame.x + 24; x < frame.x + 250; x += 22) cv::line(img, {x, frame.y}, {x, frame.y + frame.height}, rule, 1, cv::LINE_AA);
+    for (int y = frame.y + 80; y < frame.y + frame.height; y += 80) cv::line(img, {frame.x, y}, {frame.x + frame.width, y}, rule, 1, cv::LINE_AA);
+    cv::Mat shaded = img(cv::Rect(0, 0, 420, size.height));
+    shaded.convertTo(shaded, -1, 0.75, 0);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    auto found = pf::detectRectangles(withNoise(img, 3, 29), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+        << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+}
+
 // A white page with a dark band printed to its end along one side lies on a
 // stack of whiter sheets shifted from under it beyond that side and the next
 // one, on a dark desk. The whiter strip beyond the band is no margin round a
