@@ -3078,6 +3078,29 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
     return (reaches == 2 && onLines == 0) || joined;
 }
 
+// Whether outer joins inner to what lies beyond some of inner's sides: inner
+// comes within a few pixels of outer on two or three sides, a line of
+// outer's that one of those lies on stops at inner's corner (see
+// lineEndsAtCorners), and `beyondSide(i, a, b, inward normal)` holds for each
+// side a→b of inner's that does not reach outer.
+template <class BeyondSide>
+bool joinsBeyondItsSides(const Work& w, const Quad& outer, const Quad& inner, BeyondSide beyondSide) {
+    constexpr double kReaches = 6;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
+    int reaches = 0, ends = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
+        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
+            ++reaches;
+            if (const int k = sideAlong(outer, a, b); k >= 0) ends += lineEndsAtCorners(w, outer[k], outer[(k + 1) % 4], a, b, outerCentre);
+            continue;
+        }
+        if (!beyondSide(i, a, b, inwardNormal(a, b, centre))) return false;
+    }
+    return (reaches == 2 || reaches == 3) && ends > 0;
+}
+
 // Whether outer joins the sheet inner to the edge of the paper it lies on
 // (a book's leaf, a larger sheet) beyond one or two of inner's sides: inner
 // comes within a few pixels of outer on its other sides, a line of outer's
@@ -3091,26 +3114,13 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
 // dark picture). A picture or a box printed up to a page's end on some sides
 // leaves the page's edge running on along those lines past its corners.
 bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kReaches = 6, kStrip = 6;
-    constexpr double kOtherPaper = 15, kNearlyAsBright = 0.85, kPaperLike = 0.75;
-    const std::vector<cv::Point2f> poly = polygonOf(outer);
-    const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
-    int reaches = 0, ends = 0;
-    for (int i = 0; i < 4; ++i) {
-        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
-        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
-            ++reaches;
-            if (const int k = sideAlong(outer, a, b); k >= 0) ends += lineEndsAtCorners(w, outer[k], outer[(k + 1) % 4], a, b, outerCentre);
-            continue;
-        }
-        const cv::Point2d normal = inwardNormal(a, b, centre);
+    constexpr double kStrip = 6, kOtherPaper = 15, kNearlyAsBright = 0.85, kPaperLike = 0.75;
+    return joinsBeyondItsSides(w, outer, inner, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
         cv::Vec3d within, beyond;
-        if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
-        if (cv::norm(within - beyond) < kOtherPaper || tintStep(within, beyond) < kOtherStock ||
-            greyOf(beyond) < kNearlyAsBright * greyOf(within) || greyOf(within) < kPaperLike * greyOf(beyond))
-            return false;
-    }
-    return (reaches == 2 || reaches == 3) && ends > 0;
+        return medianColour(w, a, b, normal, kStrip, within) && medianColour(w, a, b, -normal, kStrip, beyond) &&
+               cv::norm(within - beyond) >= kOtherPaper && tintStep(within, beyond) >= kOtherStock &&
+               greyOf(beyond) >= kNearlyAsBright * greyOf(within) && greyOf(within) >= kPaperLike * greyOf(beyond);
+    });
 }
 
 // Whether outer joins the sides of a page lying on top of a stack to the
@@ -3124,29 +3134,17 @@ bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner)
 // page's own paper on both sides of its rules, which dip far below it; a
 // page's edge on a sheet casts at most a faint shadow.
 bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kReaches = 6, kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85;
-    const std::vector<cv::Point2f> poly = polygonOf(outer);
-    const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
-    int reaches = 0, ends = 0;
-    for (int i = 0; i < 4; ++i) {
-        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
-        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
-            ++reaches;
-            if (const int k = sideAlong(outer, a, b); k >= 0) ends += lineEndsAtCorners(w, outer[k], outer[(k + 1) % 4], a, b, outerCentre);
-            continue;
-        }
-        const cv::Point2d normal = inwardNormal(a, b, centre);
+    constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85;
+    return joinsBeyondItsSides(w, outer, inner, [&](int i, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
         cv::Vec3d within, beyond, line;
         if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
         double dip = 0;
         for (double offset = -kReach; offset <= kReach; offset += 1)
             if (medianColour(w, a, b, normal, offset, line))
                 for (int k = 0; k < 3; ++k) dip = std::max(dip, std::min(within[k], beyond[k]) - line[k]);
-        if (dip > kRule || cv::norm(within - beyond) < kOtherPaper || greyOf(beyond) < kNearlyAsBright * greyOf(within) ||
-            !wholeSheetSide(w, inner, i))
-            return false;
-    }
-    return (reaches == 2 || reaches == 3) && ends > 0;
+        return dip <= kRule && cv::norm(within - beyond) >= kOtherPaper && greyOf(beyond) >= kNearlyAsBright * greyOf(within) &&
+               wholeSheetSide(w, inner, i);
+    });
 }
 
 bool liesAskew(const Work& w, const Quad& outer, const Quad& inner);

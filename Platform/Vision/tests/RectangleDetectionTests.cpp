@@ -62,6 +62,28 @@ cv::Mat sheetOn(cv::Mat img, const scenes::Corners& sheet, cv::Scalar colour) {
     return img;
 }
 
+// The point (u, v) of a drawn page, u across from its top-left corner and v
+// down, each 0 to 1 over the page.
+cv::Point2f onPage(const scenes::Corners& page, float u, float v) {
+    return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
+}
+
+// A page of the given paper on a brown board on a dark desk, with rows of
+// dark print blocks `rowHeight` pixels high, from `fromU` across to 0.8 and
+// from `fromV` down to `toV` (see onPage).
+cv::Mat pageOnBoard(cv::Size size, const scenes::Corners& board, const scenes::Corners& page, cv::Scalar paper,
+                    float fromU, float fromV, float toV, int rowHeight, double ink) {
+    cv::Mat img(size, CV_8UC3, cv::Scalar(40, 55, 75));
+    fillQuad(img, board, cv::Scalar(70, 130, 140));
+    fillQuad(img, page, paper);
+    for (float v = fromV; v < toV; v += 0.05f)
+        for (float u = fromU; u < 0.8f; u += 0.12f) {
+            const cv::Point2f p = onPage(page, u, v);
+            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, rowHeight), cv::Scalar::all(ink), cv::FILLED);
+        }
+    return img;
+}
+
 // The photo with seeded Gaussian noise of the given deviation on every channel.
 cv::Mat withNoise(cv::Mat img, double sigma, std::uint64_t seed) {
     cv::Mat noise(img.size(), CV_16SC3);
@@ -152,18 +174,9 @@ TEST(RectangleDetection, APageWithAHeaderUnderTheClipIsFoundWhole) {
     const cv::Size size(800, 600);
     const scenes::Corners board{cv::Point2f(110, 30), cv::Point2f(700, 42), cv::Point2f(690, 580), cv::Point2f(100, 568)};
     const scenes::Corners page{cv::Point2f(170, 100), cv::Point2f(640, 108), cv::Point2f(632, 530), cv::Point2f(162, 522)};
-    cv::Mat img(size, CV_8UC3, cv::Scalar(40, 55, 75));
-    fillQuad(img, board, cv::Scalar(70, 130, 140));
-    fillQuad(img, page, cv::Scalar(228, 232, 234));
-    auto at = [&](float u, float v) {
-        return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
-    };
+    cv::Mat img = pageOnBoard(size, board, page, cv::Scalar(228, 232, 234), 0.08f, 0.2f, 0.9f, 8, 60);
+    auto at = [&](float u, float v) { return onPage(page, u, v); };
     fillQuad(img, {at(0, 0), at(1, 0), at(1, 0.12f), at(0, 0.12f)}, cv::Scalar(40, 70, 30));
-    for (float v = 0.2f; v < 0.9f; v += 0.05f)
-        for (float u = 0.08f; u < 0.8f; u += 0.12f) {
-            const cv::Point2f p = at(u, v);
-            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, 8), cv::Scalar::all(60), cv::FILLED);
-        }
     // The clip: over the middle of the page's top and the board above it.
     fillQuad(img, {at(0.35f, -0.12f), at(0.65f, -0.12f), at(0.65f, 0.07f), at(0.35f, 0.07f)}, cv::Scalar::all(200));
     cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
@@ -183,17 +196,8 @@ TEST(RectangleDetection, APageAskewOnAClipboardIsNotJoinedToTheBoardsEdge) {
     const cv::Size size(800, 600);
     const scenes::Corners board{cv::Point2f(130, 60), cv::Point2f(640, 70), cv::Point2f(630, 670), cv::Point2f(120, 660)};
     const scenes::Corners page{cv::Point2f(185, 90), cv::Point2f(624, 123), cv::Point2f(590, 573), cv::Point2f(151, 540)};
-    cv::Mat img(size, CV_8UC3, cv::Scalar(40, 55, 75));
-    fillQuad(img, board, cv::Scalar(70, 130, 140));
-    fillQuad(img, page, cv::Scalar(210, 225, 222));
-    auto at = [&](float u, float v) {
-        return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
-    };
-    for (float v = 0.1f; v < 0.85f; v += 0.05f)
-        for (float u = 0.1f; u < 0.8f; u += 0.12f) {
-            const cv::Point2f p = at(u, v);
-            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, 7), cv::Scalar::all(70), cv::FILLED);
-        }
+    cv::Mat img = pageOnBoard(size, board, page, cv::Scalar(210, 225, 222), 0.1f, 0.1f, 0.85f, 7, 70);
+    auto at = [&](float u, float v) { return onPage(page, u, v); };
     // The clip: over the middle of the page's lower side and the board below.
     fillQuad(img, {at(0.3f, 0.97f), at(0.7f, 0.97f), at(0.7f, 1.15f), at(0.3f, 1.15f)}, cv::Scalar::all(200));
     cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
@@ -760,9 +764,7 @@ TEST(RectangleDetection, APageWithABandToItsEndIsNotWidenedToTheSheetsBelow) {
             fillQuad(img, sheet, cv::Scalar::all(by < 1 ? 246 : 250));
         }
         fillQuad(img, page, cv::Scalar(228, 232, 234));
-        auto at = [&](float u, float v) {
-            return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
-        };
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
         fillQuad(img, {at(c.bandFrom, 0), at(c.bandTo, 0), at(c.bandTo, 1), at(c.bandFrom, 1)}, cv::Scalar(70, 60, 30));
         const float textFrom = c.bandFrom > 0 ? 0.08f : 0.24f;
         for (float v = 0.1f; v < 0.9f; v += 0.05f)
