@@ -2993,6 +2993,21 @@ bool stepToOtherStock(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
     return dip < kDip && tintStep(within, beyond) >= kOtherStock;
 }
 
+// Whether print runs up to the line a→b on its `normal` side: in each of a
+// few strips just within it the darkest fifth is far darker than the
+// median. A sheet's edge has a blank margin within it; the edge of a block
+// of print or of a picture printed on a page has none.
+bool printUpTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+    constexpr double kInk = 40, kDarkest = 0.2;
+    for (double offset : {4.0, 6.0, 8.0}) {
+        cv::Vec3d median, dark;
+        if (!medianColour(w, a, b, normal, offset, median) || !medianColour(w, a, b, normal, offset, dark, kDarkest) ||
+            greyOf(median) - greyOf(dark) < kInk)
+            return false;
+    }
+    return true;
+}
+
 // Whether inner, held by outer, is a sheet of its own lying on the paper
 // outer closes rather than a part of one page cut off by a line of print: a
 // page on a sheet or stack shifted one way across and one way along sticks
@@ -3024,6 +3039,7 @@ bool stepToOtherStock(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
 // stepToOtherStock). *mixed tells whether inner lies so.
 bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr, bool* mixed = nullptr) {
     constexpr double kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6, kJoinedDuller = 5;
+    constexpr double kSamePaper = 10;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
     const cv::Point2d outerCentre = centreOf(outer);
@@ -3052,6 +3068,11 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
         if (inside < 0 || outside < 0) continue;
         dullestStep = std::max(dullestStep, outside - inside);
         if (outside < inside - kOtherPaper) return false;
+        // On the very paper beyond it, a side that print runs up to is the
+        // edge of that print (a picture above columns of text), not of a
+        // sheet; a leaf printed to its edge on a brighter sheet is a shade
+        // darker than that sheet.
+        if (inside > outside - kSamePaper && printUpTo(w, a, b, normal)) return false;
         if (inside < outside - kDarker) {
             cv::Vec3d within, beyond;
             if (!duller || !medianColour(w, a, b, normal, kTintStrip, within) ||

@@ -1928,3 +1928,13 @@ TEST(RectangleDetection, AnOutlineTakingInTheChecksBesideAPageIsNotReportedRound
     expectDeskPhotoFound(scenes::Fabric, 1230, 0.95);
     expectDeskPhotoFound(scenes::Fabric, 19056, 0.9);
 }
+
+// An overexposed magazine page on a pale wood desk, its print (a picture at
+// the top, columns of text) set in from its top and left and running on to
+// margins near its bottom and right: the outline round the print, closed by
+// the page's own bottom and right sides, is not a sheet lying on the page,
+// for print runs right up to its top and left sides on the page's own
+// paper, and the page is found whole.
+TEST(RectangleDetection, APageWhosePrintRunsNearlyToTwoSidesIsNotTakenForASheetOnIt) {
+    expectDeskPhotoFound(scenes::Wood, 19053, 0.95);
+}
