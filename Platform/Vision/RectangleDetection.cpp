@@ -2974,6 +2974,22 @@ bool lineEndsAtCorners(const Work& w, cv::Point2d p, cv::Point2d q, cv::Point2d 
     return measured > 0;
 }
 
+// The median colours of the strips `strip` working pixels to either side of
+// a→b (`within` on the side `normal` points to) and in `dip` how far the
+// darkest of the strips within `reach` of the line, either side of it and
+// `step` apart, lies below both in any channel: a printed rule between two
+// papers dips below both. False when either paper's strip is out of view.
+bool stripsEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double strip, double reach,
+                      double step, cv::Vec3d& within, cv::Vec3d& beyond, double& dip) {
+    if (!medianColour(w, a, b, normal, strip, within) || !medianColour(w, a, b, -normal, strip, beyond)) return false;
+    dip = 0;
+    cv::Vec3d c;
+    for (double offset = -reach; offset <= reach; offset += step)
+        if (medianColour(w, a, b, normal, offset, c))
+            for (int k = 0; k < 3; ++k) dip = std::max(dip, std::min(within[k], beyond[k]) - c[k]);
+    return true;
+}
+
 // Whether a→b parts a page from a sheet of other stock lying under it: the
 // paper within and the paper beyond differ in tint (a cream or ivory sheet
 // under white paper; the same paper in a shadow or over a fold dims every
@@ -2984,13 +3000,10 @@ bool lineEndsAtCorners(const Work& w, cv::Point2d p, cv::Point2d q, cv::Point2d 
 // pixel or two off it still has the rule in reach.
 bool stepToOtherStock(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
     constexpr double kStrip = 6, kReach = 3, kDip = 11;
-    cv::Vec3d within, beyond, c;
-    if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
+    cv::Vec3d within, beyond;
     double dip = 0;
-    for (double offset = -kReach; offset <= kReach; offset += 0.5)
-        if (medianColour(w, a, b, normal, offset, c))
-            for (int k = 0; k < 3; ++k) dip = std::max(dip, std::min(within[k], beyond[k]) - c[k]);
-    return dip < kDip && tintStep(within, beyond) >= kOtherStock;
+    return stripsEitherSide(w, a, b, normal, kStrip, kReach, 0.5, within, beyond, dip) && dip < kDip &&
+           tintStep(within, beyond) >= kOtherStock;
 }
 
 // Whether print runs up to the line a→b on its `normal` side: in each of a
@@ -3157,12 +3170,9 @@ bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner)
 bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85;
     return joinsBeyondItsSides(w, outer, inner, [&](int i, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
-        cv::Vec3d within, beyond, line;
-        if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
+        cv::Vec3d within, beyond;
         double dip = 0;
-        for (double offset = -kReach; offset <= kReach; offset += 1)
-            if (medianColour(w, a, b, normal, offset, line))
-                for (int k = 0; k < 3; ++k) dip = std::max(dip, std::min(within[k], beyond[k]) - line[k]);
+        if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip)) return false;
         return dip <= kRule && cv::norm(within - beyond) >= kOtherPaper && greyOf(beyond) >= kNearlyAsBright * greyOf(within) &&
                wholeSheetSide(w, inner, i);
     });
