@@ -925,12 +925,9 @@ bool onAnotherPlane(const Quad& outer, double focal, const Quad& inner, cv::Size
 // the given size.
 bool passes(const Quad& q, cv::Size size, const RectangleDetectionOptions& options) {
     if (!isConvex(q)) return false;
-    double top = cv::norm(q[1] - q[0]), right = cv::norm(q[2] - q[1]);
-    double bottom = cv::norm(q[3] - q[2]), left = cv::norm(q[0] - q[3]);
-    double wdt = (top + bottom) / 2, hgt = (left + right) / 2;
-    double shorter = std::min(wdt, hgt), longer = std::max(wdt, hgt);
+    const double longer = std::max(cv::norm(q[1] - q[0]) + cv::norm(q[3] - q[2]), cv::norm(q[2] - q[1]) + cv::norm(q[0] - q[3])) / 2;
     if (longer <= 0) return false;
-    double aspect = shorter / longer;
+    const double aspect = proportionsOf(q);
     if (aspect < options.minimumAspectRatio - 1e-6 || aspect > options.maximumAspectRatio + 1e-6) return false;
     if (longer < options.minimumSize * std::min(size.width, size.height)) return false;
     return squareOn(q, size).deviation <= options.quadratureTolerance;
