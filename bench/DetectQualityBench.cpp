@@ -8,16 +8,19 @@
 // harder variations (default varied), FW_SCENE_SET "desk" for the photos of
 // bench/DeskPhotos.h, a camera-model generator made apart from the detector
 // (default "pages", bench/PageScenes.h), "shots" for the photos of
-// bench/ShotPhotos.h, a third generator made apart from both, FW_SCENE_FRAME
-// "16:9" or "portrait" for other frames than 1600 x 1200 (for "shots" also
-// "12mp" and "mixed", a frame per seed), FW_SCENE_CACHE a folder keeping the
-// photos between runs, FW_SCENE_VERBOSE one line per photo.
+// bench/ShotPhotos.h, a third generator made apart from both, "rooms" for
+// the photos of bench/RoomPhotos.h, a fourth made apart from the detector
+// and the other three (a ray-traced room seen by a phone), FW_SCENE_FRAME
+// "16:9" or "portrait" for other frames than 1600 x 1200 (for "shots" and
+// "rooms" also "12mp" and "mixed", a frame per seed), FW_SCENE_CACHE a folder
+// keeping the photos between runs, FW_SCENE_VERBOSE one line per photo.
 
 #include "Modules/Scan/Detect/StillDetectMethods.h"
 #include "Platform/ImageFilter/CIImage.h"
 #include "Platform/Vision/RectangleDetection.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
+#include "bench/RoomPhotos.h"
 #include "bench/ShotPhotos.h"
 
 #include <benchmark/benchmark.h>
@@ -68,11 +71,12 @@ scenes::Variety variety() {
 
 bool deskSet() { return envText("FW_SCENE_SET", "pages") == "desk"; }
 bool shotSet() { return envText("FW_SCENE_SET", "pages") == "shots"; }
-std::string setPrefix() { return deskSet() ? "desk-" : shotSet() ? "shots-" : ""; }
+bool roomSet() { return envText("FW_SCENE_SET", "pages") == "rooms"; }
+std::string setPrefix() { return deskSet() ? "desk-" : shotSet() ? "shots-" : roomSet() ? "rooms-" : ""; }
 
 std::string frameName() { return envText("FW_SCENE_FRAME", "4:3"); }
 
-// A photo and, for the desk and shots sets, what went into it (paper, desk, effects).
+// A photo and, for the desk, shots and rooms sets, what went into it (paper, desk, effects).
 struct Generated {
     scenes::Scene scene;
     std::string recipe;
@@ -88,6 +92,15 @@ Generated generate(int background, unsigned seed, cv::Size size) {
         g.recipe = photo.recipe;
         return g;
     }
+    if (roomSet()) {
+        rooms::Photo photo = rooms::makePhoto(background, int(seed), size);
+        Generated g;
+        g.scene.background = background;
+        g.scene.image = photo.image;
+        g.scene.corners = photo.corners;
+        g.recipe = photo.recipe;
+        return g;
+    }
     if (!deskSet()) return {scenes::makeScene(background, seed, size, variety()), ""};
     desk::Photo photo = desk::makePhoto(background, seed, size);
     return {photo.scene, photo.recipe};
@@ -96,7 +109,9 @@ Generated generate(int background, unsigned seed, cv::Size size) {
 // FW_SCENE_CACHE: a folder keeping generated photos between runs.
 Generated cachedScene(int background, unsigned seed) {
     const std::string cache = envText("FW_SCENE_CACHE", "");
-    const cv::Size size = shotSet() ? shots::frameSize(frameName(), int(seed)) : desk::frameSize(frameName());
+    const cv::Size size = shotSet()   ? shots::frameSize(frameName(), int(seed))
+                          : roomSet() ? rooms::frameSize(frameName(), int(seed))
+                                      : desk::frameSize(frameName());
     if (cache.empty()) return generate(background, seed, size);
     std::string frame = frameName() == "4:3" ? "" : "-" + frameName();
     std::replace(frame.begin(), frame.end(), ':', 'x');
