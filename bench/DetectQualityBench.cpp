@@ -13,7 +13,9 @@
 // and the other three (a ray-traced room seen by a phone), FW_SCENE_FRAME
 // "16:9" or "portrait" for other frames than 1600 x 1200 (for "shots" and
 // "rooms" also "12mp" and "mixed", a frame per seed), FW_SCENE_CACHE a folder
-// keeping the photos between runs, FW_SCENE_VERBOSE one line per photo.
+// keeping the photos between runs, FW_SCENE_VERBOSE one line per photo,
+// FW_SCENE_THREADS the threads OpenCV may use (default: all cores), so that
+// several runs side by side do not crowd the machine.
 
 #include "Modules/Scan/Detect/StillDetectMethods.h"
 #include "Platform/ImageFilter/CIImage.h"
@@ -148,6 +150,7 @@ void BM_DetectQuality(benchmark::State& state) {
     const int count = envInt("FW_SCENES", 20), first = envInt("FW_SCENE_SEED", 1000);
     const std::string method = envText("FW_DETECT_METHOD", StillDetectMethods::kDefault);
     const std::string dump = envText("FW_SCENE_DUMP", "");
+    if (const int threads = envInt("FW_SCENE_THREADS", 0); threads > 0) cv::setNumThreads(threads);
     double ours = 0, textbook = 0, found = 0, worst = 1;
     for (auto _ : state) {
         ours = textbook = found = 0;
