@@ -3275,6 +3275,13 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
         if (std::abs(turn) >= kSquare) return false;
     const cv::Point2d centre = centreOf(inner);
     const cv::Point2d outerCentre = centreOf(outer);
+    // The strips from each side out to outer's are followed last, once every
+    // side has passed the tests across it and across outer's side.
+    struct Strip {
+        cv::Point2d a, b, na, nb, inward;
+        cv::Vec3d paper;
+    };
+    std::array<Strip, 4> strips;
     int printed = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
@@ -3291,11 +3298,16 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
         if (match < 0) return false;
         if (nearest < kOnSide) continue;
         const cv::Point2d inward = inwardNormal(a, b, centre);
+        // The paper beyond the line is the brightest of the strips 4, 6 and
+        // 8 pixels out, and the strip out to outer's side is followed from
+        // there: a rule blurred out of focus, or a heavy one, darkens the
+        // paper next to it, and its blur is no change of paper.
         cv::Vec3d within, beyond, c;
-        double brightWithin = -1, brightBeyond = -1;
+        double brightWithin = -1, brightBeyond = -1, clear = 0;
         for (double offset : {4.0, 6.0, 8.0}) {
             if (medianColour(w, a, b, inward, offset, c) && greyOf(c) > brightWithin) brightWithin = greyOf(c), within = c;
-            if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > brightBeyond) brightBeyond = greyOf(c), beyond = c;
+            if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > brightBeyond)
+                brightBeyond = greyOf(c), beyond = c, clear = offset;
         }
         if (brightWithin < 0 || brightBeyond < 0 || cv::norm(within - beyond) > kSameColour) return false;
         const cv::Point2d p = outer[match], q = outer[(match + 1) % 4];
@@ -3304,11 +3316,14 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
         cv::Point2d along, normal;
         cv::Vec3d inside, outside, paper, desk;
         if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, normal) ||
-            !sameStripTo(w, a, b, na, nb, inward, outside, kStripEnds) ||
             !stripsAcross(w, p, q, outerCentre, kBand, paper, desk, along, normal))
             return false;
-        if (std::abs(greyOf(paper) - greyOf(outside)) > kSameStrip || cv::norm(paper - desk) < kPapersEnd) return false;
-        ++printed;
+        if (std::abs(greyOf(paper) - greyOf(beyond)) > kSameStrip || cv::norm(paper - desk) < kPapersEnd) return false;
+        strips[std::size_t(printed++)] = {a - inward * clear, b - inward * clear, na, nb, inward, beyond};
+    }
+    for (int i = 0; i < printed; ++i) {
+        const Strip& s = strips[std::size_t(i)];
+        if (!sameStripTo(w, s.a, s.b, s.na, s.nb, s.inward, s.paper, kStripEnds)) return false;
     }
     return printed > 0;
 }

@@ -1938,3 +1938,17 @@ TEST(RectangleDetection, AnOutlineTakingInTheChecksBesideAPageIsNotReportedRound
 TEST(RectangleDetection, APageWhosePrintRunsNearlyToTwoSidesIsNotTakenForASheetOnIt) {
     expectDeskPhotoFound(scenes::Wood, 19053, 0.95);
 }
+
+// A form out of focus, its table's rule a narrow margin in from the paper's
+// edge (on granite and on laminate): the blurred rule darkens the paper just
+// beyond it, and that darkening is no change of paper; the margin out to the
+// page's edge is the page's own paper, so the page round the rule, barely
+// larger, is what the capture takes.
+TEST(RectangleDetection, APageIsTakenRoundABlurredRulePrintedNearItsEdge) {
+    const struct { unsigned seed; double atLeast; const char* what; } photos[] = {
+        {59, 0.93, "a curled form on granite"}, {17000, 0.96, "a folded form on laminate"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(scenes::Light, p.seed, p.atLeast);
+    }
+}
