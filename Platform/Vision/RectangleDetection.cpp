@@ -3714,6 +3714,60 @@ bool slipOnPaper(const Work& w, const Quad& q) {
 // cut off along a line of print, a fold or a sheet's edge below it.
 bool withinSlip(const Quad& slip, const Quad& q) { return sharedArea(slip, q) >= 0.9 * area(q); }
 
+// On stills, a page split by a line across it (a crease or the bend of a
+// rolled slip, the edge of a shadow, a rule running to the page's sides)
+// shows each part as an outline of its own, backed all round, while its own
+// outline, its sides turning at the bend or one part lit apart, scores less
+// or is no candidate at all. The best outline and another one that meet
+// along a side (each end within kJoinedPartsGap of the longer side of the
+// other's), filling with little overlap the convex outline their far
+// corners make, are that page's parts: the outline round both, when it
+// covers kJoinedPartsArea of the frame (keys of a keyboard side by side, a
+// row of tiles, make no page) and scores from kJoinedPartsLeast of the best
+// one and the other part does too, is returned (the best scoring such
+// outline), to be taken with the best one's score. The parts of one page
+// share the line between them; a sheet beside a page, whose side only comes
+// near the page's corner, seldom meets it so closely. Nor is the outline
+// round both taken when the best one lies on it as a page on the sheet
+// below it (see sheetBelow): the other part is then the strip of that sheet
+// beside the page.
+constexpr double kJoinedPartsLeast = 0.7;
+constexpr double kJoinedPartsGap = 0.02;
+constexpr double kJoinedPartsArea = 0.1;
+std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found) {
+    if (found.size() < 2) return std::nullopt;
+    const Scored& a = found.front();
+    const std::size_t n = std::min<std::size_t>(found.size(), 30);
+    const double near = kJoinedPartsGap * std::max(w.size.width, w.size.height);
+    std::optional<Quad> best;
+    double bestOwn = kJoinedPartsLeast * a.score;
+    for (std::size_t j = 1; j < n; ++j) {
+        const Scored& b = found[j];
+        if (b.score < kJoinedPartsLeast * a.score) break;
+        // The side of each that the other one meets.
+        int si = -1, sj = -1;
+        double bestGap = near;
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 4; ++y) {
+                const cv::Point2d a0 = a.quad[x], a1 = a.quad[(x + 1) % 4], b0 = b.quad[y], b1 = b.quad[(y + 1) % 4];
+                const double gap = std::min(std::max(cv::norm(a0 - b0), cv::norm(a1 - b1)),
+                                            std::max(cv::norm(a0 - b1), cv::norm(a1 - b0)));
+                if (gap < bestGap) bestGap = gap, si = x, sj = y;
+            }
+        if (si < 0) continue;
+        const Quad whole = orderCorners({a.quad[(si + 2) % 4], a.quad[(si + 3) % 4], b.quad[(sj + 2) % 4], b.quad[(sj + 3) % 4]});
+        if (!isConvex(whole)) continue;
+        const double aa = area(a.quad), ab = area(b.quad), aw = area(whole), shared = sharedArea(a.quad, b.quad);
+        if (aw < kJoinedPartsArea * w.size.area()) continue;
+        if (std::min(aa, ab) < 0.15 * aw || shared > 0.1 * std::min(aa, ab)) continue;
+        if (std::abs(aw - (aa + ab - shared)) > 0.05 * aw) continue;
+        if (sharedArea(whole, a.quad) < 0.97 * aa || sharedArea(whole, b.quad) < 0.97 * ab) continue;
+        const double own = scoreQuad(w, whole);
+        if (own > bestOwn && !sheetBelow(w, whole, a.quad)) bestOwn = own, best = whole;
+    }
+    return best;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -3726,6 +3780,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const Scored& c) { return endsAtBorder(w, c.quad) && !passes(c.quad, w.size, options); }),
                 found.end());
+    if (w.budget.widen)
+        if (const auto whole = joinedParts(w, found)) found.insert(found.begin(), Scored{*whole, found.front().score});
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
     // side well backed, the outer one is the page. On stills "well" leaves

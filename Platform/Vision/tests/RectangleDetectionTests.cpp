@@ -1952,3 +1952,14 @@ TEST(RectangleDetection, APageIsTakenRoundABlurredRulePrintedNearItsEdge) {
         expectDeskPhotoFound(scenes::Light, p.seed, p.atLeast);
     }
 }
+
+// A page or a receipt folded across, on stripes or among clutter, shows
+// each half as an outline of its own, backed all round, while its own
+// outline, its sides turning at the fold and the far half lit apart, is
+// backed less well than either, or is no candidate at all: the two halves,
+// meeting along the fold and filling the outline round both, are reported
+// as that one sheet.
+TEST(RectangleDetection, APageFoldedAcrossIsFoundWholeNotAsOneHalf) {
+    expectDeskPhotoFound(scenes::Fabric, 17006, 0.95);
+    expectDeskPhotoFound(scenes::Clutter, 19023, 0.95);
+}
