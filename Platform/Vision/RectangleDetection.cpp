@@ -1178,13 +1178,13 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     // not backed along it as well. The sides that meet the border run on up
     // to it, as a page's sides do where the frame cuts them; sides ending
     // short of it close the desk beside a sheet. A page running out of the
-    // frame at both ends has two border sides, opposite ones.
+    // frame at both ends has two border sides, opposite ones; one covering a
+    // corner of the frame two neighbouring ones, meeting at that corner.
     std::array<bool, 4> border{};
     for (int i = 0; i < 4; ++i) border[i] = w.budget.contours && alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75);
     const bool cutOutline = border[0] || border[1] || border[2] || border[3];
     if (cutOutline) {
         if (area(q) < kCutOutlineArea * w.size.area()) return 0;
-        if ((border[0] || border[2]) && (border[1] || border[3])) return 0;
     }
     int cut = 0;
     for (int i = 0; i < 4; ++i) {
@@ -1619,7 +1619,8 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     // On stills the frame's borders join the lines: a page reaching past the
     // frame with one side wholly beyond it shows three sides, and the border
     // closes its outline where the photo ends; one running out of the frame
-    // at both ends shows two, closed by two opposite borders.
+    // at both ends shows two, closed by two opposite borders, and one
+    // covering a corner of the frame two, closed by the borders meeting there.
     std::vector<Line> withBorders;
     if (w.budget.contours) {
         withBorders = found;
@@ -1681,8 +1682,10 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
                 // A side meets the border where it leaves the frame, which
                 // its segments reach (or, near a corner of the frame, beyond
                 // it, where the page's corner is cut as well).
+                // Two borders meet at a frame's corner, which a page
+                // covering it holds.
                 const Line& side = lines[i].border ? lines[j] : lines[i];
-                if (side.border || gap(side, *x) > reach) continue;
+                if (!side.border && gap(side, *x) > reach) continue;
             } else if (w.inside(*x, 0) && (gap(lines[i], *x) > reach || gap(lines[j], *x) > reach))
                 continue;
             corner[std::size_t(i) * n + j] = corner[std::size_t(j) * n + i] = x;
@@ -1702,8 +1705,7 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
             const int ic = pairs[r].a, id = pairs[r].b;
             if (ic == ia || ic == ib || id == ia || id == ib) continue;
             const int borders = lines[ia].border + lines[ib].border + lines[ic].border + lines[id].border;
-            if (borders > 2 || (borders == 2 && !(lines[ia].border && lines[ib].border) && !(lines[ic].border && lines[id].border)))
-                continue;
+            if (borders > 2) continue;
             const auto &p0 = at(ia, ic), &p1 = at(ic, ib), &p2 = at(ib, id), &p3 = at(id, ia);
             if (!p0 || !p1 || !p2 || !p3) continue;
             Quad q{*p0, *p1, *p2, *p3};
@@ -2638,9 +2640,10 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 if (papersEnd && (seen <= 0 || (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn)) continue;
                 if (keptAtEnd < 0) keptAtEnd = kKeepAtEnd * scoreQuad(w, out);
                 double score = scoreQuad(w, wider);
-                // An outline closed by two borders meeting at a frame's
-                // corner scores nothing (see scoreQuad): the line where
-                // the paper ends is then judged by its own backing.
+                // An outline that scores nothing (see scoreQuad: a side
+                // showing too little of itself, one of the desk's lines
+                // closing it with the border): the line where the paper
+                // ends is then judged by its own backing.
                 if (keptAtEnd <= 0) {
                     const double support = sideEvidence(w, *na, *nb, inward, false).support;
                     if (support < kRunsOnFar) continue;
