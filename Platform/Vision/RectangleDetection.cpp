@@ -3702,6 +3702,64 @@ bool slipOnPaper(const Work& w, const Quad& q) {
 // cut off along a line of print, a fold or a sheet's edge below it.
 bool withinSlip(const Quad& slip, const Quad& q) { return sharedArea(slip, q) >= 0.9 * area(q); }
 
+// On stills an outline closed by two neighbouring borders at the frame's
+// corner (a page covering that corner, see scoreQuad) has no side of its own
+// there, and one of the page's sides running out of the frame near its
+// corner, across one of those borders, closes it as well: the border side
+// then outscores the page's own side, which shows only in part. Of the
+// outlines after it, the first that shares its two sides in view (their
+// corner and both lines, within a few pixels), has one border side at most
+// and a corner beyond the frame, holds 85 % of it, scores from 85 % of it and
+// has every side backed along half at least takes its place: the line in
+// view is the page's side, the border only the last resort.
+std::size_t sideInPlaceOfFrameCorner(const Work& w, const std::vector<Scored>& found) {
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& q = found.front().quad;
+    std::array<bool, 4> border{};
+    int borders = 0;
+    for (int i = 0; i < 4; ++i) borders += border[i] = alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75);
+    if (borders != 2) return 0;
+    // The corner in view joins the two sides that are not on the border.
+    int k = -1;
+    for (int i = 0; i < 4; ++i)
+        if (!border[(i + 3) % 4] && !border[i]) k = i;
+    if (k < 0) return 0;
+    const cv::Point2d v = q[k], before = q[(k + 3) % 4], after = q[(k + 1) % 4];
+    auto lineThrough = [](cv::Point2d a, cv::Point2d b) {
+        Line l;
+        l.point = a, l.dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        return l;
+    };
+    const Line lb = lineThrough(v, before), la = lineThrough(v, after);
+    constexpr double kSameCorner = 4, kOnLine = 3;
+    const double least = 0.85 * found.front().score, held = 0.85 * area(q);
+    const double margin = 2;
+    for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+        if (found[i].score < least) break;
+        const Quad& o = found[i].quad;
+        int j = -1;
+        for (int c = 0; c < 4; ++c)
+            if (cv::norm(o[c] - v) <= kSameCorner) j = c;
+        if (j < 0) continue;
+        const cv::Point2d ob = o[(j + 3) % 4], oa = o[(j + 1) % 4];
+        const bool along = (lb.distance(ob) <= kOnLine && la.distance(oa) <= kOnLine) ||
+                           (lb.distance(oa) <= kOnLine && la.distance(ob) <= kOnLine);
+        if (!along) continue;
+        int own = 0;
+        bool beyond = false;
+        for (int c = 0; c < 4; ++c) {
+            own += alongBorder(o[c], o[(c + 1) % 4], w.size, 0.75);
+            beyond |= o[c].x < -margin || o[c].y < -margin || o[c].x > w.size.width + margin || o[c].y > w.size.height + margin;
+        }
+        if (own > 1 || !beyond || sharedArea(q, o) < held) continue;
+        double parts[6];
+        scoreQuad(w, o, parts);
+        if (parts[1] < 0.5) continue;
+        return i;
+    }
+    return 0;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -3714,6 +3772,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const Scored& c) { return endsAtBorder(w, c.quad) && !passes(c.quad, w.size, options); }),
                 found.end());
+    if (const std::size_t side = sideInPlaceOfFrameCorner(w, found))
+        std::rotate(found.begin(), found.begin() + long(side), found.begin() + long(side) + 1);
     // A page holds pictures and tables whose outlines can score as well as
     // its own: among nested outlines of nearly the same score, with every
     // side well backed, the outer one is the page. On stills "well" leaves

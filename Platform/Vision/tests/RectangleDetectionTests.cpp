@@ -975,6 +975,17 @@ TEST(RectangleDetection, APageCoveringACornerOfTheFrameIsClosedByBothBorders) {
     expectDeskPhotoFound(scenes::Dark, 23043, 0.9);
 }
 
+// Generated photos of a page of a book on stripes and on dark glass, its
+// top side running out of the frame across the top border near the corner,
+// its left side out of view or faint against the other page: the outline
+// closed by the left and the top borders at the frame's corner outscores the
+// page's own top side, which is in view, and the outline the capture takes
+// is closed by that side and the left border.
+TEST(RectangleDetection, APageSideInViewClosesAnOutlineBeforeTheFramesCorner) {
+    expectDeskPhotoFound(scenes::Fabric, 25054, 0.95);
+    expectDeskPhotoFound(scenes::Dark, 9, 0.88);
+}
+
 // A page filling most of the frame and running out of it at three borders,
 // its left side in view, folded across twice, with a line of large, heavy
 // letters across it above the upper fold. The paper beyond each fold runs on
