@@ -992,6 +992,10 @@ bool showsEnough(const Work& w, const Quad& q, double visible) {
 // kCutOutlinesScored such outlines are measured on the pixels.
 constexpr double kCutOutlineArea = 0.3;
 constexpr std::size_t kCutOutlinesScored = 24;
+// How much of its last 15 % before the border a side meeting the border is
+// backed along at least, and one of an outline closed at the frame's corner
+// (see scoreQuad).
+constexpr double kBorderRunOn = 0.25, kFrameCornerRunOn = 0.5;
 
 // Whether a side of q runs along the frame's border (on stills, see
 // frameBorders).
@@ -1186,6 +1190,12 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     if (cutOutline) {
         if (area(q) < kCutOutlineArea * w.size.area()) return 0;
     }
+    // Closed at the frame's corner, an outline stands on its two sides in
+    // view alone, and each runs on to its border as a page's side does,
+    // backed along half of its last stretch at least: a page in view on a
+    // pale or overexposed desk otherwise joins the desk up to the frame's
+    // corner through sides that fade out before the border.
+    const bool atFrameCorner = (border[0] || border[2]) && (border[1] || border[3]);
     int cut = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
@@ -1202,7 +1212,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             if (!border[atEnd ? (i + 1) % 4 : (i + 3) % 4]) continue;
             const SideEvidence end = atEnd ? sideEvidence(w, b - d * stretch, b, normal, false)
                                            : sideEvidence(w, a, a + d * stretch, normal, false);
-            if (end.visible > 0 && end.support < 0.25) return 0;
+            if (end.visible > 0 && end.support < (atFrameCorner ? kFrameCornerRunOn : kBorderRunOn)) return 0;
         }
         if (cutOutline && (desksPatternLine(w, a, b, normal) || repeatsAcross(w, a, b, normal))) return 0;
         // A side seen over a sliver is backed by little: its support counts

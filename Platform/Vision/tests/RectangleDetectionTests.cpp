@@ -986,6 +986,23 @@ TEST(RectangleDetection, APageSideInViewClosesAnOutlineBeforeTheFramesCorner) {
     expectDeskPhotoFound(scenes::Dark, 9, 0.88);
 }
 
+// Generated photos of a page wholly in view on a pale desk, overexposed, its
+// sides fading out well before the frame's borders: no outline the capture
+// takes joins the desk up to a corner of the frame through them.
+TEST(RectangleDetection, APageInViewOnAnOverexposedDeskIsNotClosedAtTheFramesCorner) {
+    for (unsigned seed : {17056u, 19034u}) {
+        const desk::Photo photo = desk::makePhoto(scenes::Light, seed);
+        SCOPED_TRACE(photo.recipe);
+        const cv::Size size = photo.scene.image.size();
+        const auto largest = largestReported(photo.scene.image);
+        if (!largest) continue;
+        for (const auto& c : *largest)
+            for (const cv::Point2f corner : {cv::Point2f(0, 0), cv::Point2f(float(size.width), 0),
+                                             cv::Point2f(float(size.width), float(size.height)), cv::Point2f(0, float(size.height))})
+                EXPECT_GT(cv::norm(c - corner), 2.0);
+    }
+}
+
 // A page filling most of the frame and running out of it at three borders,
 // its left side in view, folded across twice, with a line of large, heavy
 // letters across it above the upper fold. The paper beyond each fold runs on
