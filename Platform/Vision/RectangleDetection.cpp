@@ -992,6 +992,10 @@ bool showsEnough(const Work& w, const Quad& q, double visible) {
 // kCutOutlinesScored such outlines are measured on the pixels.
 constexpr double kCutOutlineArea = 0.3;
 constexpr std::size_t kCutOutlinesScored = 24;
+// How much of its last 15 % before the border a side meeting the border is
+// backed along at least, and one of an outline closed at the frame's corner
+// (see scoreQuad).
+constexpr double kBorderRunOn = 0.25, kFrameCornerRunOn = 0.5;
 
 // Whether a side of q runs along the frame's border (on stills, see
 // frameBorders).
@@ -1178,14 +1182,20 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     // not backed along it as well. The sides that meet the border run on up
     // to it, as a page's sides do where the frame cuts them; sides ending
     // short of it close the desk beside a sheet. A page running out of the
-    // frame at both ends has two border sides, opposite ones.
+    // frame at both ends has two border sides, opposite ones; one covering a
+    // corner of the frame two neighbouring ones, meeting at that corner.
     std::array<bool, 4> border{};
     for (int i = 0; i < 4; ++i) border[i] = w.budget.contours && alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75);
     const bool cutOutline = border[0] || border[1] || border[2] || border[3];
     if (cutOutline) {
         if (area(q) < kCutOutlineArea * w.size.area()) return 0;
-        if ((border[0] || border[2]) && (border[1] || border[3])) return 0;
     }
+    // Closed at the frame's corner, an outline stands on its two sides in
+    // view alone, and each runs on to its border as a page's side does,
+    // backed along half of its last stretch at least: a page in view on a
+    // pale or overexposed desk otherwise joins the desk up to the frame's
+    // corner through sides that fade out before the border.
+    const bool atFrameCorner = (border[0] || border[2]) && (border[1] || border[3]);
     int cut = 0;
     for (int i = 0; i < 4; ++i) {
         cv::Point2d a = q[i], b = q[(i + 1) % 4];
@@ -1202,7 +1212,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
             if (!border[atEnd ? (i + 1) % 4 : (i + 3) % 4]) continue;
             const SideEvidence end = atEnd ? sideEvidence(w, b - d * stretch, b, normal, false)
                                            : sideEvidence(w, a, a + d * stretch, normal, false);
-            if (end.visible > 0 && end.support < 0.25) return 0;
+            if (end.visible > 0 && end.support < (atFrameCorner ? kFrameCornerRunOn : kBorderRunOn)) return 0;
         }
         if (cutOutline && (desksPatternLine(w, a, b, normal) || repeatsAcross(w, a, b, normal))) return 0;
         // A side seen over a sliver is backed by little: its support counts
@@ -1619,7 +1629,8 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     // On stills the frame's borders join the lines: a page reaching past the
     // frame with one side wholly beyond it shows three sides, and the border
     // closes its outline where the photo ends; one running out of the frame
-    // at both ends shows two, closed by two opposite borders.
+    // at both ends shows two, closed by two opposite borders, and one
+    // covering a corner of the frame two, closed by the borders meeting there.
     std::vector<Line> withBorders;
     if (w.budget.contours) {
         withBorders = found;
@@ -1681,8 +1692,10 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
                 // A side meets the border where it leaves the frame, which
                 // its segments reach (or, near a corner of the frame, beyond
                 // it, where the page's corner is cut as well).
+                // Two borders meet at a frame's corner, which a page
+                // covering it holds.
                 const Line& side = lines[i].border ? lines[j] : lines[i];
-                if (side.border || gap(side, *x) > reach) continue;
+                if (!side.border && gap(side, *x) > reach) continue;
             } else if (w.inside(*x, 0) && (gap(lines[i], *x) > reach || gap(lines[j], *x) > reach))
                 continue;
             corner[std::size_t(i) * n + j] = corner[std::size_t(j) * n + i] = x;
@@ -1702,8 +1715,7 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
             const int ic = pairs[r].a, id = pairs[r].b;
             if (ic == ia || ic == ib || id == ia || id == ib) continue;
             const int borders = lines[ia].border + lines[ib].border + lines[ic].border + lines[id].border;
-            if (borders > 2 || (borders == 2 && !(lines[ia].border && lines[ib].border) && !(lines[ic].border && lines[id].border)))
-                continue;
+            if (borders > 2) continue;
             const auto &p0 = at(ia, ic), &p1 = at(ic, ib), &p2 = at(ib, id), &p3 = at(id, ia);
             if (!p0 || !p1 || !p2 || !p3) continue;
             Quad q{*p0, *p1, *p2, *p3};
@@ -2638,9 +2650,10 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 if (papersEnd && (seen <= 0 || (ea.support * ea.visible + eb.support * eb.visible) / seen < kRunsOn)) continue;
                 if (keptAtEnd < 0) keptAtEnd = kKeepAtEnd * scoreQuad(w, out);
                 double score = scoreQuad(w, wider);
-                // An outline closed by two borders meeting at a frame's
-                // corner scores nothing (see scoreQuad): the line where
-                // the paper ends is then judged by its own backing.
+                // An outline that scores nothing (see scoreQuad: a side
+                // showing too little of itself, one of the desk's lines
+                // closing it with the border): the line where the paper
+                // ends is then judged by its own backing.
                 if (keptAtEnd <= 0) {
                     const double support = sideEvidence(w, *na, *nb, inward, false).support;
                     if (support < kRunsOnFar) continue;
@@ -3768,6 +3781,64 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
     return best;
 }
 
+// On stills an outline closed by two neighbouring borders at the frame's
+// corner (a page covering that corner, see scoreQuad) has no side of its own
+// there, and one of the page's sides running out of the frame near its
+// corner, across one of those borders, closes it as well: the border side
+// then outscores the page's own side, which shows only in part. Of the
+// outlines after it, the first that shares its two sides in view (their
+// corner and both lines, within a few pixels), has one border side at most
+// and a corner beyond the frame, holds 85 % of it, scores from 85 % of it and
+// has every side backed along half at least takes its place: the line in
+// view is the page's side, the border only the last resort.
+std::size_t sideInPlaceOfFrameCorner(const Work& w, const std::vector<Scored>& found) {
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& q = found.front().quad;
+    std::array<bool, 4> border{};
+    int borders = 0;
+    for (int i = 0; i < 4; ++i) borders += border[i] = alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75);
+    if (borders != 2) return 0;
+    // The corner in view joins the two sides that are not on the border.
+    int k = -1;
+    for (int i = 0; i < 4; ++i)
+        if (!border[(i + 3) % 4] && !border[i]) k = i;
+    if (k < 0) return 0;
+    const cv::Point2d v = q[k], before = q[(k + 3) % 4], after = q[(k + 1) % 4];
+    auto lineThrough = [](cv::Point2d a, cv::Point2d b) {
+        Line l;
+        l.point = a, l.dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        return l;
+    };
+    const Line lb = lineThrough(v, before), la = lineThrough(v, after);
+    constexpr double kSameCorner = 4, kOnLine = 3;
+    const double least = 0.85 * found.front().score, held = 0.85 * area(q);
+    const double margin = 2;
+    for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+        if (found[i].score < least) break;
+        const Quad& o = found[i].quad;
+        int j = -1;
+        for (int c = 0; c < 4; ++c)
+            if (cv::norm(o[c] - v) <= kSameCorner) j = c;
+        if (j < 0) continue;
+        const cv::Point2d ob = o[(j + 3) % 4], oa = o[(j + 1) % 4];
+        const bool along = (lb.distance(ob) <= kOnLine && la.distance(oa) <= kOnLine) ||
+                           (lb.distance(oa) <= kOnLine && la.distance(ob) <= kOnLine);
+        if (!along) continue;
+        int own = 0;
+        bool beyond = false;
+        for (int c = 0; c < 4; ++c) {
+            own += alongBorder(o[c], o[(c + 1) % 4], w.size, 0.75);
+            beyond |= o[c].x < -margin || o[c].y < -margin || o[c].x > w.size.width + margin || o[c].y > w.size.height + margin;
+        }
+        if (own > 1 || !beyond || sharedArea(q, o) < held) continue;
+        double parts[6];
+        scoreQuad(w, o, parts);
+        if (parts[1] < 0.5) continue;
+        return i;
+    }
+    return 0;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -3780,6 +3851,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const Scored& c) { return endsAtBorder(w, c.quad) && !passes(c.quad, w.size, options); }),
                 found.end());
+    if (const std::size_t side = sideInPlaceOfFrameCorner(w, found))
+        std::rotate(found.begin(), found.begin() + long(side), found.begin() + long(side) + 1);
     if (w.budget.widen)
         if (const auto whole = joinedParts(w, found)) found.insert(found.begin(), Scored{*whole, found.front().score});
     // A page holds pictures and tables whose outlines can score as well as

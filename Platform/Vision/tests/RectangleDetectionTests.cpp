@@ -950,6 +950,59 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameAtBothEndsEndsAtBothBorders) {
     expectDeskPhotoFound(scenes::Wood, 17, 0.95, true);
 }
 
+// A page covering a corner of the frame shows two of its sides, meeting at
+// its one corner in view, each running out through another border: the two
+// borders close its outline at the frame's corner, which is the page as far
+// as the photo shows it, at whichever corner and on a plain or a noisy desk,
+// and on generated photos of a folded page on granite and of a curled one
+// beside a keyboard.
+TEST(RectangleDetection, APageCoveringACornerOfTheFrameIsClosedByBothBorders) {
+    const cv::Size size(800, 600);
+    const struct { const char* what; scenes::Corners page; double noise; } cases[] = {
+        {"top right", {cv::Point2f(110, -70), cv::Point2f(870, -40), cv::Point2f(850, 520), cv::Point2f(130, 545)}, 0},
+        {"bottom left, noisy",
+         {cv::Point2f(-60, 70), cv::Point2f(650, 40), cv::Point2f(690, 660), cv::Point2f(-40, 690)}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img = flatDesk(size, {c.page}, 225, 80);
+        if (c.noise > 0) img = withNoise(img, c.noise, 5);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(jaccardInView(c.page, *largest, size), 0.95);
+    }
+    expectDeskPhotoFound(scenes::Dark, 19017, 0.9);
+    expectDeskPhotoFound(scenes::Dark, 23043, 0.9);
+}
+
+// Generated photos of a page of a book on stripes and on dark glass, its
+// top side running out of the frame across the top border near the corner,
+// its left side out of view or faint against the other page: the outline
+// closed by the left and the top borders at the frame's corner outscores the
+// page's own top side, which is in view, and the outline the capture takes
+// is closed by that side and the left border.
+TEST(RectangleDetection, APageSideInViewClosesAnOutlineBeforeTheFramesCorner) {
+    expectDeskPhotoFound(scenes::Fabric, 25054, 0.95);
+    expectDeskPhotoFound(scenes::Dark, 9, 0.88);
+}
+
+// Generated photos of a page wholly in view on a pale desk, overexposed, its
+// sides fading out well before the frame's borders: no outline the capture
+// takes joins the desk up to a corner of the frame through them.
+TEST(RectangleDetection, APageInViewOnAnOverexposedDeskIsNotClosedAtTheFramesCorner) {
+    for (unsigned seed : {17056u, 19034u}) {
+        const desk::Photo photo = desk::makePhoto(scenes::Light, seed);
+        SCOPED_TRACE(photo.recipe);
+        const cv::Size size = photo.scene.image.size();
+        const auto largest = largestReported(photo.scene.image);
+        if (!largest) continue;
+        for (const auto& c : *largest)
+            for (const cv::Point2f corner : {cv::Point2f(0, 0), cv::Point2f(float(size.width), 0),
+                                             cv::Point2f(float(size.width), float(size.height)), cv::Point2f(0, float(size.height))})
+                EXPECT_GT(cv::norm(c - corner), 2.0);
+    }
+}
+
 // A page filling most of the frame and running out of it at three borders,
 // its left side in view, folded across twice, with a line of large, heavy
 // letters across it above the upper fold. The paper beyond each fold runs on
