@@ -3723,6 +3723,38 @@ bool slipOnPaper(const Work& w, const Quad& q) {
     return measured >= 3 && whiterBeyond <= 1;
 }
 
+// Whether slip (working pixels), far longer than it is wide, lies on the
+// paper that outer, round nearly all of it, closes (a book's leaf, a larger
+// sheet, a stack): it comes within kReaches of outer's sides on two of its
+// own at most (a band printed along a page's end, or a margin beside a
+// column of print, shares three of the page's sides); beyond each of its
+// other sides in view the colour changes by kOtherPaper or more and the slip
+// is no darker than what lies there (within kNoDimmer); and beyond two of
+// them at least lies paper nearly as bright as the slip (kNearlyAsBright),
+// not the desk. A receipt's thermal paper is a whiter or a cooler stock than
+// a book's leaf or the sheet below, and may differ from it by little, while
+// a band or a picture printed on a page is darker than the paper round it
+// and a column of print has that paper between its letters.
+bool slipOnLeaf(const Work& w, const Quad& outer, const Quad& slip) {
+    constexpr double kReaches = 6, kStrip = 6, kOtherPaper = 10, kNoDimmer = 5, kNearlyAsBright = 0.85;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    const cv::Point2d centre = centreOf(slip);
+    int reaches = 0, onPaper = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = slip[i], b = slip[(i + 1) % 4], mid = (a + b) * 0.5;
+        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
+            if (++reaches > 2) return false;
+            continue;
+        }
+        const cv::Point2d normal = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond;
+        if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) continue;
+        if (greyOf(within) < greyOf(beyond) - kNoDimmer || cv::norm(within - beyond) < kOtherPaper) return false;
+        onPaper += greyOf(beyond) >= kNearlyAsBright * greyOf(within);
+    }
+    return onPaper >= 2;
+}
+
 // Whether q lies within the slip, nine tenths of it: a piece of the slip,
 // cut off along a line of print, a fold or a sheet's edge below it.
 bool withinSlip(const Quad& slip, const Quad& q) { return sharedArea(slip, q) >= 0.9 * area(q); }
@@ -4201,7 +4233,24 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         return outer.tiltedFocal > 0 && inner.score > outer.score && sharedArea(outer.quad, inner.quad) >= 0.9 * area(inner.quad) &&
                onAnotherPlane(outer.quad, outer.tiltedFocal, inner.quad, bgrFull.size());
     };
+    // On stills, a slip (an outline far longer than it is wide: a receipt, a
+    // strip of tickets) lying on the paper of an outline round nearly all of
+    // it that scores less than the slip (see slipOnLeaf) leaves that outline
+    // unreported, whichever of the two comes first: that outline is the book
+    // or the sheet below, not the page. The nested-outline rule can put the
+    // paper below ahead of a slip scoring better, and the mixed detection
+    // takes the largest outline it is given.
+    std::vector<const Scored*> underSlips;
+    if (w.budget.widen)
+        for (const auto& c : kept) {
+            if (proportionsOf(c.quad) >= kSlipProportions) continue;
+            for (const auto& o : kept)
+                if (&o != &c && o.score < c.score && sharedArea(o.quad, c.quad) >= kSlipHeld * area(c.quad) &&
+                    slipOnLeaf(w, o.quad, c.quad))
+                    underSlips.push_back(&o);
+        }
     for (const auto& c : kept) {
+        if (std::find(underSlips.begin(), underSlips.end(), &c) != underSlips.end()) continue;
         // One outline per object: a near copy of a better outline is not
         // reported.
         bool variant = false;

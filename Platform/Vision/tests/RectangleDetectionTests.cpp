@@ -2016,3 +2016,14 @@ TEST(RectangleDetection, APageFoldedAcrossIsFoundWholeNotAsOneHalf) {
     expectDeskPhotoFound(scenes::Fabric, 17006, 0.95);
     expectDeskPhotoFound(scenes::Clutter, 19023, 0.95);
 }
+
+// A receipt lying on an open book on gingham, and one on a cream sheet
+// among a desk's clutter: the slip's whiter or cooler thermal paper differs
+// from the paper round it by little, and the outline of the book or of the
+// sheet, closed against the desk, comes ahead of it. The capture, taking the
+// largest outline reported, took the book or the sheet. The slip scores
+// better than what it lies on, so no outline round it is reported.
+TEST(RectangleDetection, WhatAReceiptLiesOnIsNotReportedRoundIt) {
+    expectDeskPhotoFound(scenes::Fabric, 19009, 0.95);
+    expectDeskPhotoFound(scenes::Clutter, 25009, 0.95);
+}
