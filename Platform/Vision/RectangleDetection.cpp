@@ -1348,10 +1348,35 @@ Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std
     return chord;
 }
 
+// Light (0 to 1) of an 8-bit sRGB value v in [0, 255], not necessarily
+// whole: the standard decoding curve, tabled at whole values and
+// interpolated between them.
+double linearLight(double v) {
+    static const std::array<double, 257> table = [] {
+        std::array<double, 257> t{};
+        for (int i = 0; i < 257; ++i) {
+            const double c = std::min(i, 255) / 255.0;
+            t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    v = std::clamp(v, 0.0, 255.0);
+    const int i = int(v);
+    return table[i] + (table[i + 1] - table[i]) * (v - i);
+}
+
 // The strongest edge across the side a→b near each of its sample points on
 // the full image, and the line through them (robust least squares). Points
 // and results are source pixels. With `bowed`, the chord between the side's
 // ends on its bowed course (chordOfBow) instead.
+//
+// Each edge is found on the photo's values but located in light: a lens
+// blurs a page's edge in light, and the camera's tone curve then lifts the
+// dark side of the blur more than the bright one, which moves the steepest
+// change of value off the edge towards the darker side (outside a page
+// lying on a darker desk, inside a grey card on a white one) by a good part
+// of the blur's width. In light the blurred edge is symmetric again and its
+// middle lies on it.
 std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double radius,
                                bool bowed = false) {
     const int samples = 48;
@@ -1378,6 +1403,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     struct Hit { cv::Point2d p; double s; int polarity; };
     std::vector<Hit> hits;
     std::vector<double> deriv(profile.size(), 0);  // reused by every sample
+    std::vector<cv::Vec3d> light(profile.size());
     for (int i = 0; i < samples; ++i) {
         cv::Point2d base = a + (b - a) * (0.04 + 0.92 * (i + 0.5) / samples);
         bool ok = true;
@@ -1397,9 +1423,30 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
             }
         }
         if (best < 6 || bestK <= 2 || bestK + 3 >= int(profile.size())) continue;
-        double l = deriv[bestK - 1], c = deriv[bestK], r = deriv[bestK + 1];
-        double denom = l - 2 * c + r;
-        double offset = std::abs(denom) > 1e-9 ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5) : 0;
+        // The edge's middle in light: from the peak of the change of light
+        // reached uphill from the peak of the change of value (see above),
+        // the centre of the change over the run where it stays above half
+        // that peak. On a sharp edge that is the peak; an edge blurred
+        // wide or smeared by motion changes evenly across a band, whose
+        // middle it is. A peak at the end of the samples is not located.
+        const int n = int(profile.size());
+        for (int k = 0; k < n; ++k)
+            for (int ch = 0; ch < 3; ++ch) light[k][ch] = 255 * linearLight(profile[k][ch]);
+        for (int k = 2; k + 2 < n; ++k)
+            deriv[k] = cv::norm((light[k + 1] + light[k + 2] * 0.5) - (light[k - 1] + light[k - 2] * 0.5));
+        for (;;) {
+            const int next = deriv[bestK - 1] >= deriv[bestK + 1] ? bestK - 1 : bestK + 1;
+            if (next < 2 || next + 2 >= n || deriv[next] <= deriv[bestK]) break;
+            bestK = next;
+        }
+        if (bestK <= 2 || bestK + 3 >= n) continue;
+        const double half = 0.5 * deriv[bestK];
+        int low = bestK, high = bestK;
+        while (low - 1 >= 2 && deriv[low - 1] >= half) --low;
+        while (high + 2 < n && deriv[high + 1] >= half) ++high;
+        double mass = 0, moment = 0;
+        for (int k = low; k <= high; ++k) mass += deriv[k] - half, moment += (deriv[k] - half) * (k - bestK);
+        const double offset = mass > 1e-9 ? moment / mass : 0;
         hits.push_back({base + inward * ((bestK - steps + offset) * step), best, bestPolarity});
         ++polarityVotes[bestPolarity];
     }

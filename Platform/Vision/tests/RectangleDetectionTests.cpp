@@ -222,6 +222,55 @@ TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
     EXPECT_GT(o.confidence, 0.8f);
 }
 
+// A page photographed as a camera does: its edge blurred in light, then the
+// tone curve applied. Each side found lies on the paper's edge to a fraction
+// of a pixel, neither outside it where the paper is the brighter (the steepest
+// change of value lies there) nor inside it where the desk is.
+TEST(RectangleDetection, SidesOfAPageBlurredInLightLieOnThePapersEdge) {
+    const cv::Size size(1200, 900);
+    const scenes::Corners page{cv::Point2f(240.3f, 130.6f), cv::Point2f(950.8f, 170.2f), cv::Point2f(910.4f, 780.7f),
+                               cv::Point2f(205.5f, 740.9f)};
+    struct Case {
+        const char* what;
+        double paper, desk, blur;  // light, 0 to 1; pixels
+    };
+    for (const Case& c : {Case{"pale page on a dark desk", 0.75, 0.02, 1.6}, Case{"grey card on a white desk", 0.08, 0.8, 1.6},
+                          Case{"pale page on a dark desk, sharp", 0.75, 0.02, 0.7}}) {
+        SCOPED_TRACE(c.what);
+        // The share of each pixel (centred at whole coordinates) the page
+        // covers, from its depth within the nearest side.
+        cv::Mat light(size, CV_32F);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                double depth = 1e9;
+                for (int i = 0; i < 4; ++i) {
+                    const cv::Point2f a = page[i], d = page[(i + 1) % 4] - a;
+                    depth = std::min(depth, double(d.cross(cv::Point2f(float(x), float(y)) - a)) / cv::norm(d));
+                }
+                const double cover = std::clamp(0.5 + depth, 0.0, 1.0);
+                light.at<float>(y, x) = float(c.desk + (c.paper - c.desk) * cover);
+            }
+        cv::GaussianBlur(light, light, cv::Size(0, 0), c.blur);
+        cv::Mat shown;
+        cv::pow(light, 1 / 2.2, shown);
+        shown.convertTo(shown, CV_8U, 255);
+        cv::cvtColor(shown, shown, cv::COLOR_GRAY2BGR);
+        auto found = pf::detectRectangles(withNoise(shown, 1.5, 41), anyPage());
+        ASSERT_FALSE(found.empty());
+        const auto px = toPixels(found.front(), size);
+        const cv::Point2f centre = (page[0] + page[1] + page[2] + page[3]) * 0.25f;
+        for (int i = 0; i < 4; ++i) {
+            // How far the found side lies beyond the paper's edge, at its
+            // ends, on average.
+            const cv::Point2f a = page[i], d = (page[(i + 1) % 4] - a) * (1 / float(cv::norm(page[(i + 1) % 4] - a)));
+            cv::Point2f n(d.y, -d.x);
+            if (n.dot((a - centre)) < 0) n = -n;
+            const double beyond = 0.5 * (n.dot(px[i] - a) + n.dot(px[(i + 1) % 4] - a));
+            EXPECT_LT(std::abs(beyond), 0.25) << "side " << i << " lies " << beyond << " beyond the paper's edge";
+        }
+    }
+}
+
 // A lens's barrel (or pincushion) distortion bows a page's straight sides
 // outward (inward) between its corners. The corners found are the page's
 // own, not the crossings of lines fitted through the bowed sides, which
