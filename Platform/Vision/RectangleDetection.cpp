@@ -1828,21 +1828,31 @@ bool sheetOfItsOwn(const Work& w, const Quad& q, int side, const cv::Vec3d& pape
                 g[std::size_t(r) * kGrid + k] = w.grey.at<uchar>(int(p.y), int(p.x));
                 mean[std::size_t(r) * kGrid + k] = greyOf(cv::Vec3d(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x))));
             }
+        // Ink is darker than the paper a few marks away, or lighter on dark
+        // paper: the paper at a mark is the brightest (darkest) of the marks
+        // seen within kNear of it in both directions, taken along each row
+        // and then down the columns of those (marks out of view count as
+        // neither).
+        const double none = dark ? 1e9 : -1e9;
+        auto better = [dark](double x, double y) { return dark ? std::min(x, y) : std::max(x, y); };
+        std::vector<double> along(g.size(), none);
+        for (int r = 0; r < kGrid; ++r)
+            for (int k = 0; k < kGrid; ++k) {
+                double x = none;
+                for (int cc = std::max(0, k - kNear); cc <= std::min(kGrid - 1, k + kNear); ++cc) {
+                    const double n = g[std::size_t(r) * kGrid + cc];
+                    if (n >= 0) x = better(x, n);
+                }
+                along[std::size_t(r) * kGrid + k] = x;
+            }
         for (int r = 0; r < kGrid; ++r)
             for (int k = 0; k < kGrid; ++k) {
                 const double v = g[std::size_t(r) * kGrid + k];
                 if (v < 0) continue;
                 ++m.seen;
-                // Ink is darker than the paper a few marks away, or lighter
-                // on dark paper.
                 double paper = v;
-                for (int dr = -kNear; dr <= kNear; ++dr)
-                    for (int dc = -kNear; dc <= kNear; ++dc) {
-                        const int rr = r + dr, cc = k + dc;
-                        if (rr < 0 || cc < 0 || rr >= kGrid || cc >= kGrid) continue;
-                        const double n = g[std::size_t(rr) * kGrid + cc];
-                        if (n >= 0) paper = dark ? std::min(paper, n) : std::max(paper, n);
-                    }
+                for (int rr = std::max(0, r - kNear); rr <= std::min(kGrid - 1, r + kNear); ++rr)
+                    paper = better(paper, along[std::size_t(rr) * kGrid + k]);
                 // Light ink on dark paper may well be as bright as the strip:
                 // there the paper round it must not be. Light paper's
                 // brightness is the mean of its channels, as the strip's is:
