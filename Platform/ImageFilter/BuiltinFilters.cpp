@@ -229,7 +229,22 @@ void doubledRowsOf(const cv::Mat& half, cv::Mat& sums) {
         }
         // Pixel k gives output pixels 2k (with k-1) and 2k-1 (with k-1 as
         // well): each step reads two neighbours once.
-        for (int k = 1; k < w; ++k) {
+        int k = 1;
+#if CV_SIMD128
+        // Four channels, two input pixels a step: the pixels k-1, k and k, k+1
+        // widened to 16 bits give output pixels 2k-1, 2k+1 (3 a + b) and 2k,
+        // 2k+2 (a + 3 b), stored in their order.
+        if constexpr (cn == 4)
+            for (; k + 1 < w; k += 2) {
+                const cv::v_int16x8 a = cv::v_reinterpret_as_s16(cv::v_load_expand(s + (k - 1) * cn));
+                const cv::v_int16x8 b = cv::v_reinterpret_as_s16(cv::v_load_expand(s + k * cn));
+                const cv::v_int16x8 odd = a + (a << 1) + b, even = a + b + (b << 1);
+                short* out = h + (2 * k - 1) * cn;
+                cv::v_store(out, cv::v_combine_low(odd, even));
+                cv::v_store(out + 8, cv::v_combine_high(odd, even));
+            }
+#endif
+        for (; k < w; ++k) {
             const std::uint8_t* __restrict left = s + (k - 1) * cn;
             short* __restrict out = h + (2 * k - 1) * cn;
 #pragma GCC unroll 4
@@ -255,10 +270,14 @@ void doubledRows(const cv::Mat& half, cv::Mat& sums) {
 // Pixels plus half their difference from the doubled blur, rounded half to
 // even and saturated as cv::addWeighted rounds 1.5 p - 0.5 b: v = 3 p - b,
 // then v / 2 to the even neighbour when it falls halfway.
-void sharpenedRow(const std::uint8_t* p, const short* h0, const short* h1, bool upper, std::uint8_t* out, int n) {
+// With four channels, alpha is not sharpened: it is the pixel's own.
+void sharpenedRow(const std::uint8_t* p, const short* h0, const short* h1, bool upper, std::uint8_t* out, int n,
+                  bool alpha) {
     int x = 0;
 #if CV_SIMD128
     const cv::v_int16x8 two = cv::v_setall_s16(2), one = cv::v_setall_s16(1);
+    // Lanes 3 and 7 hold alpha when there are four channels.
+    const cv::v_int16x8 keep = alpha ? cv::v_int16x8(0, 0, 0, -1, 0, 0, 0, -1) : cv::v_setzero_s16();
     for (; x + 8 <= n; x += 8) {
         cv::v_int16x8 a = cv::v_load(h0 + x), b = cv::v_load(h1 + x);
         // Row weights 1 and 3 (an even output row) or 3 and 1 (an odd one).
@@ -268,14 +287,14 @@ void sharpenedRow(const std::uint8_t* p, const short* h0, const short* h1, bool 
         const cv::v_int16x8 px = cv::v_reinterpret_as_s16(cv::v_load_expand(p + x));
         const cv::v_int16x8 v = px + (px << 1) - blur;
         const cv::v_int16x8 q = v >> 1;
-        cv::v_pack_u_store(out + x, q + (v & q & one));
+        cv::v_pack_u_store(out + x, cv::v_select(keep, px, q + (v & q & one)));
     }
 #endif
     for (; x < n; ++x) {
         const int a = upper ? h0[x] : 3 * h0[x], b = upper ? 3 * h1[x] : h1[x];
         const int blur = ((a >> 2) + (b >> 2) + 2) >> 2;
         const int v = 3 * p[x] - blur, q = v >> 1;
-        out[x] = cv::saturate_cast<std::uint8_t>(q + (v & q & 1));
+        out[x] = alpha && x % 4 == 3 ? p[x] : cv::saturate_cast<std::uint8_t>(q + (v & q & 1));
     }
 }
 
@@ -286,12 +305,13 @@ cv::Mat sharpenedFromHalfBlur(const cv::Mat& px, const cv::Mat& halfBlur) {
     cv::Mat sums;
     doubledRows(halfBlur, sums);
     const int n = px.cols * px.channels(), last = halfBlur.rows - 1;
+    const bool alpha = px.channels() == 4;
     return inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
         for (int y = rows.start; y < rows.end; ++y) {
             // Output row 2k takes blur rows k-1 and k, row 2k+1 rows k and k+1.
             const int k = y / 2, r0 = std::clamp(y % 2 ? k : k - 1, 0, last), r1 = std::clamp(y % 2 ? k + 1 : k, 0, last);
             sharpenedRow(px.ptr<std::uint8_t>(y), sums.ptr<short>(r0), sums.ptr<short>(r1), y % 2 == 0,
-                         block.ptr<std::uint8_t>(y - rows.start), n);
+                         block.ptr<std::uint8_t>(y - rows.start), n, alpha);
         }
     });
 }
@@ -614,18 +634,16 @@ double blendMaskWeight(const CIColor& mask) {
 cv::Mat unsharpMasked(const cv::Mat& px, double radius, double intensity) {
     if (px.empty()) return {};
     if (radius <= 0) return px.clone();
-    cv::Mat out;
     // The camera's frames take the default strength on even sides: the
-    // half-size blur is doubled and combined in one pass.
-    if (intensity == kUnsharpDefaultIntensity && px.cols % 2 == 0 && px.rows % 2 == 0 && blursAtHalfSize(px, radius)) {
-        out = sharpenedFromHalfBlur(px, halfSizeBlur(px, radius));
-    } else {
-        cv::Mat blur;
-        unsharpBlur(px, blur, radius);
-        out = inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
-            cv::addWeighted(px.rowRange(rows), 1 + intensity, blur.rowRange(rows), -intensity, 0, block);
-        });
-    }
+    // half-size blur is doubled and combined in one pass, which keeps alpha
+    // as it goes.
+    if (intensity == kUnsharpDefaultIntensity && px.cols % 2 == 0 && px.rows % 2 == 0 && blursAtHalfSize(px, radius))
+        return sharpenedFromHalfBlur(px, halfSizeBlur(px, radius));
+    cv::Mat blur;
+    unsharpBlur(px, blur, radius);
+    cv::Mat out = inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
+        cv::addWeighted(px.rowRange(rows), 1 + intensity, blur.rowRange(rows), -intensity, 0, block);
+    });
     // Alpha is not sharpened: copied back in place, without a channel matrix.
     if (px.channels() == 4) {
         const int alpha[] = {3, 3};

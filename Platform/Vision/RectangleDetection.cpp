@@ -1,5 +1,6 @@
 #include "Platform/Vision/RectangleDetection.h"
 
+#include <opencv2/core/softfloat.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -496,14 +497,13 @@ std::vector<Line> findLines(const Work& w) {
         for (auto& s : found) segments.push_back(s * 2.f);
     }
     {
-        cv::Mat lab, labHalf;
+        cv::Mat labHalf;
         cv::resize(w.bgr, labHalf, half.size(), 0, 0, cv::INTER_AREA);
-        cv::cvtColor(labHalf, lab, cv::COLOR_BGR2Lab);
-        std::vector<cv::Mat> ch;
-        cv::split(lab, ch);
-        for (int c = 1; c <= 2; ++c) {
+        cv::Mat ch[2];
+        labChroma(labHalf, ch[0], ch[1]);
+        for (const cv::Mat& c : ch) {
             cv::Mat stretched;
-            ch[c].convertTo(stretched, CV_8U, 3.0, -3.0 * 128 + 128);
+            c.convertTo(stretched, CV_8U, 3.0, -3.0 * 128 + 128);
             detectAt(stretched, 2);
         }
     }
@@ -1887,21 +1887,31 @@ bool sheetOfItsOwn(const Work& w, const Quad& q, int side, const cv::Vec3d& pape
                 g[std::size_t(r) * kGrid + k] = w.grey.at<uchar>(int(p.y), int(p.x));
                 mean[std::size_t(r) * kGrid + k] = greyOf(cv::Vec3d(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x))));
             }
+        // Ink is darker than the paper a few marks away, or lighter on dark
+        // paper: the paper at a mark is the brightest (darkest) of the marks
+        // seen within kNear of it in both directions, taken along each row
+        // and then down the columns of those (marks out of view count as
+        // neither).
+        const double none = dark ? 1e9 : -1e9;
+        auto better = [dark](double x, double y) { return dark ? std::min(x, y) : std::max(x, y); };
+        std::vector<double> along(g.size(), none);
+        for (int r = 0; r < kGrid; ++r)
+            for (int k = 0; k < kGrid; ++k) {
+                double x = none;
+                for (int cc = std::max(0, k - kNear); cc <= std::min(kGrid - 1, k + kNear); ++cc) {
+                    const double n = g[std::size_t(r) * kGrid + cc];
+                    if (n >= 0) x = better(x, n);
+                }
+                along[std::size_t(r) * kGrid + k] = x;
+            }
         for (int r = 0; r < kGrid; ++r)
             for (int k = 0; k < kGrid; ++k) {
                 const double v = g[std::size_t(r) * kGrid + k];
                 if (v < 0) continue;
                 ++m.seen;
-                // Ink is darker than the paper a few marks away, or lighter
-                // on dark paper.
                 double paper = v;
-                for (int dr = -kNear; dr <= kNear; ++dr)
-                    for (int dc = -kNear; dc <= kNear; ++dc) {
-                        const int rr = r + dr, cc = k + dc;
-                        if (rr < 0 || cc < 0 || rr >= kGrid || cc >= kGrid) continue;
-                        const double n = g[std::size_t(rr) * kGrid + cc];
-                        if (n >= 0) paper = dark ? std::min(paper, n) : std::max(paper, n);
-                    }
+                for (int rr = std::max(0, r - kNear); rr <= std::min(kGrid - 1, r + kNear); ++rr)
+                    paper = better(paper, along[std::size_t(rr) * kGrid + k]);
                 // Light ink on dark paper may well be as bright as the strip:
                 // there the paper round it must not be. Light paper's
                 // brightness is the mean of its channels, as the strip's is:
@@ -4375,6 +4385,84 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
 }
 
 }  // namespace
+
+namespace {
+
+// The tables of the 8-bit Lab conversion, computed in the same software
+// floating point, rounded the same way: the sRGB gamma of each 8-bit level
+// scaled to 255 * 8, and Lab's cube root (linear near black) of each step of
+// 1 / (255 * 8) scaled to 2^15; the XYZ rows over B, G, R, each divided by
+// D65's white, scaled to 2^12.
+struct LabTables {
+    static constexpr int kGammaShift = 3, kXyzShift = 12, kCbrtShift = kXyzShift + kGammaShift;
+    static constexpr int kCbrtSize = 256 * 3 / 2 * (1 << kGammaShift);
+    std::array<int, 256> gamma{};
+    std::array<int, kCbrtSize> cbrt{};
+    std::array<int, 9> rows{};
+    // Each level's gamma times each coefficient, row by row, B, G and R
+    // after one another (terms[row * 768 + channel * 256 + level]).
+    std::array<int, 9 * 256> terms{};
+
+    LabTables() {
+        using cv::softdouble;
+        using cv::softfloat;
+        const softdouble threshold = softdouble(809) / softdouble(20000), lowScale = softdouble(323) / softdouble(25),
+                         power = softdouble(12) / softdouble(5), shift = softdouble(11) / softdouble(200);
+        const softfloat levels(255), gammaScale(255 * (1 << kGammaShift));
+        for (int i = 0; i < 256; ++i) {
+            const softdouble x = softdouble(softfloat(i) / levels);
+            const softfloat linear =
+                x <= threshold ? softfloat(x / lowScale) : softfloat(cv::pow((x + shift) / (softdouble::one() + shift), power));
+            gamma[std::size_t(i)] = cvRound(gammaScale * linear);
+        }
+        const softfloat step = softfloat::one() / gammaScale, cbrtScale(1 << kCbrtShift);
+        const softfloat knee = softfloat(216) / softfloat(24389), slope = softfloat(841) / softfloat(108),
+                        bias = softfloat(16) / softfloat(116);
+        for (int i = 0; i < kCbrtSize; ++i) {
+            const softfloat x = step * softfloat(i);
+            cbrt[std::size_t(i)] = cvRound(cbrtScale * (x < knee ? cv::mulAdd(x, slope, bias) : cv::cbrt(x)));
+        }
+        // sRGB to XYZ, rows X, Y, Z over R, G, B; D65's white.
+        const double toXyz[9] = {0.412453, 0.357580, 0.180423, 0.212671, 0.715160,
+                                 0.072169, 0.019334, 0.119193, 0.950227};
+        const double white[3] = {0.950456, 1.0, 1.088754};
+        const softdouble unit(1 << kXyzShift);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                rows[std::size_t(r * 3 + 2 - c)] = cvRound(unit * softdouble(toXyz[r * 3 + c]) / softdouble(white[r]));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                for (int v = 0; v < 256; ++v)
+                    terms[std::size_t(r * 768 + c * 256 + v)] = gamma[std::size_t(v)] * rows[std::size_t(r * 3 + c)];
+    }
+};
+
+}  // namespace
+
+void labChroma(const cv::Mat& bgr, cv::Mat& a, cv::Mat& b) {
+    static const LabTables t;
+    CV_Assert(bgr.depth() == CV_8U && (bgr.channels() == 3 || bgr.channels() == 4));
+    a.create(bgr.size(), CV_8U), b.create(bgr.size(), CV_8U);
+    const int cn = bgr.channels();
+    constexpr int half = 1 << (LabTables::kXyzShift - 1), offset = (128 << LabTables::kCbrtShift) + (1 << (LabTables::kCbrtShift - 1));
+    const int* f = t.cbrt.data();
+    const int* r = t.terms.data();  // 256 values of each of the nine terms
+    for (int y = 0; y < bgr.rows; ++y) {
+        const uchar* p = bgr.ptr<uchar>(y);
+        uchar* oa = a.ptr<uchar>(y);
+        uchar* ob = b.ptr<uchar>(y);
+        for (int x = 0; x < bgr.cols; ++x, p += cn) {
+            const int* t0 = r + p[0];
+            const int* t1 = r + 256 + p[1];
+            const int* t2 = r + 512 + p[2];
+            const int fx = f[(t0[0] + t1[0] + t2[0] + half) >> LabTables::kXyzShift];
+            const int fy = f[(t0[768] + t1[768] + t2[768] + half) >> LabTables::kXyzShift];
+            const int fz = f[(t0[1536] + t1[1536] + t2[1536] + half) >> LabTables::kXyzShift];
+            oa[x] = cv::saturate_cast<uchar>((500 * (fx - fy) + offset) >> LabTables::kCbrtShift);
+            ob[x] = cv::saturate_cast<uchar>((200 * (fy - fz) + offset) >> LabTables::kCbrtShift);
+        }
+    }
+}
 
 std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const RectangleDetectionOptions& options) {
     try {

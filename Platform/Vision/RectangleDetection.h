@@ -49,6 +49,15 @@ inline constexpr int kLiveWorkingSide = 256;
 // image gives no observation; nothing throws.
 std::vector<RectangleObservation> detectRectangles(const cv::Mat& image, const RectangleDetectionOptions& options);
 
+// The a* and b* channels of an 8-bit BGR image (3 or 4 channels) in CIE Lab,
+// each the same as the library's 8-bit Lab conversion gives them (its
+// fixed-point arithmetic: sRGB gamma to 11 bits, XYZ by 12-bit coefficients,
+// the cube root to 15 bits). The library sets up tables for every Lab and Luv
+// conversion before its first one, which costs more than a still's whole
+// detection; the two small tables the 8-bit conversion reads are built here
+// alone.
+void labChroma(const cv::Mat& bgr, cv::Mat& a, cv::Mat& b);
+
 // Follows one observation across frames (the vision framework's tracking
 // request). Each frame is searched near the outline last seen; when the page
 // cannot be found there the tracker answers nothing and marks its last

@@ -74,7 +74,7 @@ TEST(UnsharpMask, StaysWithinAFewGreyLevelsOfTheFullSizeBlurAtEveryRadius) {
 TEST(UnsharpMask, OnePassSharpeningMatchesTheResizedBlurExactly) {
     const struct { cv::Size size; int channels; bool noise; } cases[] = {
         {{640, 360}, 3, false}, {{640, 360}, 3, true}, {{640, 360}, 4, true},
-        {{18, 16}, 1, true},    {{334, 202}, 3, true}, {{1280, 720}, 4, false},
+        {{18, 16}, 1, true},    {{334, 202}, 3, true}, {{334, 202}, 4, true}, {{1280, 720}, 4, false},
     };
     const double radius = pf::kUnsharpDefaultRadius, intensity = pf::kUnsharpDefaultIntensity;
     for (const auto& c : cases) {

@@ -95,6 +95,37 @@ cv::Mat withNoise(cv::Mat img, double sigma, std::uint64_t seed) {
     return img;
 }
 
+// The chroma channels the line search runs on are those of the library's
+// 8-bit Lab conversion, for every colour, from three and four channels.
+TEST(RectangleDetection, LabChromaMatchesTheLibrarysConversionForEveryColour) {
+    cv::Mat all(4096, 4096, CV_8UC3);
+    for (int y = 0; y < all.rows; ++y)
+        for (int x = 0; x < all.cols; ++x) {
+            const int i = y * all.cols + x;
+            all.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(i & 255), uchar((i >> 8) & 255), uchar(i >> 16));
+        }
+    for (int channels : {3, 4}) {
+        cv::Mat image = all;
+        if (channels == 4) cv::cvtColor(all, image, cv::COLOR_BGR2BGRA);
+        cv::Mat lab, a, b;
+        cv::cvtColor(image, lab, cv::COLOR_BGR2Lab);
+        std::vector<cv::Mat> ch;
+        cv::split(lab, ch);
+        pf::labChroma(image, a, b);
+        EXPECT_EQ(cv::countNonZero(a != ch[1]), 0) << channels << " channels";
+        EXPECT_EQ(cv::countNonZero(b != ch[2]), 0) << channels << " channels";
+    }
+    // Rows that do not fill whole vector blocks, and a view into a larger image.
+    cv::Mat lab, a, b;
+    const cv::Mat odd = all(cv::Rect(3, 5, 37, 11));
+    cv::cvtColor(odd, lab, cv::COLOR_BGR2Lab);
+    std::vector<cv::Mat> ch;
+    cv::split(lab, ch);
+    pf::labChroma(odd, a, b);
+    EXPECT_EQ(cv::countNonZero(a != ch[1]), 0);
+    EXPECT_EQ(cv::countNonZero(b != ch[2]), 0);
+}
+
 // The best observation matches the true page on photos of every kind of
 // background; seeds here are not the ones the detector was tuned on.
 TEST(RectangleDetection, FindsPagesOnEveryBackground) {
