@@ -1009,48 +1009,35 @@ TEST(RectangleDetection, APageWithASideWhollyBeyondTheFrameEndsAtTheBorder) {
 }
 
 // A page running out of the frame at both ends shows two of its sides whole
-// and nothing of the other two: the two opposite borders close its outline,
-// which is the page as far as the photo shows it, drawn on a plain or a noisy
-// desk, and on generated photos of a sheet on granite and a stack on wood.
-TEST(RectangleDetection, APageRunningOutOfTheFrameAtBothEndsEndsAtBothBorders) {
+// and nothing of the other two: the two opposite borders close its outline.
+// A page covering a corner of the frame shows two of its sides, meeting at
+// its one corner in view, each running out through another border: the two
+// borders close its outline at the frame's corner. Either is the page as far
+// as the photo shows it, drawn on a plain or a noisy desk, and on generated
+// photos of a sheet on granite and a stack on wood (both ends), of a folded
+// page on granite and of a curled one beside a keyboard (a corner).
+TEST(RectangleDetection, APageRunningOutOfTheFrameIsClosedByTheBorders) {
     const cv::Size size(800, 600);
-    const struct { const char* what; scenes::Corners page; double noise; } cases[] = {
-        {"top and bottom", {cv::Point2f(180, -40), cv::Point2f(620, -25), cv::Point2f(600, 650), cv::Point2f(165, 630)}, 0},
-        {"left and right, noisy", {cv::Point2f(-30, 90), cv::Point2f(830, 120), cv::Point2f(815, 500), cv::Point2f(-20, 470)}, 6},
+    const struct { const char* what; scenes::Corners page; double noise; unsigned noiseSeed; } cases[] = {
+        {"both ends, top and bottom",
+         {cv::Point2f(180, -40), cv::Point2f(620, -25), cv::Point2f(600, 650), cv::Point2f(165, 630)}, 0, 0},
+        {"both ends, left and right, noisy",
+         {cv::Point2f(-30, 90), cv::Point2f(830, 120), cv::Point2f(815, 500), cv::Point2f(-20, 470)}, 6, 7},
+        {"corner, top right",
+         {cv::Point2f(110, -70), cv::Point2f(870, -40), cv::Point2f(850, 520), cv::Point2f(130, 545)}, 0, 0},
+        {"corner, bottom left, noisy",
+         {cv::Point2f(-60, 70), cv::Point2f(650, 40), cv::Point2f(690, 660), cv::Point2f(-40, 690)}, 6, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cv::Mat img = flatDesk(size, {c.page}, 225, 80);
-        if (c.noise > 0) img = withNoise(img, c.noise, 7);
+        if (c.noise > 0) img = withNoise(img, c.noise, c.noiseSeed);
         const auto largest = largestReported(img);
         ASSERT_TRUE(largest);
         EXPECT_GT(jaccardInView(c.page, *largest, size), 0.95);
     }
     expectDeskPhotoFound(scenes::Dark, 8, 0.95, true);
     expectDeskPhotoFound(scenes::Wood, 17, 0.95, true);
-}
-
-// A page covering a corner of the frame shows two of its sides, meeting at
-// its one corner in view, each running out through another border: the two
-// borders close its outline at the frame's corner, which is the page as far
-// as the photo shows it, at whichever corner and on a plain or a noisy desk,
-// and on generated photos of a folded page on granite and of a curled one
-// beside a keyboard.
-TEST(RectangleDetection, APageCoveringACornerOfTheFrameIsClosedByBothBorders) {
-    const cv::Size size(800, 600);
-    const struct { const char* what; scenes::Corners page; double noise; } cases[] = {
-        {"top right", {cv::Point2f(110, -70), cv::Point2f(870, -40), cv::Point2f(850, 520), cv::Point2f(130, 545)}, 0},
-        {"bottom left, noisy",
-         {cv::Point2f(-60, 70), cv::Point2f(650, 40), cv::Point2f(690, 660), cv::Point2f(-40, 690)}, 6},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        cv::Mat img = flatDesk(size, {c.page}, 225, 80);
-        if (c.noise > 0) img = withNoise(img, c.noise, 5);
-        const auto largest = largestReported(img);
-        ASSERT_TRUE(largest);
-        EXPECT_GT(jaccardInView(c.page, *largest, size), 0.95);
-    }
     expectDeskPhotoFound(scenes::Dark, 19017, 0.9);
     expectDeskPhotoFound(scenes::Dark, 23043, 0.9);
 }
