@@ -2379,10 +2379,13 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         // A block of print's edge (a column of text, or a line of text just
         // beyond a gap between paragraphs) is ragged, backed along less than
         // three quarters, and the print crowding one side of it darkens that
-        // strip's median. Where the two strips differ by more than a shade
-        // but the paper between the letters is the same on either side, the
-        // side runs across the page, and that paper stands for both strips
-        // in what follows.
+        // strip's median. Where the paper between the letters is the same on
+        // either side, the side runs across the page, and that paper stands
+        // for both strips in what follows. So it does where the strips
+        // differ by no more than a shade: the print just beyond a ragged
+        // edge dims that strip's median as a crease's shaded half would, but
+        // a crease is a clean line, backed along most of its length, and the
+        // shaded half beyond it is darker between the letters too.
         // Whether the side is backed along less than three quarters (a
         // block of print's ragged edge), measured when first needed.
         int ragged = -1;
@@ -2392,11 +2395,8 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         };
         bool printEdge = false;
         {
-            const double step = cv::norm(inside - outside), lighterStep = greyOf(outside) - greyOf(inside);
-            const bool shade = step < kSameStrip && std::abs(lighterStep) < kBrighterOutside &&
-                               tintStep(inside, outside) < kOtherTint;
             cv::Vec3d paperIn, paperOut;
-            if (!shade && paperEitherSide(w, a, b, inward, kPaperRank, paperIn, paperOut) && cv::norm(paperIn - paperOut) < kNoChange &&
+            if (paperEitherSide(w, a, b, inward, kPaperRank, paperIn, paperOut) && cv::norm(paperIn - paperOut) < kNoChange &&
                 greyOf(paperOut) < kClipped && isRagged())
                 inside = paperIn, outside = paperOut, printEdge = true;
         }

@@ -1171,6 +1171,17 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtItsFirstLineOfText
     }
 }
 
+// A generated photo of a page with a band along its left side on granite,
+// out of focus, running out of the frame on the right, its print ending
+// short of the border in a ragged edge. The print beyond the line along most
+// rows' ends dims the strip outside it by no more than a shade, and the
+// paper between the letters is the same on either side: the outline the
+// capture takes runs on past it to the frame's border, as far as the page is
+// in view.
+TEST(RectangleDetection, APageRunningOutOfTheFrameIsNotEndedAtItsPrintsRaggedEdge) {
+    expectDeskPhotoFound(scenes::Dark, 25051, 0.95, true);
+}
+
 // Photos of forms running out of the frame, their tables' rules with the
 // same paper on either side: over the frame's bottom right corner on a
 // cluttered desk, the table's left rule with a column of text and a shadow
