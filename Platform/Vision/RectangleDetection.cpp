@@ -4080,7 +4080,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const double least = 0.8 * found.front().score;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Quad& inner = found[i].quad;
-            if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) || !joinsPageToSheetBelow(w, outer, inner, found[i].score >= found.front().score))
+            if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) ||
+                !joinsPageToSheetBelow(w, outer, inner, found[i].score >= found.front().score))
                 continue;
             double parts[6];
             scoreQuad(w, inner, parts);

@@ -702,13 +702,14 @@ TEST(RectangleDetection, APageTurnedOnASheetSquaredWithItAlongTwoSidesIsFoundRat
     };
     for (bool mirror : {false, true}) {
         SCOPED_TRACE(mirror ? "the sheet beyond the page's top and left side" : "the sheet beyond the page's top and right side");
-        cv::Mat img(size, CV_8UC3, cv::Scalar(226, 223, 220));
+        cv::Mat img(size, CV_8UC3, cv::Scalar(209, 206, 203));
         fillQuad(img, sheet, cv::Scalar::all(247));
         cv::GaussianBlur(img, img, cv::Size(0, 0), 2.5);
         fillQuad(img, page, cv::Scalar(172, 182, 190));
         cv::Mat print(size, CV_8UC3, cv::Scalar::all(0));
         for (int y = 150; y + 8 < 420; y += 24)
-            for (int x = 150; x + 30 < 400; x += 50) cv::rectangle(print, cv::Rect(x, y + (x - 150) / 15, 36, 4), cv::Scalar::all(45), cv::FILLED);
+            for (int x = 150; x + 30 < 400; x += 50)
+                cv::rectangle(print, cv::Rect(x, y + (x - 150) / 15, 36, 4), cv::Scalar::all(45), cv::FILLED);
         cv::GaussianBlur(print, print, cv::Size(0, 0), 1.2);
         img -= print;
         cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
