@@ -3183,13 +3183,22 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
 // comes within a few pixels of outer on two or three sides, a line of
 // outer's that one of those lies on stops at inner's corner (see
 // lineEndsAtCorners), and `beyondSide(i, a, b, inward normal)` holds for each
-// side a→b of inner's that does not reach outer.
+// side a→b of inner's that does not reach outer. With `askew` set, such a
+// side that turns from outer's by that many degrees or more, seen square on
+// (see turnsSeenSquareOn), stands for a line ending at inner's corner: print
+// is square with its paper, while a sheet lies at the angle it fell, and a
+// sheet below squared with the page along two sides may show no such corner
+// (the page spans one shared line end to end, the sheet's edge carries the
+// other on).
+std::optional<std::array<double, 4>> turnsSeenSquareOn(const Quad& outer, const Quad& inner);
+
 template <class BeyondSide>
-bool joinsBeyondItsSides(const Work& w, const Quad& outer, const Quad& inner, BeyondSide beyondSide) {
+bool joinsBeyondItsSides(const Work& w, const Quad& outer, const Quad& inner, BeyondSide beyondSide, double askew = 0) {
     constexpr double kReaches = 6;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
     int reaches = 0, ends = 0;
+    const std::optional<std::array<double, 4>> turns = askew > 0 ? turnsSeenSquareOn(outer, inner) : std::nullopt;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
         if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) {
@@ -3198,6 +3207,7 @@ bool joinsBeyondItsSides(const Work& w, const Quad& outer, const Quad& inner, Be
             continue;
         }
         if (!beyondSide(i, a, b, inwardNormal(a, b, centre))) return false;
+        if (turns && std::abs((*turns)[std::size_t(i)]) >= askew) ++ends;
     }
     return (reaches == 2 || reaches == 3) && ends > 0;
 }
@@ -3233,16 +3243,20 @@ bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner)
 // change of colour to paper nearly as bright (the sheet below, not the desk)
 // with no printed line between them. A frame printed on a page has the
 // page's own paper on both sides of its rules, which dip far below it; a
-// page's edge on a sheet casts at most a faint shadow.
-bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85;
+// page's edge on a sheet casts at most a faint shadow. When `askewCounts`
+// (the caller's inner scoring at least as well as outer), a side of inner's
+// there turned from outer's by kAskew degrees or more stands for a line
+// ending at its corner (see joinsBeyondItsSides): the page lies askew on the
+// sheet squared with it along two sides.
+bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool askewCounts) {
+    constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85, kAskew = 5;
     return joinsBeyondItsSides(w, outer, inner, [&](int i, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
         cv::Vec3d within, beyond;
         double dip = 0;
         if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip)) return false;
         return dip <= kRule && cv::norm(within - beyond) >= kOtherPaper && greyOf(beyond) >= kNearlyAsBright * greyOf(within) &&
                wholeSheetSide(w, inner, i);
-    });
+    }, askewCounts ? kAskew : 0);
 }
 
 bool liesAskew(const Work& w, const Quad& outer, const Quad& inner);
@@ -4113,7 +4127,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (back != found.end()) std::rotate(found.begin(), back, back + 1);
     }
     // The rules above may end on an outline that joins a page's sides to
-    // the edges of a sheet below it (see joinsPageToSheetBelow): the best
+    // the edges of a sheet below it (see joinsPageToSheetBelow; a page lying
+    // askew on it counts only when it scores at least as well, the outline's
+    // lines beyond it running on along the sheet's paler edges): the best
     // scoring page it so joins, scoring from four fifths of it with every
     // side well backed, takes its place.
     if (w.budget.widen && found.size() > 1) {
@@ -4121,7 +4137,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const double least = 0.8 * found.front().score;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Quad& inner = found[i].quad;
-            if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) || !joinsPageToSheetBelow(w, outer, inner))
+            if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) ||
+                !joinsPageToSheetBelow(w, outer, inner, found[i].score >= found.front().score))
                 continue;
             double parts[6];
             scoreQuad(w, inner, parts);

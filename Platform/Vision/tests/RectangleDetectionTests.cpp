@@ -763,6 +763,45 @@ TEST(RectangleDetection, ADullerPageWithLittlePrintIsNotWidenedToTheWhiterSheetB
     }
 }
 
+// A grey page lies on a white sheet squared with it along one side and its
+// bottom, the sheet's bottom edge carrying the page's on past its corner,
+// and turned a few degrees from it, so that the sheet shows as a wedge
+// beyond the page's top and its other side, its edges soft on a pale desk. The outline round the sheet
+// shares two of the page's lines and neither ends at a page's corner in
+// view, yet the page lies askew on it, as no print lies on its paper: the
+// page is what is found, whichever way it is turned.
+TEST(RectangleDetection, APageTurnedOnASheetSquaredWithItAlongTwoSidesIsFoundRatherThanTheSheet) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(100, 70), cv::Point2f(470, 94), cv::Point2f(455, 480), cv::Point2f(85, 455)};
+    const cv::Point2f bottom = (page[2] - page[3]) * (1.0f / float(cv::norm(page[2] - page[3])));
+    const cv::Point2f topRight = page[0] + (page[1] - page[0]) * 1.3f + cv::Point2f(0, -80);
+    const scenes::Corners sheet{page[0], topRight, page[2] + bottom * 160.0f, page[3]};
+    auto mirrored = [&](const scenes::Corners& q) {
+        auto m = [&](cv::Point2f p) { return cv::Point2f(float(size.width - 1) - p.x, p.y); };
+        return scenes::Corners{m(q[1]), m(q[0]), m(q[3]), m(q[2])};
+    };
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "the sheet beyond the page's top and left side" : "the sheet beyond the page's top and right side");
+        cv::Mat img(size, CV_8UC3, cv::Scalar(209, 206, 203));
+        fillQuad(img, sheet, cv::Scalar::all(247));
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 2.5);
+        fillQuad(img, page, cv::Scalar(172, 182, 190));
+        cv::Mat print(size, CV_8UC3, cv::Scalar::all(0));
+        for (int y = 150; y + 8 < 420; y += 24)
+            for (int x = 150; x + 30 < 400; x += 50)
+                cv::rectangle(print, cv::Rect(x, y + (x - 150) / 15, 36, 4), cv::Scalar::all(45), cv::FILLED);
+        cv::GaussianBlur(print, print, cv::Size(0, 0), 1.2);
+        img -= print;
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        if (mirror) cv::flip(img, img, 1);
+        const scenes::Corners truth = mirror ? mirrored(page) : page, below = mirror ? mirrored(sheet) : sheet;
+        auto found = pf::detectRectangles(withNoise(img, 3, 29), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(truth, toPixels(found.front(), size)), 0.95)
+            << "with the sheet " << scenes::jaccard(below, toPixels(found.front(), size));
+    }
+}
+
 // A yellow page with ruled lines lies on a white sheet pushed out from under
 // it to the right only, on a grey desk: the sheet's top and bottom run on
 // from the page's, and the outline round both, paper against the desk all
