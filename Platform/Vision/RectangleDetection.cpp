@@ -1039,18 +1039,31 @@ cv::Vec3d colourAtRank(std::array<std::vector<double>, 3>& ch, double rank) {
 // towards `normal` (or, with `rank`, each channel's value that share of the
 // way up its sorted samples); samples outside the frame are skipped. False
 // when too few samples are left.
+//
+// The samples are 8-bit values, so each channel's counts per value give the
+// value at that rank exactly as sorting would, without storing or reordering
+// the samples: this is asked for many times per outline.
 bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out,
                   double rank = 0.5) {
-    std::array<std::vector<double>, 3> ch;
+    std::array<std::array<int, 256>, 3> counts{};
+    std::size_t taken = 0;
     const int n = std::max(12, int(cv::norm(b - a) / 3));
     for (int i = 0; i < n; ++i) {
         cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n) + normal * offset;
         if (!w.inside(p, 1)) continue;
-        cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
-        for (int k = 0; k < 3; ++k) ch[k].push_back(c[k]);
+        const cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
+        for (int k = 0; k < 3; ++k) ++counts[k][c[k]];
+        ++taken;
     }
-    if (ch[0].size() < 6) return false;
-    out = colourAtRank(ch, rank);
+    if (taken < 6) return false;
+    // As in colourAtRank: the value with `at` samples below it in order.
+    const std::size_t at = std::min(taken - 1, std::size_t(rank * double(taken)));
+    for (int k = 0; k < 3; ++k) {
+        std::size_t below = 0;
+        int v = 0;
+        while (below + std::size_t(counts[k][v]) <= at) below += std::size_t(counts[k][v++]);
+        out[k] = v;
+    }
     return true;
 }
 
