@@ -593,6 +593,38 @@ struct SideEvidence {
     int covered = 0;      // samples something lying across the side covers
 };
 
+// Each channel's counts of the 8-bit values of some samples. The colour made
+// of each channel's value `rank` of the way up its sorted samples (0.5: the
+// median) is read off the counts exactly as sorting the samples would give
+// it, without storing or reordering them: this is asked for many times per
+// outline.
+struct ColourCounts {
+    std::array<std::array<int, 256>, 3> counts{};
+    std::size_t size = 0;
+
+    void add(const cv::Vec3b& c) {
+        for (int k = 0; k < 3; ++k) ++counts[k][c[k]];
+        ++size;
+    }
+    void clear() {
+        for (auto& c : counts) c.fill(0);
+        size = 0;
+    }
+    // None may be empty.
+    cv::Vec3d atRank(double rank) const {
+        // The value with `at` samples below it in order.
+        const std::size_t at = std::min(size - 1, std::size_t(rank * double(size)));
+        cv::Vec3d c;
+        for (int k = 0; k < 3; ++k) {
+            std::size_t below = 0;
+            int v = 0;
+            while (below + std::size_t(counts[k][v]) <= at) below += std::size_t(counts[k][v++]);
+            c[k] = v;
+        }
+        return c;
+    }
+};
+
 // One sample of a side in view: where it lies, the colours a few pixels
 // within and beyond it (when both lie in the frame) and its edge evidence by
 // polarity.
@@ -676,17 +708,13 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
     // Cheaply first: too few samples alike on both sides cover nothing.
     auto alike = [&](const SideSample& s) { return s.coloured && cv::norm(s.in - s.out) < kSame; };
     if (double(std::count_if(shown.begin(), shown.end(), alike)) < least) return 0;
-    std::vector<double> channel[6];
+    // The median colours within and beyond the side (each sample's are
+    // pixels of the 8-bit image, see coloursAcross).
+    ColourCounts within, outside;
     for (const auto& s : shown)
-        if (s.coloured)
-            for (int c = 0; c < 3; ++c) channel[c].push_back(s.in[c]), channel[3 + c].push_back(s.out[c]);
-    if (channel[0].size() < kFewest) return 0;
-    cv::Vec3d paper, beyond;
-    for (int c = 0; c < 6; ++c) {
-        auto& v = channel[c];
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        (c < 3 ? paper[c] : beyond[c - 3]) = v[v.size() / 2];
-    }
+        if (s.coloured) within.add(cv::Vec3b(s.in)), outside.add(cv::Vec3b(s.out));
+    if (within.size < kFewest) return 0;
+    cv::Vec3d paper = within.atRank(0.5), beyond = outside.atRank(0.5);
     if (paperOver) paper = *paperOver;
     else if (cv::norm(paper - beyond) < kApart) return 0;
     auto looksCovered = [&](const SideSample& s) { return alike(s) && cv::norm(s.in - paper) > kOther; };
@@ -1023,34 +1051,21 @@ bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
     return offset[2] > 0.5;
 }
 
-// The colour made of each channel's value `rank` of the way up its sorted
-// samples (0.5: the median); the samples are reordered. None may be empty.
-cv::Vec3d colourAtRank(std::array<std::vector<double>, 3>& ch, double rank) {
-    cv::Vec3d c;
-    for (int k = 0; k < 3; ++k) {
-        const std::size_t at = std::min(ch[k].size() - 1, std::size_t(rank * double(ch[k].size())));
-        std::nth_element(ch[k].begin(), ch[k].begin() + long(at), ch[k].end());
-        c[k] = ch[k][at];
-    }
-    return c;
-}
-
 // Median colour of the working image along a→b, `offset` working pixels
 // towards `normal` (or, with `rank`, each channel's value that share of the
 // way up its sorted samples); samples outside the frame are skipped. False
 // when too few samples are left.
 bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, cv::Vec3d& out,
                   double rank = 0.5) {
-    std::array<std::vector<double>, 3> ch;
+    ColourCounts ch;
     const int n = std::max(12, int(cv::norm(b - a) / 3));
     for (int i = 0; i < n; ++i) {
         cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n) + normal * offset;
         if (!w.inside(p, 1)) continue;
-        cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
-        for (int k = 0; k < 3; ++k) ch[k].push_back(c[k]);
+        ch.add(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x)));
     }
-    if (ch[0].size() < 6) return false;
-    out = colourAtRank(ch, rank);
+    if (ch.size < 6) return false;
+    out = ch.atRank(rank);
     return true;
 }
 
@@ -1998,9 +2013,9 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
     const int n = std::max(12, int(cv::norm(b - a) / 3));
     cv::Vec3d last = colour, lastPaper = colour;
     std::size_t inView = 0;
-    std::array<std::vector<double>, 3> ch;
+    ColourCounts ch;
     for (int k = 1; k <= steps; ++k) {
-        for (auto& c : ch) c.clear();
+        ch.clear();
         for (int r = 0; r < 3; ++r) {
             // Rows spread over the band, the last band kept clear of the line itself.
             const double t = (k - 1 + (r + 0.5) / 3) / steps;
@@ -2009,25 +2024,24 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
             for (int i = 0; i < n; ++i) {
                 const cv::Point2d x = p + (q - p) * (0.1 + 0.8 * (i + 0.5) / n) + off;
                 if (!w.inside(x, 1)) continue;
-                const cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(x.y), int(x.x));
-                for (int m = 0; m < 3; ++m) ch[m].push_back(c[m]);
+                ch.add(w.bgr.at<cv::Vec3b>(int(x.y), int(x.x)));
             }
         }
         // Running out of view towards a frame's corner, the strip narrows
         // to nothing: it holds when it holds up to where a quarter of it
         // is still in view.
-        if (outOfView && k > 2 && ch[0].size() < inView / 4) return true;
-        if (ch[0].size() < 6) return false;
-        if (k == 1) inView = ch[0].size();
+        if (outOfView && k > 2 && ch.size < inView / 4) return true;
+        if (ch.size < 6) return false;
+        if (k == 1) inView = ch.size;
         auto holds = [&](const cv::Vec3d& c, const cv::Vec3d& before) {
             return cv::norm(c - before) <= tolerance &&
                    (cv::norm(c - colour) <= 2 * tolerance || (dimming && dimmedAlike(c, colour)));
         };
-        const cv::Vec3d c = colourAtRank(ch, rank);
+        const cv::Vec3d c = ch.atRank(rank);
         bool held = holds(c, last);
         last = c;
         if (printRank > 0) {
-            const cv::Vec3d paper = colourAtRank(ch, printRank);
+            const cv::Vec3d paper = ch.atRank(printRank);
             held = held || holds(paper, lastPaper);
             lastPaper = paper;
         }
