@@ -3860,7 +3860,13 @@ bool withinSlip(const Quad& slip, const Quad& q) { return sharedArea(slip, q) >=
 // near the page's corner, seldom meets it so closely. Nor is the outline
 // round both taken when the best one lies on it as a page on the sheet
 // below it (see sheetBelow): the other part is then the strip of that sheet
-// beside the page.
+// beside the page. Where a page is folded across and its far part bent up
+// off the desk, lit apart, the parts' outer sides turn a little at the fold:
+// the straight outline round both runs off them towards its far corners and
+// scores well below either part, though each of its sides is backed in the
+// parts. Failing any outline round both that scores so, the best one that
+// scores less is taken, unless some pair showed the best one lying on a
+// sheet below: then the best one is that page, not a part.
 constexpr double kJoinedPartsLeast = 0.7;
 constexpr double kJoinedPartsGap = 0.02;
 constexpr double kJoinedPartsArea = 0.1;
@@ -3869,8 +3875,10 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
     const Scored& a = found.front();
     const std::size_t n = std::min<std::size_t>(found.size(), 30);
     const double near = kJoinedPartsGap * std::max(w.size.width, w.size.height);
-    std::optional<Quad> best;
-    double bestOwn = kJoinedPartsLeast * a.score;
+    std::optional<Quad> best, lesser;
+    const double least = kJoinedPartsLeast * a.score;
+    double bestOwn = least, bestLesser = -1;
+    bool onSheet = false;
     for (std::size_t j = 1; j < n; ++j) {
         const Scored& b = found[j];
         if (b.score < kJoinedPartsLeast * a.score) break;
@@ -3893,9 +3901,16 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
         if (std::abs(aw - (aa + ab - shared)) > 0.05 * aw) continue;
         if (sharedArea(whole, a.quad) < 0.97 * aa || sharedArea(whole, b.quad) < 0.97 * ab) continue;
         const double own = scoreQuad(w, whole);
-        if (own > bestOwn && !sheetBelow(w, whole, a.quad)) bestOwn = own, best = whole;
+        const bool lower = own < least;
+        if (own <= (lower ? bestLesser : bestOwn)) continue;
+        if (sheetBelow(w, whole, a.quad))
+            onSheet = true;
+        else if (lower)
+            bestLesser = own, lesser = whole;
+        else
+            bestOwn = own, best = whole;
     }
-    return best;
+    return best ? best : onSheet ? std::nullopt : lesser;
 }
 
 // On stills an outline closed by two neighbouring borders at the frame's

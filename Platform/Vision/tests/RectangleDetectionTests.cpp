@@ -2144,3 +2144,41 @@ TEST(RectangleDetection, WhatAReceiptLiesOnIsNotReportedRoundIt) {
     expectDeskPhotoFound(scenes::Fabric, 19009, 0.95);
     expectDeskPhotoFound(scenes::Clutter, 25009, 0.95);
 }
+
+
+// A page folded across, its far part bent up off a pale desk: that part is
+// lit apart, greyer, and its sides turn a little at the fold, so that each
+// part shows as an outline of its own, backed all round, while the outline
+// round both runs off its bent sides near the far corners and scores well
+// below either part. The two parts meet along the fold and fill the outline
+// round them, which is what the capture takes.
+TEST(RectangleDetection, APageFoldedAcrossIsFoundWholeThoughItsSidesTurnAtTheFold) {
+    const cv::Size size(800, 600);
+    const struct {
+        const char* what;
+        float fold;  // where the fold lies, across the page from its left
+        float turn;  // how far the far corners lie off the near part's sides
+        double shade;  // the far part's grey
+    } cases[] = {{"fold past the middle", 0.62f, 30, 185}, {"fold before the middle", 0.45f, 40, 170}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The page lying flat, before its far part is bent up.
+        const scenes::Corners flat{cv::Point2f(150, 90), cv::Point2f(650, 110), cv::Point2f(660, 480), cv::Point2f(140, 500)};
+        const cv::Point2f f0 = flat[0] + (flat[1] - flat[0]) * c.fold, f1 = flat[3] + (flat[2] - flat[3]) * c.fold;
+        const cv::Point2f up = (flat[0] - flat[3]) * (1 / float(cv::norm(flat[0] - flat[3])));
+        const scenes::Corners first{flat[0], f0, f1, flat[3]}, second{f0, flat[1] + up * c.turn, flat[2] - up * c.turn, f1};
+        cv::Mat img(size, CV_8UC3, cv::Scalar(200, 204, 206));
+        fillQuad(img, first, cv::Scalar::all(245));
+        fillQuad(img, second, cv::Scalar::all(c.shade));
+        for (int y = 160; y < 440; y += 22)
+            for (float u = 0.1f; u < 0.9f; u += 0.14f) {
+                const cv::Point2f p = onPage(flat, u, 0);
+                cv::rectangle(img, cv::Rect(int(p.x), y, 44, 7), cv::Scalar::all(70), cv::FILLED);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const scenes::Corners whole{flat[0], second[1], second[2], flat[3]};
+        const auto largest = largestReported(withNoise(img, 3, 29));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(whole, *largest), 0.95);
+    }
+}
