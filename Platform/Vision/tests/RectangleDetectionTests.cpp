@@ -2145,7 +2145,6 @@ TEST(RectangleDetection, WhatAReceiptLiesOnIsNotReportedRoundIt) {
     expectDeskPhotoFound(scenes::Clutter, 25009, 0.95);
 }
 
-
 // A page folded across, its far part bent up off a pale desk: that part is
 // lit apart, greyer, and its sides turn a little at the fold, so that each
 // part shows as an outline of its own, backed all round, while the outline
