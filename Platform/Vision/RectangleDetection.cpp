@@ -194,6 +194,12 @@ struct Line {
     bool border = false;
     // weighted sums for refitting through segment end points
     double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    // The line from a towards b, with no segments.
+    static Line through(cv::Point2d a, cv::Point2d b) {
+        Line l;
+        l.point = a, l.dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        return l;
+    }
     void add(cv::Point2d a, cv::Point2d b, double w) {
         accumulate(a, b, w);
         settle();
@@ -1356,9 +1362,7 @@ Line chordOfBow(const Line& line, const std::vector<cv::Point2d>& pts, const std
     if (std::abs(c[2]) > 0.02 * 2 * half) return line;
     auto at = [&](double u) { return line.point + line.dir * (mid + u * half) + n * bow(u); };
     const cv::Point2d p = at(ta < tb ? -1 : 1), q = at(ta < tb ? 1 : -1);
-    Line chord;
-    chord.point = p;
-    chord.dir = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
+    Line chord = Line::through(p, q);
     chord.support = line.support;
     return chord;
 }
@@ -3881,7 +3885,7 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
     bool onSheet = false;
     for (std::size_t j = 1; j < n; ++j) {
         const Scored& b = found[j];
-        if (b.score < kJoinedPartsLeast * a.score) break;
+        if (b.score < least) break;
         // The side of each that the other one meets.
         int si = -1, sj = -1;
         double bestGap = near;
@@ -3936,12 +3940,7 @@ std::size_t sideInPlaceOfFrameCorner(const Work& w, const std::vector<Scored>& f
         if (!border[(i + 3) % 4] && !border[i]) k = i;
     if (k < 0) return 0;
     const cv::Point2d v = q[k], before = q[(k + 3) % 4], after = q[(k + 1) % 4];
-    auto lineThrough = [](cv::Point2d a, cv::Point2d b) {
-        Line l;
-        l.point = a, l.dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
-        return l;
-    };
-    const Line lb = lineThrough(v, before), la = lineThrough(v, after);
+    const Line lb = Line::through(v, before), la = Line::through(v, after);
     constexpr double kSameCorner = 4, kOnLine = 3;
     const double least = 0.85 * found.front().score, held = 0.85 * area(q);
     const double margin = 2;
