@@ -3970,6 +3970,133 @@ std::size_t sideInPlaceOfFrameCorner(const Work& w, const std::vector<Scored>& f
     return 0;
 }
 
+// How far the line of a side runs on, backed, from its corner `from` along
+// the unit direction `d` (the side's own, `normal` across it): walking in
+// steps of two working pixels, each sample is backed where an edge of the
+// polarity `brighter` (true: brighter towards `normal`) holds at half
+// strength at least; the run stops at a break longer than 8 pixels and is
+// measured to its last backed sample, which three quarters of the samples
+// up to it must be. Sets `atBorder` when the run reaches the frame's edge.
+double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d normal, bool brighter, bool& atBorder) {
+    constexpr double kStep = 2, kBreak = 8, kHeld = 0.5, kBackedShare = 0.75;
+    atBorder = false;
+    double last = 0;
+    int backed = 0, backedToLast = 0, samples = 0, samplesToLast = 0;
+    const double far = double(w.size.width + w.size.height);
+    for (double t = kStep; t < far; t += kStep) {
+        const cv::Point2d p = from + d * t;
+        if (!w.inside(p, 2)) {
+            atBorder = true;
+            break;
+        }
+        if (t - last > kBreak) break;
+        ++samples;
+        double best[2];
+        edgeSupport(w, p, normal, best);
+        if (!w.unseen(p, normal) && best[brighter ? 0 : 1] >= kHeld) {
+            ++backed;
+            last = t, backedToLast = backed, samplesToLast = samples;
+        }
+    }
+    if (samplesToLast == 0 || backedToLast < kBackedShare * samplesToLast) return 0;
+    return last;
+}
+
+// On stills, a side across white paper (the same paper, 240 and up, on
+// either side of it: the first or last row of a block of print on an
+// overexposed page, whose own end is lost in the clipped white of a white
+// desk) whose neighbouring sides run on past its corners and stop short of
+// the frame's border goes out to the line through where they stop: a page's
+// sides end at its corners, so where both end is the page's end, though
+// nothing shows of the end itself. Each run must be real (8 working pixels
+// and a twentieth of the side it continues at least) and carry the side's
+// own colours on either hand, the paper within and the desk beyond, as next
+// to the corner. Where one neighbour's run shows and the other's line past
+// its corner is clipped to white (nine tenths of it, up to the moved side),
+// the side goes out parallel to itself through the one end that shows. The
+// new side turns from the old one by no more than 5 degrees and the angle
+// between the two neighbours (seen in perspective a page's ends converge as
+// its sides do).
+Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
+    constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kPale = 240, kUnseenShare = 0.9,
+                     kSameColours = 25;
+    Quad out = q;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d centre = centreOf(out);
+        const cv::Point2d a = out[i], b = out[(i + 1) % 4], before = out[(i + 3) % 4], after = out[(i + 2) % 4];
+        if (alongBorder(a, b, w.size, 0.75) || alongBorder(before, a, w.size, 0.75) || alongBorder(after, b, w.size, 0.75))
+            continue;
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond;
+        if (!paperEitherSide(w, a, b, inward, kPaperRank, within, beyond) || cv::norm(within - beyond) >= kNoChange ||
+            greyOf(within) < kPale)
+            continue;
+        // Each neighbour past its corner: how far it runs on backed, and
+        // where it stops.
+        const std::pair<cv::Point2d, cv::Point2d> sides[2] = {{before, a}, {after, b}};
+        cv::Point2d dirs[2], normals[2], ends[2];
+        bool runs[2] = {false, false}, blocked = false;
+        for (int k = 0; k < 2; ++k) {
+            const auto [from, corner] = sides[k];
+            const double len = cv::norm(corner - from);
+            if (len < 1) return out;
+            const cv::Point2d d = (corner - from) * (1 / len), normal = inwardNormal(from, corner, centre);
+            dirs[k] = d, normals[k] = normal;
+            int n = 0, unseen = 0;
+            double pos = 0, neg = 0;
+            forEachShownPoint(w, from, corner, normal, n, unseen, [&](cv::Point2d p) {
+                double best[2];
+                edgeSupport(w, p, normal, best);
+                pos += best[0], neg += best[1];
+            });
+            bool atBorder = false;
+            const double run = backedRunOn(w, corner, d, normal, pos >= neg, atBorder);
+            if (atBorder) blocked = true;
+            runs[k] = run >= std::max(kShortestRun, kRunShare * len);
+            ends[k] = corner + d * run;
+            // The run carries on the side's own colours: the page's paper
+            // within and the desk beyond, as along the outline next to the
+            // corner (a cloth's stripes or a hand's edge running on past a
+            // piece of it part other colours).
+            if (runs[k]) {
+                const cv::Point2d last = corner - d * std::min(run, len);
+                cv::Vec3d alongIn, alongOut, runIn, runOut;
+                if (!medianColour(w, last, corner, normal, 4, alongIn) || !medianColour(w, last, corner, -normal, 4, alongOut) ||
+                    !medianColour(w, corner, ends[k], normal, 4, runIn) || !medianColour(w, corner, ends[k], -normal, 4, runOut) ||
+                    cv::norm(alongIn - runIn) >= kSameColours || cv::norm(alongOut - runOut) >= kSameColours)
+                    runs[k] = false, blocked = true;
+            }
+        }
+        if (blocked || (!runs[0] && !runs[1])) continue;
+        // Where only one neighbour shows its run, the other's line past its
+        // corner must be clipped to white all the way to the moved side
+        // (nothing shows against it there), and the side keeps its course
+        // through the one end that shows.
+        if (!runs[0] || !runs[1]) {
+            const int k = runs[0] ? 1 : 0;
+            Line moved, other;
+            moved.point = ends[1 - k], moved.dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+            other.point = sides[k].second, other.dir = dirs[k];
+            const auto x = intersect(moved, other);
+            if (!x || (*x - sides[k].second).dot(dirs[k]) <= 0 || !w.inside(*x, 2)) continue;
+            int n = 0, unseen = 0;
+            forEachShownPoint(w, sides[k].second, *x, normals[k], n, unseen, [](cv::Point2d) {});
+            if (unseen < kUnseenShare * n) continue;
+            ends[k] = *x;
+        }
+        const cv::Point2d side = b - a, moved = ends[1] - ends[0];
+        const cv::Point2d u = before - a, v = after - b;
+        const double turn = std::asin(std::min(1.0, std::abs(side.cross(moved)) / std::max(1e-9, cv::norm(side) * cv::norm(moved))));
+        const double spread = std::asin(std::min(1.0, std::abs(u.cross(v)) / std::max(1e-9, cv::norm(u) * cv::norm(v))));
+        if (turn > 5 * kPi / 180 + spread) continue;
+        Quad wider = out;
+        wider[i] = ends[0], wider[(i + 1) % 4] = ends[1];
+        if (!isConvex(wider)) continue;
+        out = wider;
+    }
+    return out;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -4182,10 +4309,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // Only the best outline goes out over a band printed to its end: a
     // lesser one so widened (a page's copy reaching over its board's clip,
     // a near copy of the page) can take the place of the outline the rules
-    // below would report.
+    // below would report. Every outline widened so then goes out to where
+    // its sides end across white paper (see outToWhereSidesEnd): the capture
+    // takes the largest outline reported, often a block of print's.
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
-            found[i].quad = widenToPaper(w, found[i].quad, lines, i == 0);
+            found[i].quad = outToWhereSidesEnd(w, widenToPaper(w, found[i].quad, lines, i == 0));
     // An outline round a sheet that is brighter than what lies all round it,
     // with room between the two on every side, is what the sheet lies on (a
     // clipboard, a board, a desk's pattern), not the page: a picture on a

@@ -1158,6 +1158,50 @@ TEST(RectangleDetection, AnOverexposedPageRunningOutOfTheFrameIsNotEndedAtARowOf
     EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
 }
 
+// An overexposed page on a white desk, both clipped to white, with a block
+// of grey print in its middle: the light shows the page's left and right
+// edges as thin grey lines, its top and bottom ends not at all. The lines of
+// print's first and last rows close outlines with the two sides that the
+// sides run on past, to where they end at the page's corners; the outline
+// the capture takes ends there too, through the right side's upper end where
+// it shows and, where that end fades into the clipped white (the page's
+// corner catching the glare), through the left side's alone, on a plain and
+// on a noisy photo.
+TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(232, 60), cv::Point2f(592, 66), cv::Point2f(598, 548), cv::Point2f(226, 542)};
+    const struct {
+        float rightFrom;  // where the right edge starts showing, 0 to 1 down the page
+        const char* what;
+    } cases[] = {{0.0f, "both sides show to the corners"}, {0.45f, "the right side fades out above the print"}};
+    for (const auto& c : cases)
+        for (double noise : {0.0, 2.0}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(noise);
+            cv::Mat img(size, CV_8UC3, cv::Scalar::all(255));
+            cv::line(img, page[0], page[3], cv::Scalar(236, 238, 240), 2, cv::LINE_AA);
+            cv::line(img, onPage(page, 1, c.rightFrom), page[2], cv::Scalar(236, 238, 240), 2, cv::LINE_AA);
+            cv::RNG rng(7);
+            for (float v = 0.3f; v < 0.7f; v += 0.03f)
+                for (float u = 0.12f; u < 0.86f;) {
+                    const float word = float(rng.uniform(0.02, 0.07));
+                    cv::line(img, onPage(page, u, v), onPage(page, std::min(0.86f, u + word), v), cv::Scalar::all(120), 5);
+                    u += word + 0.02f;
+                }
+            cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+            if (noise > 0) {
+                img = withNoise(img, noise, 11);
+                // The paper and the desk stay clipped: noise on white only darkens it.
+                cv::Mat white;
+                cv::inRange(img, cv::Scalar::all(250), cv::Scalar::all(255), white);
+                img.setTo(cv::Scalar::all(255), white);
+            }
+            const auto largest = largestReported(img);
+            ASSERT_TRUE(largest);
+            EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
+        }
+}
+
 // Photos of a page filling most of the frame and running out of it on two
 // or three sides, little of it but print in view: a white page on leather
 // over three borders, a heading across the paper above its block of text; a
