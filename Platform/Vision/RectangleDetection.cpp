@@ -4016,7 +4016,8 @@ double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d n
 // the side goes out parallel to itself through the one end that shows. The
 // new side turns from the old one by no more than 5 degrees and the angle
 // between the two neighbours (seen in perspective a page's ends converge as
-// its sides do).
+// its sides do). A side on the frame's border, or next to one, stays: the
+// border's own rules judge a page the frame cuts.
 Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
     constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kPale = 240, kUnseenShare = 0.9,
                      kSameColours = 25;

@@ -1160,13 +1160,13 @@ TEST(RectangleDetection, AnOverexposedPageRunningOutOfTheFrameIsNotEndedAtARowOf
 
 // An overexposed page on a white desk, both clipped to white, with a block
 // of grey print in its middle: the light shows the page's left and right
-// edges as thin grey lines, its top and bottom ends not at all. The lines of
-// print's first and last rows close outlines with the two sides that the
-// sides run on past, to where they end at the page's corners; the outline
-// the capture takes ends there too, through the right side's upper end where
-// it shows and, where that end fades into the clipped white (the page's
-// corner catching the glare), through the left side's alone, on a plain and
-// on a noisy photo.
+// edges as thin grey lines, its top and bottom ends not at all. The lines
+// along the print's first and last rows close outlines with those two
+// sides, which run on past them to the page's corners. The outline the
+// capture takes ends at the corners, where both sides end, or where the
+// right side's upper part fades into the clipped white (the page's corner
+// catching the glare), at the left side's end alone, on a plain and on a
+// noisy photo.
 TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
     const cv::Size size(800, 600);
     const scenes::Corners page{cv::Point2f(232, 60), cv::Point2f(592, 66), cv::Point2f(598, 548), cv::Point2f(226, 542)};
@@ -1191,7 +1191,7 @@ TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
             cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
             if (noise > 0) {
                 img = withNoise(img, noise, 11);
-                // The paper and the desk stay clipped: noise on white only darkens it.
+                // Noise leaves clipped white clipped, as a sensor's full scale does.
                 cv::Mat white;
                 cv::inRange(img, cv::Scalar::all(250), cv::Scalar::all(255), white);
                 img.setTo(cv::Scalar::all(255), white);
