@@ -1,5 +1,7 @@
 #include "Platform/Vision/RectangleDetection.h"
 
+#include "Platform/ImageFilter/BilinearReduce.h"
+
 #include <opencv2/core/softfloat.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -108,7 +110,7 @@ struct Work {
             cv::Size target(std::max(1, int(std::lround(source.cols * scale))),
                             std::max(1, int(std::lround(source.rows * scale))));
             cv::Mat twice;
-            if (source.cols > 2 * target.width) cv::resize(source, twice, target * 2, 0, 0, cv::INTER_LINEAR);
+            if (source.cols > 2 * target.width) reduceBilinear(source, twice, target * 2);
             else twice = source;
             cv::resize(twice, small, target, 0, 0, cv::INTER_AREA);
             scale = double(target.width) / source.cols;
