@@ -12,6 +12,10 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -298,6 +302,37 @@ void sharpenedRow(const std::uint8_t* p, const short* h0, const short* h1, bool 
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same row sixteen values a step, on processors with AVX2: the same
+// saturating 16-bit arithmetic, value for value.
+__attribute__((target("avx2"))) void sharpenedRowWide(const std::uint8_t* p, const short* h0, const short* h1, bool upper,
+                                                      std::uint8_t* out, int n, bool alpha) {
+    const __m256i two = _mm256_set1_epi16(2), one = _mm256_set1_epi16(1);
+    const __m256i keep = alpha ? _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1) : _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + x));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + x));
+        if (upper) b = _mm256_adds_epi16(b, _mm256_slli_epi16(b, 1));
+        else a = _mm256_adds_epi16(a, _mm256_slli_epi16(a, 1));
+        const __m256i blur = _mm256_srai_epi16(
+            _mm256_adds_epi16(_mm256_adds_epi16(_mm256_srai_epi16(a, 2), _mm256_srai_epi16(b, 2)), two), 2);
+        const __m256i px = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
+        const __m256i v = _mm256_subs_epi16(_mm256_adds_epi16(px, _mm256_slli_epi16(px, 1)), blur);
+        const __m256i q = _mm256_srai_epi16(v, 1);
+        const __m256i r = _mm256_blendv_epi8(_mm256_adds_epi16(q, _mm256_and_si256(_mm256_and_si256(v, q), one)), px, keep);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+    }
+    if (x < n) sharpenedRow(p + x, h0 + x, h1 + x, upper, out + x, n - x, alpha);
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // The default-strength unsharp mask of an even-sized image from its blur at
 // half size: the same pixels as doubling the blur with cv::resize and
 // combining with cv::addWeighted(px, 1.5, blur, -0.5), in one pass.
@@ -310,6 +345,13 @@ cv::Mat sharpenedFromHalfBlur(const cv::Mat& px, const cv::Mat& halfBlur) {
         for (int y = rows.start; y < rows.end; ++y) {
             // Output row 2k takes blur rows k-1 and k, row 2k+1 rows k and k+1.
             const int k = y / 2, r0 = std::clamp(y % 2 ? k : k - 1, 0, last), r1 = std::clamp(y % 2 ? k + 1 : k, 0, last);
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (hasAvx2()) {
+                sharpenedRowWide(px.ptr<std::uint8_t>(y), sums.ptr<short>(r0), sums.ptr<short>(r1), y % 2 == 0,
+                                 block.ptr<std::uint8_t>(y - rows.start), n, alpha);
+                continue;
+            }
+#endif
             sharpenedRow(px.ptr<std::uint8_t>(y), sums.ptr<short>(r0), sums.ptr<short>(r1), y % 2 == 0,
                          block.ptr<std::uint8_t>(y - rows.start), n, alpha);
         }

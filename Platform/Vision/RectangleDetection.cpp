@@ -1,11 +1,16 @@
 #include "Platform/Vision/RectangleDetection.h"
 
+#include "Platform/ImageFilter/BilinearReduce.h"
+
 #include <opencv2/core/softfloat.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 // How the page outline is found:
 //  1. The image is reduced to a working size; a colour gradient (per pixel
@@ -77,6 +82,17 @@ cv::Mat toBGR(const cv::Mat& image) {
     return bgr;
 }
 
+// Edge evidence along the segment a→b (working pixels), normal pointing to
+// the quad's inside. Support counts the share of visible samples backed by
+// an edge of the dominant polarity that runs along the side.
+struct SideEvidence {
+    double support = 0;   // 0..1 of the visible length
+    double visible = 0;   // share of the side inside the frame and not clipped to white
+    cv::Vec3d inside, outside;
+    int samples = 0;
+    int covered = 0;      // samples something lying across the side covers
+};
+
 // The image at working size with its colour gradient.
 struct Work {
     cv::Mat bgr, grey;     // 8 bit
@@ -94,7 +110,7 @@ struct Work {
             cv::Size target(std::max(1, int(std::lround(source.cols * scale))),
                             std::max(1, int(std::lround(source.rows * scale))));
             cv::Mat twice;
-            if (source.cols > 2 * target.width) cv::resize(source, twice, target * 2, 0, 0, cv::INTER_LINEAR);
+            if (source.cols > 2 * target.width) reduceBilinear(source, twice, target * 2);
             else twice = source;
             cv::resize(twice, small, target, 0, 0, cv::INTER_AREA);
             scale = double(target.width) / source.cols;
@@ -151,6 +167,25 @@ struct Work {
     bool inside(cv::Point2d p, double margin = 1) const {
         return p.x >= margin && p.y >= margin && p.x < size.width - 1 - margin && p.y < size.height - 1 - margin;
     }
+
+    // The sides measured so far (see sideEvidence), by their ends, inward
+    // normal and what was asked of them, compared bit for bit: candidates
+    // made of the same lines share sides with the very same corners, and
+    // the rules after the search measure the leading outlines again. The
+    // image does not change, so each side is walked once.
+    struct SideKey {
+        std::array<std::uint64_t, 6> bits;
+        unsigned what;
+        bool operator==(const SideKey&) const = default;
+    };
+    struct SideKeyHash {
+        std::size_t operator()(const SideKey& k) const {
+            std::uint64_t h = k.what;
+            for (std::uint64_t b : k.bits) h = (h ^ b) * 0x100000001b3ull + (h >> 29);
+            return std::size_t(h);
+        }
+    };
+    mutable std::unordered_map<SideKey, SideEvidence, SideKeyHash> measuredSides;
 };
 
 // The support of a run of edge samples by one polarity, allowed to turn
@@ -588,17 +623,6 @@ std::vector<Line> findLines(const Work& w) {
     return best;
 }
 
-// Edge evidence along the segment a→b (working pixels), normal pointing to
-// the quad's inside. Support counts the share of visible samples backed by
-// an edge of the dominant polarity that runs along the side.
-struct SideEvidence {
-    double support = 0;   // 0..1 of the visible length
-    double visible = 0;   // share of the side inside the frame and not clipped to white
-    cv::Vec3d inside, outside;
-    int samples = 0;
-    int covered = 0;      // samples something lying across the side covers
-};
-
 // Each channel's counts of the 8-bit values of some samples. The colour made
 // of each channel's value `rank` of the way up its sorted samples (0.5: the
 // median) is read off the counts exactly as sorting the samples would give
@@ -779,8 +803,8 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
 // something lying across the side covers (see coveredStretch) counts as the
 // side's samples clipped to white do: neither for nor against it when what
 // shows of the side is a clear edge throughout.
-SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool colours,
-                          bool throughCovers = false) {
+SideEvidence walkSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool colours,
+                      bool throughCovers) {
     SideEvidence e;
     double len = cv::norm(b - a);
     if (len < 1) return e;
@@ -819,6 +843,18 @@ SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point
     if (unseen + hidden > 0 && visible > 0) e.support = supportThroughGlare(backed, visible, visible + unseen + hidden);
     e.inside = in, e.outside = out;
     e.covered = hidden;
+    return e;
+}
+
+SideEvidence sideEvidence(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool colours,
+                          bool throughCovers = false) {
+    const Work::SideKey key{{std::bit_cast<std::uint64_t>(a.x), std::bit_cast<std::uint64_t>(a.y),
+                             std::bit_cast<std::uint64_t>(b.x), std::bit_cast<std::uint64_t>(b.y),
+                             std::bit_cast<std::uint64_t>(inward.x), std::bit_cast<std::uint64_t>(inward.y)},
+                            unsigned(colours) | unsigned(throughCovers) << 1};
+    if (const auto it = w.measuredSides.find(key); it != w.measuredSides.end()) return it->second;
+    const SideEvidence e = walkSide(w, a, b, inward, colours, throughCovers);
+    w.measuredSides.emplace(key, e);
     return e;
 }
 
@@ -1775,9 +1811,33 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
             pairs.push_back({i, j});
         }
     auto at = [&](int i, int j) -> const std::optional<cv::Point2d>& { return corner[std::size_t(i) * n + j]; };
+    // Two pairs make an outline only where each line of one meets both lines
+    // of the other at a corner. Per line, the lines it meets as bits; the
+    // pairs are listed by their first line and then their second, so the
+    // pairs after one whose lines both meet both of its lines are found, in
+    // the same order, among the pairs of the lines the two meet.
+    const std::size_t words = (std::size_t(n) + 63) / 64;
+    std::vector<std::uint64_t> meets(std::size_t(n) * words, 0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (at(i, j)) meets[std::size_t(i) * words + std::size_t(j) / 64] |= std::uint64_t(1) << (j % 64);
+    std::vector<std::size_t> pairsFrom(std::size_t(n) + 1, pairs.size());
+    for (std::size_t r = pairs.size(); r-- > 0;) pairsFrom[std::size_t(pairs[r].a)] = r;
+    for (int i = n - 1; i >= 0; --i) pairsFrom[std::size_t(i)] = std::min(pairsFrom[std::size_t(i)], pairsFrom[std::size_t(i) + 1]);
+    std::vector<std::uint64_t> both(words);
+    std::vector<std::size_t> following;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         const int ia = pairs[p].a, ib = pairs[p].b;
-        for (std::size_t r = p + 1; r < pairs.size(); ++r) {
+        for (std::size_t k = 0; k < words; ++k)
+            both[k] = meets[std::size_t(ia) * words + k] & meets[std::size_t(ib) * words + k];
+        auto meetsBoth = [&](int c) { return (both[std::size_t(c) / 64] >> (c % 64)) & 1; };
+        following.clear();
+        for (int c = ia + 1; c < n; ++c) {
+            if (!meetsBoth(c)) continue;
+            for (std::size_t r = std::max(pairsFrom[std::size_t(c)], p + 1); r < pairsFrom[std::size_t(c) + 1]; ++r)
+                if (meetsBoth(pairs[r].b)) following.push_back(r);
+        }
+        for (const std::size_t r : following) {
             const int ic = pairs[r].a, id = pairs[r].b;
             if (ic == ia || ic == ib || id == ia || id == ib) continue;
             const int borders = lines[ia].border + lines[ib].border + lines[ic].border + lines[id].border;

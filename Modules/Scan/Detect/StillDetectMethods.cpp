@@ -2,6 +2,7 @@
 
 #include "Modules/Scan/Detect/DXRectangleDetector.h"
 #include "Modules/Scan/Detect/RectangleDetectTool.h"
+#include "Platform/ImageFilter/BilinearReduce.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -33,7 +34,7 @@ std::optional<Corners> StillDetectMethods::detect(const pf::ImagePtr& image, con
     // Reduce as a still capture does, and scale the corners back.
     double k = std::min(1.0, double(kMaxImageSide) / std::max(upright.cols, upright.rows));
     cv::Mat work = upright;
-    if (k < 1) cv::resize(upright, work, cv::Size(), k, k, cv::INTER_LINEAR);
+    if (k < 1) pf::reduceBilinear(upright, work, cv::Size(), k, k);
     auto photo = pf::Image::fromMat(work);
     std::optional<Corners> found;
     auto take = [&](QuadrilateralPtr q) {
