@@ -2991,6 +2991,54 @@ bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
     return true;
 }
 
+
+// Whether most edges in `band` (within `box`) that run along one of the two
+// side directions (unit normals given) are the ends of paper rather than
+// printed lines: the grey kStepReach working pixels to either side of the
+// edge, across it, differs by kStep or more, for a rule a few pixels wide
+// has the same paper on both sides while a sheet's edge has its paper on one
+// side and the desk or another sheet on the other. A band holding no more
+// than the blur beside a near copy of the outline round it does not count:
+// fewer than kLeast such edge pixels, or fewer than kThin band pixels for
+// each pixel of `length`, that outline's perimeter (a sliver). Printed
+// blocks have straight edges along a page's sides too, steps from ink to
+// paper: the band must also be paper, less than kInked of it darker than
+// its brightest tenth by kInk or more.
+bool edgesAreSteps(const Work& w, const cv::Mat& band, cv::Rect box, double length, const std::array<cv::Point2d, 2>& normals,
+                   double alongSide) {
+    constexpr float kEdge = 40;
+    constexpr double kStepReach = 4, kStep = 10, kMostly = 0.7, kInked = 0.05, kThin = 2;
+    constexpr int kInk = 60, kLeast = 64;
+    box &= cv::Rect(0, 0, w.size.width, w.size.height);
+    int along = 0, steps = 0, pixels = 0;
+    int hist[256] = {0};
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        const uchar* b = band.ptr<uchar>(y);
+        const uchar* grey = w.grey.ptr<uchar>(y);
+        const float* m = w.mag.ptr<float>(y);
+        const float* gx = w.gx.ptr<float>(y);
+        const float* gy = w.gy.ptr<float>(y);
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            if (!b[x]) continue;
+            ++hist[grey[x]], ++pixels;
+            if (m[x] <= kEdge) continue;
+            const cv::Point2d g(gx[x] / m[x], gy[x] / m[x]);
+            if (std::abs(g.dot(normals[0])) < alongSide && std::abs(g.dot(normals[1])) < alongSide) continue;
+            const int x0 = int(std::lround(x - kStepReach * g.x)), y0 = int(std::lround(y - kStepReach * g.y));
+            const int x1 = int(std::lround(x + kStepReach * g.x)), y1 = int(std::lround(y + kStepReach * g.y));
+            if (std::min({x0, y0, x1, y1}) < 0 || std::max(x0, x1) >= w.size.width || std::max(y0, y1) >= w.size.height) continue;
+            ++along;
+            steps += std::abs(int(w.grey.at<uchar>(y1, x1)) - int(w.grey.at<uchar>(y0, x0))) >= kStep;
+        }
+    }
+    if (along < kLeast || steps < kMostly * along || pixels < kThin * length) return false;
+    int bright = 255;
+    for (int seen = 0; bright > 0 && (seen += hist[bright]) < pixels / 10;) --bright;
+    int ink = 0;
+    for (int v = 0; v < bright - kInk; ++v) ink += hist[v];
+    return ink < kInked * pixels;
+}
+
 // Whether the outer outline round the inner one is the sheet it lies on
 // rather than the page round a picture: the inner one covers most of the
 // outer and the band between the two holds no print, the part of a lower
@@ -3000,11 +3048,16 @@ bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
 // both on some side, and is paper like it, not darker. A page round a
 // picture that fills most of it has print in its margins; a wide blank
 // margin round a small picture is a page's.
-// With `edgesAlongSides` false only a blank band counts: the ruled lines of
-// a pad along an outline cut off it by two of them look like a stack's
-// edges, and an inner outline that is to take the place of a better one
-// round it must lie on blank paper.
-bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesAlongSides = true) {
+// With `edgesAlongSides` false only a blank band counts, or one whose edges
+// all run along the sides and are the ends of paper (see edgesAreSteps): the
+// ruled lines of a pad along an outline cut off it by two of them look like
+// a stack's edges, and an inner outline that is to take the place of a
+// better one round it must lie on blank paper or on the strips of the sheets
+// below. With `darkerOnSteps`, an inner outline darker than the band still
+// lies on sheets when the band's edges are the ends of paper: a tinted, grey
+// or coloured page on a stack of whiter sheets is as dark as a picture on
+// them, but a picture's margin holds print, not the edges of sheets.
+bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesAlongSides = true, bool darkerOnSteps = false) {
     constexpr double kCovers = 0.5, kPrinted = 0.05, kAcross = 0.015, kReaches = 6, kDarker = 15;
     constexpr float kEdge = 40;
     if (area(inner) < kCovers * area(outer)) return false;
@@ -3044,10 +3097,15 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesA
     }
     if (pixels == 0) return false;
     if (edges < kPrinted * pixels) return true;
-    if (!edgesAlongSides) return false;
-    // Sheets of a stack are paper alike; a picture is darker than its page.
-    if (cv::mean(w.grey, within)[0] < cv::mean(w.grey, band)[0] - kDarker) return false;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
+    const cv::Rect box = cv::boundingRect(poly);
+    const double length = cv::arcLength(poly, true);
+    if (!edgesAlongSides) return across < kAcross * pixels && edgesAreSteps(w, band, box, length, normals, alongSide);
+    // Sheets of a stack are paper alike; a picture is darker than its page,
+    // unless the band round it holds the edges of sheets (see darkerOnSteps).
+    if (cv::mean(w.grey, within)[0] < cv::mean(w.grey, band)[0] - kDarker &&
+        !(darkerOnSteps && edgesAreSteps(w, band, box, length, normals, alongSide)))
+        return false;
     bool reaches = false;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d mid = (inner[i] + inner[(i + 1) % 4]) * 0.5;
@@ -4320,7 +4378,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
             if (parts[1] >= weakestSide && endsAtCorners &&
                 (frame || !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
-                                               sheetBelow(w, outer.quad, inner.quad) ||
+                                               sheetBelow(w, outer.quad, inner.quad, true, true) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
                 pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame;

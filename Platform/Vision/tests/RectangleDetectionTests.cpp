@@ -898,6 +898,52 @@ TEST(RectangleDetection, APageWithABandToItsEndIsNotWidenedToTheSheetsBelow) {
     }
 }
 
+// A page of darker stock (red, blue, or a grey recycled sheet) with print
+// lies on a stack of two whiter sheets, one shifted from under it to the
+// left and down, the other, a little larger, to the right and down, on a
+// grey desk. The outline round the page and the sheets' strips, its sides on
+// the sheets' edges, scores nearly as well as the page, and the page is as
+// dark as a picture on that paper; but the band between the two holds only
+// the sheets' edges, steps from paper to what lies beyond, and no print:
+// the page is what is found.
+TEST(RectangleDetection, ADarkerPageOnAStackOfWhiterSheetsIsNotTakenForAPictureOnThem) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(150, 100), cv::Point2f(610, 150), cv::Point2f(575, 500), cv::Point2f(115, 450)};
+    const cv::Point2f centre = (page[0] + page[2]) * 0.5f;
+    auto shifted = [&](cv::Point2f by, float grow) {
+        scenes::Corners q;
+        for (int k = 0; k < 4; ++k) q[k] = centre + by + (page[k] - centre) * grow;
+        return q;
+    };
+    const scenes::Corners lowest = shifted({26, 30}, 1.04f), middle = shifted({-24, 20}, 1.0f);
+    const struct {
+        const char* what;
+        cv::Scalar paper, ink;
+    } cases[] = {{"red page", cv::Scalar(75, 70, 215), cv::Scalar(225, 225, 240)},
+                 {"blue page", cv::Scalar(190, 110, 50), cv::Scalar(235, 225, 215)},
+                 {"grey page", cv::Scalar(178, 184, 188), cv::Scalar(70, 70, 70)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(150, 146, 144));
+        fillQuad(img, lowest, cv::Scalar(236, 232, 240));
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        fillQuad(img, middle, cv::Scalar::all(247));
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        fillQuad(img, page, c.paper);
+        for (float v = 0.12f; v < 0.88f; v += 0.06f)
+            for (float u = 0.1f; u + 0.1f < 0.86f; u += 0.13f) {
+                const cv::Point2f p = onPage(page, u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 40, 6), c.ink, cv::FILLED);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 31), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+            << "middle sheet " << scenes::jaccard(middle, toPixels(found.front(), size)) << ", lowest "
+            << scenes::jaccard(lowest, toPixels(found.front(), size));
+    }
+}
+
 // The outlines the mixed detection's request reports on the sharpened
 // photo, as the capture's detection asks for them, in pixels.
 std::vector<scenes::Corners> mixReported(const cv::Mat& image) {
