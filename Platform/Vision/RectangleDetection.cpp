@@ -2502,6 +2502,23 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             }
             if (corner.support == kFrameCorner) options.push_back(corner);
         }
+        // A crease or a fold across a page is a soft valley of shade whose
+        // blur dims the paper a few pixels to either side of it: the strip
+        // beyond it may then be followed from the paper of the brightest of
+        // the strips 4, 6 and 8 pixels out, when that is clearly brighter
+        // than the nearest (measured when first needed).
+        int offLineBrighter = -1;
+        cv::Vec3d offLine = outside;
+        auto paperOffLine = [&] {
+            if (offLineBrighter < 0) {
+                for (double offset : {6.0, 8.0}) {
+                    cv::Vec3d c;
+                    if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > greyOf(offLine)) offLine = c;
+                }
+                offLineBrighter = cv::norm(offLine - outside) > kStripEnds ? 1 : 0;
+            }
+            return offLineBrighter == 1;
+        };
         std::optional<Quad> best, atBorder, atCorner;
         double brightestInside = -1;  // measured when first needed
         double keptAtEnd = -1;        // the score a line where the same paper ends must keep, when first needed
@@ -2708,7 +2725,9 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // The strip's paper is its median colour, or the lighter
                 // part of it where lines of text or a shadow run along it.
                 if (!(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) ||
-                      sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, false, kPaperRank)) ||
+                      sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, false, kPaperRank) ||
+                      (paperOffLine() && (sameStripTo(w, a, b, *na, *nb, inward, offLine, kStripEnds) ||
+                                          sameStripTo(w, a, b, *na, *nb, inward, offLine, kStripEnds, false, kPaperRank)))) ||
                     !medianColour(w, *na, *nb, -inward, kBand, beyond) || (endChange = cv::norm(within - beyond)) < kPapersEnd)
                     continue;
                 // Where the neighbouring sides are lines of print too (the

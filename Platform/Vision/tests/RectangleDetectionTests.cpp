@@ -3,6 +3,7 @@
 #include "Platform/Vision/RectangleDetection.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
+#include "bench/RoomPhotos.h"
 #include "bench/ShotPhotos.h"
 
 #include <gtest/gtest.h>
@@ -946,6 +947,16 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView =
     EXPECT_GT(inView ? jaccardInView(photo.scene.corners, *largest, photo.scene.image.size())
                      : scenes::jaccard(photo.scene.corners, largest),
               atLeast);
+}
+
+// The largest outline the capture's request reports on a generated photo of
+// a page in a ray-traced room matches its true page.
+void expectRoomPhotoFound(int kind, int seed, double atLeast) {
+    const rooms::Photo photo = rooms::makePhoto(kind, seed, rooms::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    const auto largest = largestReported(photo.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(photo.corners, *largest), atLeast);
 }
 
 // The largest outline the capture's request reports on a generated camera
@@ -2180,4 +2191,13 @@ TEST(RectangleDetection, APageFoldedAcrossIsFoundWholeThoughItsSidesTurnAtTheFol
         ASSERT_TRUE(largest);
         EXPECT_GT(scenes::jaccard(whole, *largest), 0.95);
     }
+}
+
+// A letter folded in three, lying open on a dark table: each crease is a
+// soft valley of shade, and its blur dims the paper a few pixels to either
+// side of it, so that the paper just beyond the first crease is darker than
+// the panel it belongs to, which is the page's own paper. The page is found
+// whole, not as the two panels closed along that crease.
+TEST(RectangleDetection, APageFoldedInThreeIsFoundWholeThoughItsCreasesAreShaded) {
+    expectRoomPhotoFound(scenes::Dark, 13019, 0.9);
 }
