@@ -2776,8 +2776,17 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             continue;
         }
         // A duller sheet with ink of its own lies on what is brighter round
-        // it (whiter paper, a book, a light cloth): its side stays.
-        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, inside, outside)) continue;
+        // it (whiter paper, a book, a light cloth): its side stays. An
+        // outline that already holds paper far brighter than the strip is
+        // no duller sheet: what lies along the side is a picture printed to
+        // the end of a whiter page, and the strip is more of that picture.
+        auto holdsWhiterPaper = [&] {
+            if (brightestInside < 0) brightestInside = brightestTenth(w, out);
+            return brightestInside > strip + kFarBrighter;
+        };
+        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, inside, outside) &&
+            !holdsWhiterPaper())
+            continue;
         // So does the side of a page with a band or a picture printed to its
         // end, lying on paper brighter than the band (a sheet or a stack
         // shifted from under it, a book), the page on top of it (see

@@ -2201,3 +2201,19 @@ TEST(RectangleDetection, APageFoldedAcrossIsFoundWholeThoughItsSidesTurnAtTheFol
 TEST(RectangleDetection, APageFoldedInThreeIsFoundWholeThoughItsCreasesAreShaded) {
     expectRoomPhotoFound(scenes::Dark, 13019, 0.9);
 }
+
+// Magazine pages whose picture, bands of colour, runs out to the page's end,
+// on upholstery and among clutter on a table: the outline closed along an
+// edge within the picture has a brighter band of it beyond that side, and
+// the band of picture within looks like a duller sheet with ink of its own
+// lying on brighter paper. Yet the outline holds the page's white paper,
+// far brighter than that band, so it is no duller sheet, and the page is
+// found out to its end.
+TEST(RectangleDetection, APagesPictureRunningToItsEndIsNoSheetLyingOnMore) {
+    const struct { int kind, seed; const char* what; } photos[] = {
+        {scenes::Fabric, 1039, "on upholstery"}, {scenes::Clutter, 13029, "among clutter"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, 0.95);
+    }
+}
