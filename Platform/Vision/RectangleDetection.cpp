@@ -2007,10 +2007,11 @@ bool dimmedAlike(const cv::Vec3d& c, const cv::Vec3d& paper) {
 // and a band holds when either run does: a heading or a few lines of print
 // crossing some of the bands darken their median, not the paper between
 // the letters. With `dimming`, a band may also hold as `colour` dimmed
-// alike (see dimmedAlike).
+// alike (see dimmedAlike), and with `brightening` as `colour` lit alike,
+// `colour` then being the band dimmed alike.
 bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv::Point2d nb, cv::Point2d inward,
                  const cv::Vec3d& colour, double tolerance, bool outOfView = false, double rank = 0.5,
-                 double printRank = 0, bool dimming = false) {
+                 double printRank = 0, bool dimming = false, bool brightening = false) {
     constexpr double kStep = 6;
     const double depth = 0.5 * (cv::norm(na - a) + cv::norm(nb - b));
     const int steps = std::max(2, int(depth / kStep));
@@ -2039,7 +2040,8 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
         if (k == 1) inView = ch.size;
         auto holds = [&](const cv::Vec3d& c, const cv::Vec3d& before) {
             return cv::norm(c - before) <= tolerance &&
-                   (cv::norm(c - colour) <= 2 * tolerance || (dimming && dimmedAlike(c, colour)));
+                   (cv::norm(c - colour) <= 2 * tolerance || (dimming && dimmedAlike(c, colour)) ||
+                    (brightening && dimmedAlike(colour, c)));
         };
         const cv::Vec3d c = ch.atRank(rank);
         bool held = holds(c, last);
@@ -2723,11 +2725,15 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // the score.
                 double endChange = 0;
                 // The strip's paper is its median colour, or the lighter
-                // part of it where lines of text or a shadow run along it.
+                // part of it where lines of text or a shadow run along it;
+                // beyond a crease, the paper off its shaded valley; and
+                // under uneven light, the strip's colour lit or shaded alike
+                // as it brightens towards a lamp or dims away from it.
                 if (!(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) ||
                       sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, false, kPaperRank) ||
                       (paperOffLine() && (sameStripTo(w, a, b, *na, *nb, inward, offLine, kStripEnds) ||
-                                          sameStripTo(w, a, b, *na, *nb, inward, offLine, kStripEnds, false, kPaperRank)))) ||
+                                          sameStripTo(w, a, b, *na, *nb, inward, offLine, kStripEnds, false, kPaperRank))) ||
+                      sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, false, 0.5, kPaperRank, true, true)) ||
                     !medianColour(w, *na, *nb, -inward, kBand, beyond) || (endChange = cv::norm(within - beyond)) < kPapersEnd)
                     continue;
                 // Where the neighbouring sides are lines of print too (the

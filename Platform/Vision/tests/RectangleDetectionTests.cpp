@@ -2217,3 +2217,12 @@ TEST(RectangleDetection, APagesPictureRunningToItsEndIsNoSheetLyingOnMore) {
         expectRoomPhotoFound(p.kind, p.seed, 0.95);
     }
 }
+
+// A notebook's page held at its top by the fingers of a hand, on a knitted
+// cloth, lit from beyond its top: the outline closed along the ruled line
+// nearest the top scores well, and the strip of paper beyond it brightens
+// towards the page's end. That brightening is the page's own paper lit
+// unevenly, of one tint, so the page is found out to its end.
+TEST(RectangleDetection, PaperLitUnevenlyBeyondARuleIsThePagesOwn) {
+    expectRoomPhotoFound(scenes::Fabric, 1010, 0.95);
+}
