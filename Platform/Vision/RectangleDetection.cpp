@@ -2067,10 +2067,11 @@ bool dimmedAlike(const cv::Vec3d& c, const cv::Vec3d& paper) {
 // and a band holds when either run does: a heading or a few lines of print
 // crossing some of the bands darken their median, not the paper between
 // the letters. With `dimming`, a band may also hold as `colour` dimmed
-// alike (see dimmedAlike).
+// alike (see dimmedAlike), and with `brightening` as `colour` lit alike,
+// `colour` then being the band dimmed alike.
 bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv::Point2d nb, cv::Point2d inward,
                  const cv::Vec3d& colour, double tolerance, bool outOfView = false, double rank = 0.5,
-                 double printRank = 0, bool dimming = false) {
+                 double printRank = 0, bool dimming = false, bool brightening = false) {
     constexpr double kStep = 6;
     const double depth = 0.5 * (cv::norm(na - a) + cv::norm(nb - b));
     const int steps = std::max(2, int(depth / kStep));
@@ -2099,7 +2100,8 @@ bool sameStripTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d na, cv
         if (k == 1) inView = ch.size;
         auto holds = [&](const cv::Vec3d& c, const cv::Vec3d& before) {
             return cv::norm(c - before) <= tolerance &&
-                   (cv::norm(c - colour) <= 2 * tolerance || (dimming && dimmedAlike(c, colour)));
+                   (cv::norm(c - colour) <= 2 * tolerance || (dimming && dimmedAlike(c, colour)) ||
+                    (brightening && dimmedAlike(colour, c)));
         };
         const cv::Vec3d c = ch.atRank(rank);
         bool held = holds(c, last);
@@ -2562,6 +2564,23 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             }
             if (corner.support == kFrameCorner) options.push_back(corner);
         }
+        // A crease or a fold across a page is a soft valley of shade whose
+        // blur dims the paper a few pixels to either side of it: the strip
+        // beyond it may then be followed from the paper of the brightest of
+        // the strips 4, 6 and 8 pixels out, when that is clearly brighter
+        // than the nearest (measured when first needed).
+        int offLineBrighter = -1;
+        cv::Vec3d offLine = outside;
+        auto paperOffLine = [&] {
+            if (offLineBrighter < 0) {
+                for (double offset : {6.0, 8.0}) {
+                    cv::Vec3d c;
+                    if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > greyOf(offLine)) offLine = c;
+                }
+                offLineBrighter = cv::norm(offLine - outside) > kStripEnds ? 1 : 0;
+            }
+            return offLineBrighter == 1;
+        };
         std::optional<Quad> best, atBorder, atCorner;
         double brightestInside = -1;  // measured when first needed
         double keptAtEnd = -1;        // the score a line where the same paper ends must keep, when first needed
@@ -2766,9 +2785,15 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // the score.
                 double endChange = 0;
                 // The strip's paper is its median colour, or the lighter
-                // part of it where lines of text or a shadow run along it.
+                // part of it where lines of text or a shadow run along it;
+                // beyond a crease, the paper off its shaded valley; and
+                // under uneven light, the strip's colour lit or shaded alike
+                // as it brightens towards a lamp or dims away from it.
                 if (!(sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds) ||
-                      sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, false, kPaperRank)) ||
+                      sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, false, kPaperRank) ||
+                      (paperOffLine() && (sameStripTo(w, a, b, *na, *nb, inward, offLine, kStripEnds) ||
+                                          sameStripTo(w, a, b, *na, *nb, inward, offLine, kStripEnds, false, kPaperRank))) ||
+                      sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, false, 0.5, kPaperRank, true, true)) ||
                     !medianColour(w, *na, *nb, -inward, kBand, beyond) || (endChange = cv::norm(within - beyond)) < kPapersEnd)
                     continue;
                 // Where the neighbouring sides are lines of print too (the
@@ -2817,8 +2842,17 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             continue;
         }
         // A duller sheet with ink of its own lies on what is brighter round
-        // it (whiter paper, a book, a light cloth): its side stays.
-        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, inside, outside)) continue;
+        // it (whiter paper, a book, a light cloth): its side stays. An
+        // outline that already holds paper far brighter than the strip is
+        // no duller sheet: what lies along the side is a picture printed to
+        // the end of a whiter page, and the strip is more of that picture.
+        auto holdsWhiterPaper = [&] {
+            if (brightestInside < 0) brightestInside = brightestTenth(w, out);
+            return brightestInside > strip + kFarBrighter;
+        };
+        if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, inside, outside) &&
+            !holdsWhiterPaper())
+            continue;
         // So does the side of a page with a band or a picture printed to its
         // end, lying on paper brighter than the band (a sheet or a stack
         // shifted from under it, a book), the page on top of it (see

@@ -3,6 +3,7 @@
 #include "Platform/Vision/RectangleDetection.h"
 #include "bench/DeskPhotos.h"
 #include "bench/PageScenes.h"
+#include "bench/RoomPhotos.h"
 #include "bench/ShotPhotos.h"
 
 #include <gtest/gtest.h>
@@ -992,6 +993,16 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView =
     EXPECT_GT(inView ? jaccardInView(photo.scene.corners, *largest, photo.scene.image.size())
                      : scenes::jaccard(photo.scene.corners, largest),
               atLeast);
+}
+
+// The largest outline the capture's request reports on a generated photo of
+// a page in a ray-traced room matches its true page.
+void expectRoomPhotoFound(int kind, int seed, double atLeast) {
+    const rooms::Photo photo = rooms::makePhoto(kind, seed, rooms::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    const auto largest = largestReported(photo.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(photo.corners, *largest), atLeast);
 }
 
 // The largest outline the capture's request reports on a generated camera
@@ -2270,4 +2281,38 @@ TEST(RectangleDetection, APageFoldedAcrossIsFoundWholeThoughItsSidesTurnAtTheFol
         ASSERT_TRUE(largest);
         EXPECT_GT(scenes::jaccard(whole, *largest), 0.95);
     }
+}
+
+// A letter folded in three, lying open on a dark table: each crease is a
+// soft valley of shade, and its blur dims the paper a few pixels to either
+// side of it, so that the paper just beyond the first crease is darker than
+// the panel it belongs to, which is the page's own paper. The page is found
+// whole, not as the two panels closed along that crease.
+TEST(RectangleDetection, APageFoldedInThreeIsFoundWholeThoughItsCreasesAreShaded) {
+    expectRoomPhotoFound(scenes::Dark, 13019, 0.9);
+}
+
+// Magazine pages whose picture, bands of colour, runs out to the page's end,
+// on upholstery and among clutter on a table: the outline closed along an
+// edge within the picture has a brighter band of it beyond that side, and
+// the band of picture within looks like a duller sheet with ink of its own
+// lying on brighter paper. Yet the outline holds the page's white paper,
+// far brighter than that band, so it is no duller sheet, and the page is
+// found out to its end.
+TEST(RectangleDetection, APagesPictureRunningToItsEndIsNoSheetLyingOnMore) {
+    const struct { int kind, seed; const char* what; } photos[] = {
+        {scenes::Fabric, 1039, "on upholstery"}, {scenes::Clutter, 13029, "among clutter"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, 0.95);
+    }
+}
+
+// A notebook's page held at its top by the fingers of a hand, on a knitted
+// cloth, lit from beyond its top: the outline closed along the ruled line
+// nearest the top scores well, and the strip of paper beyond it brightens
+// towards the page's end. That brightening is the page's own paper lit
+// unevenly, of one tint, so the page is found out to its end.
+TEST(RectangleDetection, PaperLitUnevenlyBeyondARuleIsThePagesOwn) {
+    expectRoomPhotoFound(scenes::Fabric, 1010, 0.95);
 }
