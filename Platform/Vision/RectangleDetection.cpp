@@ -4000,6 +4000,105 @@ bool slipOnLeaf(const Work& w, const Quad& outer, const Quad& slip) {
 // cut off along a line of print, a fold or a sheet's edge below it.
 bool withinSlip(const Quad& slip, const Quad& q) { return sharedArea(slip, q) >= 0.9 * area(q); }
 
+// A corner of q beyond the frame by more than two working pixels: its sides
+// leave the frame before they meet.
+bool cornerBeyondFrame(const Work& w, const Quad& q) {
+    constexpr double kMargin = 2;
+    for (const auto& c : q)
+        if (c.x < -kMargin || c.y < -kMargin || c.x > w.size.width + kMargin || c.y > w.size.height + kMargin) return true;
+    return false;
+}
+
+// q with its corners moved into the frame, each coordinate on its own: what
+// shows of an outline running out of the frame, to measure it against one
+// closed by the border.
+Quad clampedToFrame(const Work& w, Quad q) {
+    for (auto& c : q) c = {std::clamp(c.x, 0.0, double(w.size.width)), std::clamp(c.y, 0.0, double(w.size.height))};
+    return q;
+}
+
+// On stills, a page running out of the frame past a line across it (a fold,
+// the edge of a picture or a band printed across it, a shadow's edge) shows
+// the part this side of the line as an outline of its own, a corner of it
+// beyond the frame where the part runs out too, and that outline, clear and
+// small, can outscore the one round the page as far as it shows: its own
+// sides run on past the line to the border, where the frame closes it, and
+// the nested-outline rules never take an outline closed by the border round
+// one that is not. The first outline that takes the part's place is closed by
+// the border, is the part run on over its one side across the page (its
+// three other sides, as far as they show, lie along the outline's within
+// kPartAlong of the longer side, the fourth well within it), holds 1.2 times
+// its area, scores from kPartLeast of it, has every side backed along three
+// quarters and ends at its corners as the nested-outline rules ask. The paper
+// beyond the line is no desk: its colour differs by kPartBeyond or more from
+// the colour beyond each of the part's sides in view that the outline keeps
+// (a page lying whole in view, on a patch or another object beside it, has
+// the desk beyond its sides, and a part of a page the page's own paper). A
+// part that is a sheet on something darker all round, or one whose side lies
+// in a valley of shade (a leaf of an open book, its gutter between it and the
+// other leaf), keeps its place, and so does one that the outline joins to the
+// sheet or the board below it, to a patch beside it, or, where its lines run
+// on past its corners, to a line of the desk's pattern.
+constexpr double kPartAlong = 0.02, kPartLeast = 0.75, kPartBeyond = 40;
+
+// Whether outer is inner run on over one of its sides, and the colour beyond
+// that side differs from the colour beyond inner's sides in view that outer
+// keeps (see partRunOnToBorder).
+bool runsOnAcrossPage(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kStrip = 6;
+    const double near = kPartAlong * std::max(w.size.width, w.size.height);
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    auto depth = [&](cv::Point2d p) { return cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true); };
+    int along = 0, within = 0;
+    int acrossSide = -1;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        const double mid = depth((a + b) * 0.5);
+        if (std::abs(depth(a)) <= near && std::abs(depth(b)) <= near && std::abs(mid) <= near)
+            ++along;
+        else if (mid > 2 * near)
+            ++within, acrossSide = i;
+    }
+    if (along != 3 || within != 1) return false;
+    std::optional<cv::Vec3d> across;
+    std::vector<cv::Vec3d> kept;
+    everySideOffBorder(w, inner, [&](int i, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
+        cv::Vec3d beyond;
+        if (!medianColour(w, a, b, -normal, kStrip, beyond)) return true;
+        if (i == acrossSide)
+            across = beyond;
+        else
+            kept.push_back(beyond);
+        return true;
+    });
+    if (!across || kept.empty()) return false;
+    return std::all_of(kept.begin(), kept.end(), [&](const cv::Vec3d& c) { return cv::norm(*across - c) >= kPartBeyond; });
+}
+
+std::size_t partRunOnToBorder(const Work& w, const std::vector<Scored>& found) {
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Scored& part = found.front();
+    if (endsAtBorder(w, part.quad) || !cornerBeyondFrame(w, part.quad)) return 0;
+    const Quad shown = clampedToFrame(w, part.quad);
+    const double least = kPartLeast * part.score, larger = 1.2 * area(part.quad);
+    signed char keeps = -1;  // whether the part keeps its place whatever is round it, measured once
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const Scored& outer = found[i];
+        if (outer.score < least || area(outer.quad) <= larger || !endsAtBorder(w, outer.quad)) continue;
+        if (!runsOnAcrossPage(w, outer.quad, shown)) continue;
+        double parts[6];
+        scoreQuad(w, outer.quad, parts);
+        if (parts[1] < 0.75 || (parts[4] >= 0.5 && parts[5] >= 0.5)) continue;
+        if (keeps < 0) keeps = onSomething(w, part.quad) || foldAlongSide(w, part.quad) ? 1 : 0;
+        if (keeps == 1) return 0;
+        if (joinsPatch(w, outer.quad, part.quad) || sheetBelow(w, outer.quad, part.quad) ||
+            joinsSheetToPaperBelow(w, outer.quad, part.quad) || (parts[4] >= 0.5 && hasDeskPatternSide(w, outer.quad, part.quad)))
+            continue;
+        return i;
+    }
+    return 0;
+}
+
 // On stills, a page split by a line across it (a crease or the bend of a
 // rolled slip, the edge of a shadow, a rule running to the page's sides)
 // shows each part as an outline of its own, backed all round, while its own
@@ -4264,6 +4363,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 found.end());
     if (const std::size_t side = sideInPlaceOfFrameCorner(w, found))
         std::rotate(found.begin(), found.begin() + long(side), found.begin() + long(side) + 1);
+    if (const std::size_t whole = partRunOnToBorder(w, found))
+        std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
     if (w.budget.widen)
         if (const auto whole = joinedParts(w, found)) found.insert(found.begin(), Scored{*whole, found.front().score});
     // A page holds pictures and tables whose outlines can score as well as

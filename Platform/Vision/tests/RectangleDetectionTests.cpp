@@ -1051,6 +1051,18 @@ TEST(RectangleDetection, APageAtASlantRunningOutOfTheFrameIsClosedByTheBorder) {
     expectDeskPhotoFound(scenes::Wood, 141, 0.85);
 }
 
+// Photos of a page running out of the frame past a line across it: a
+// recycled page folded across beside a keyboard, running out past the top
+// and the right borders beyond the fold, and a magazine page on granite whose
+// picture, printed across its top, runs out past the top border. The part
+// this side of the line (the half before the fold, the picture) runs out of
+// the frame too and outscores the page: the outline the capture takes runs on
+// past the line to the border, as far as the page is in view.
+TEST(RectangleDetection, APagesPartRunningOutOfTheFrameRunsOnPastTheLineAcrossIt) {
+    expectDeskPhotoFound(scenes::Clutter, 23034, 0.95, true);
+    expectDeskPhotoFound(scenes::Dark, 23034, 0.95, true);
+}
+
 // A page set at a slant over a corner of the frame, folded across: the paper
 // beyond the fold runs out of view past two borders and covers the frame's
 // corner between them, so no border closes it there. The outline the capture
