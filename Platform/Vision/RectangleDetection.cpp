@@ -48,8 +48,11 @@ constexpr double kTiltedConfidencePerScore = 1.4;
 // A slip narrower than the request allows lies on what is round it when it
 // is brighter than what lies just outside it on every side by this much
 // (paper on a book's cream leaf, a sheet or a board), and an outline round
-// this share of it is what it lies on.
-constexpr double kSlipStep = 10, kSlipHeld = 0.95;
+// this share of it is what it lies on. A slip lying on an outline that
+// scores better than it (see detect) scores from kSlipOnBetterLeaf of the
+// best outline, covers kSlipCovers of each outline on the paper below that
+// goes with it, and has no rival off that paper from kSlipRival of its score.
+constexpr double kSlipStep = 10, kSlipHeld = 0.95, kSlipOnBetterLeaf = 0.8, kSlipCovers = 0.15, kSlipRival = 0.9;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -3976,7 +3979,8 @@ bool slipOnPaper(const Work& w, const Quad& q) {
 // a book's leaf or the sheet below, and may differ from it by little, while
 // a band or a picture printed on a page is darker than the paper round it
 // and a column of print has that paper between its letters.
-bool slipOnLeaf(const Work& w, const Quad& outer, const Quad& slip) {
+bool slipOnLeaf(const Work& w, const Quad& outer, const Quad& slip,
+                std::vector<std::pair<cv::Vec3d, cv::Vec3d>>* paperSides = nullptr) {
     constexpr double kReaches = 6, kStrip = 6, kOtherPaper = 10, kNoDimmer = 5, kNearlyAsBright = 0.85;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(slip);
@@ -3991,9 +3995,50 @@ bool slipOnLeaf(const Work& w, const Quad& outer, const Quad& slip) {
         cv::Vec3d within, beyond;
         if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) continue;
         if (greyOf(within) < greyOf(beyond) - kNoDimmer || cv::norm(within - beyond) < kOtherPaper) return false;
-        onPaper += greyOf(beyond) >= kNearlyAsBright * greyOf(within);
+        if (greyOf(beyond) < kNearlyAsBright * greyOf(within)) continue;
+        ++onPaper;
+        if (paperSides) paperSides->emplace_back(within, beyond);
     }
     return onPaper >= 2;
+}
+
+// Whether a slip lying on a leaf (see slipOnLeaf; the colours just within
+// and just beyond each of its sides with paper beyond) is of another stock
+// than the leaf: beyond each such side lies one paper (within kOneStock in
+// tint of each other), which the slip's differs from in tint by kOtherSlip
+// or more along each of them. A receipt's thermal paper is whiter or cooler
+// than a book's cream leaf all round; a strip of one page set off by a fold,
+// a shadow or a printed rule has the page's own tint, however its light
+// differs, and a part of a page cut off by a picture's edge has a picture or
+// another sheet beyond one side and the page beyond another.
+bool slipOfOtherStock(const std::vector<std::pair<cv::Vec3d, cv::Vec3d>>& paperSides) {
+    constexpr double kOneStock = 0.01, kOtherSlip = 0.01;
+    if (paperSides.size() < 2) return false;
+    for (std::size_t i = 0; i < paperSides.size(); ++i) {
+        if (tintStep(paperSides[i].first, paperSides[i].second) < kOtherSlip) return false;
+        for (std::size_t k = i + 1; k < paperSides.size(); ++k)
+            if (tintStep(paperSides[i].second, paperSides[k].second) >= kOneStock) return false;
+    }
+    return true;
+}
+
+// Whether inner runs across outer from one of its sides to the opposite
+// one, two of its corners on each (within kOnSide of outer's shorter
+// sides): a part of a page cut off by a fold, a shadow's edge or a printed
+// rule, not a slip lying on it.
+bool spansAcross(const Quad& outer, const Quad& inner) {
+    constexpr double kOnSide = 0.03;
+    const double shorter = std::min(cv::norm(outer[1] - outer[0]) + cv::norm(outer[3] - outer[2]),
+                                    cv::norm(outer[2] - outer[1]) + cv::norm(outer[0] - outer[3])) / 2;
+    auto cornersOn = [&](int side) {
+        const cv::Point2d a = outer[side], b = outer[(side + 1) % 4];
+        const double length = cv::norm(b - a);
+        int on = 0;
+        if (length > 0)
+            for (const auto& p : inner) on += std::abs((b - a).cross(p - a)) / length <= kOnSide * shorter;
+        return on;
+    };
+    return (cornersOn(0) >= 2 && cornersOn(2) >= 2) || (cornersOn(1) >= 2 && cornersOn(3) >= 2);
 }
 
 // Whether q lies within the slip, nine tenths of it: a piece of the slip,
@@ -4725,15 +4770,66 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // or the sheet below, not the page. The nested-outline rule can put the
     // paper below ahead of a slip scoring better, and the mixed detection
     // takes the largest outline it is given.
+    // So does such a slip lying on an outline that scores better, when the
+    // slip scores from kSlipOnBetterLeaf of the best outline and is of
+    // another stock than the paper round it (see slipOfOtherStock): an open
+    // book's spread or a sheet closed against the desk stands out more than
+    // a receipt's thin, pale paper on it. Not when the slip runs across that
+    // outline (see spansAcross), when the outline is closed by the frame's
+    // border (a leaf in view shows all round the slip), nor when the slip
+    // is nothing the request or a caller's fallback can report: the outline
+    // below is then better than nothing, nor when an outline off that
+    // paper scores nearly as well as the slip (see rivalled). Every outline lying on that paper
+    // or holding the slip that the slip covers a part of (kSlipCovers of
+    // it), and that is no piece of the slip, goes too: a leaf of the spread
+    // under one end of the receipt, the receipt joined to the leaf beyond.
     std::vector<const Scored*> underSlips;
-    if (w.budget.widen)
+    if (w.budget.widen && !kept.empty()) {
+        std::vector<std::pair<const Scored*, const Scored*>> onBetter;  // slip, outline below
+        const double standsOut = kSlipOnBetterLeaf * kept.front().score;
+        // Whether the slip is what the request or a caller's fallback to any
+        // proportions (with corners square on the photo) can report: the
+        // outline below it is better than nothing.
+        auto slipComesOut = [&](const Quad& q) {
+            RectangleDetectionOptions anyProportions = options;
+            anyProportions.minimumAspectRatio = 0;
+            return passes(q, w.size, options) ||
+                   (passes(q, w.size, anyProportions) && cornerDeviation(q) <= options.quadratureTolerance);
+        };
+        // Whether an outline off the paper below (half of it beyond)
+        // scores from kSlipRival of the slip: with the outlines on that
+        // paper unreported, it would be reported beside the slip or in its
+        // place, and a caller taking the largest outline would take it.
+        auto rivalled = [&](const Scored& slip, const Scored& below) {
+            return std::any_of(kept.begin(), kept.end(), [&](const Scored& r) {
+                return r.score >= kSlipRival * slip.score && sharedArea(r.quad, below.quad) < 0.5 * area(r.quad);
+            });
+        };
         for (const auto& c : kept) {
             if (proportionsOf(c.quad) >= kSlipProportions) continue;
-            for (const auto& o : kept)
-                if (&o != &c && o.score < c.score && sharedArea(o.quad, c.quad) >= kSlipHeld * area(c.quad) &&
-                    slipOnLeaf(w, o.quad, c.quad))
-                    underSlips.push_back(&o);
+            for (const auto& o : kept) {
+                if (&o == &c || sharedArea(o.quad, c.quad) < kSlipHeld * area(c.quad)) continue;
+                const bool better = o.score >= c.score;
+                if (better && (c.score < standsOut || !slipComesOut(c.quad) || endsAtBorder(w, o.quad) ||
+                               spansAcross(o.quad, c.quad) || rivalled(c, o)))
+                    continue;
+                std::vector<std::pair<cv::Vec3d, cv::Vec3d>> paperSides;
+                if (!slipOnLeaf(w, o.quad, c.quad, &paperSides) || (better && !slipOfOtherStock(paperSides))) continue;
+                underSlips.push_back(&o);
+                if (better) onBetter.emplace_back(&c, &o);
+            }
         }
+        auto isSlip = [&](const Scored* r) {
+            return std::any_of(onBetter.begin(), onBetter.end(), [&](const auto& p) { return p.first == r; });
+        };
+        for (const auto& [slip, below] : onBetter)
+            for (const auto& r : kept)
+                if (&r != slip && !isSlip(&r) && !withinSlip(slip->quad, r.quad) &&
+                    sharedArea(r.quad, slip->quad) >= kSlipCovers * area(r.quad) &&
+                    (sharedArea(below->quad, r.quad) >= 0.9 * area(r.quad) ||
+                     sharedArea(r.quad, slip->quad) >= kSlipHeld * area(slip->quad)))
+                    underSlips.push_back(&r);
+    }
     for (const auto& c : kept) {
         if (std::find(underSlips.begin(), underSlips.end(), &c) != underSlips.end()) continue;
         // One outline per object: a near copy of a better outline is not

@@ -2164,6 +2164,61 @@ TEST(RectangleDetection, WhatANarrowReceiptLiesOnIsNotReportedForIt) {
     EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), photo.scene.image.size())), 0.9);
 }
 
+// A receipt lying across an open book's two leaves on a dark desk: the
+// spread, closed against the desk, stands out far more than the receipt's
+// thin paper on its pale leaf. The receipt's paper is of a cooler stock
+// than the cream leaf round it, so the spread and its leaves are what it
+// lies on: nothing holding the slip or a part of it is reported, and a
+// caller falling back to a request of any proportions gets the receipt. A
+// strip of the leaf's own paper lit apart (a fold's lit panel, glare across
+// the book) has the leaf's tint, and the spread is still found.
+TEST(RectangleDetection, AReceiptOnABookThatStandsOutMoreIsFoundForIt) {
+    const cv::Size size(800, 600);
+    const scenes::Corners book{cv::Point2f(90, 110), cv::Point2f(710, 98), cv::Point2f(716, 482), cv::Point2f(84, 492)};
+    const scenes::Corners slip{cv::Point2f(170, 262), cv::Point2f(630, 252), cv::Point2f(633, 374), cv::Point2f(173, 384)};
+    const cv::Scalar cream(200, 228, 242), ivory(188, 216, 230);
+    const struct {
+        const char* what;
+        cv::Scalar leaf, paper;
+        bool receipt;  // whether the slip is what is found
+    } cases[] = {{"cool thermal paper", cream, cv::Scalar(238, 238, 232), true},
+                 {"the leaf's own paper, lit", ivory, ivory * 1.1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(85, 80, 78));
+        fillQuad(img, book, c.leaf);
+        cv::line(img, onPage(book, 0.5f, 0), onPage(book, 0.5f, 1), cv::Scalar(120, 125, 130), 4);
+        for (float v = 0.06f; v < 0.95f; v += 0.045f)
+            for (const float u : {0.14f, 0.62f}) {
+                const cv::Point2f p = onPage(book, u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 150, 5), cv::Scalar(90, 95, 100), cv::FILLED);
+            }
+        fillQuad(img, slip, c.paper);
+        for (float u = 0.05f; u < 0.2f; u += 0.012f)
+            cv::line(img, onPage(slip, u, 0.15f), onPage(slip, u, 0.85f), cv::Scalar::all(40), u < 0.1f ? 2 : 1);
+        for (float v = 0.15f; v < 0.85f; v += 0.1f) {
+            const cv::Point2f p = onPage(slip, 0.28f, v);
+            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 300, 3), cv::Scalar::all(110), cv::FILLED);
+        }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        img = withNoise(img, 3, 29);
+        if (c.receipt) {
+            for (const auto& o : mixReported(img)) {
+                std::vector<cv::Point2f> common;
+                const std::vector<cv::Point2f> s(slip.begin(), slip.end()), outline(o.begin(), o.end());
+                EXPECT_LT(cv::intersectConvexConvex(s, outline, common, true), 0.15 * cv::contourArea(outline));
+            }
+            const auto found = pf::detectRectangles(img, anyProportions());
+            ASSERT_FALSE(found.empty());
+            EXPECT_GT(scenes::jaccard(slip, toPixels(found.front(), size)), 0.9);
+        } else {
+            const auto largest = largestReported(img);
+            ASSERT_TRUE(largest);
+            EXPECT_GT(scenes::jaccard(book, *largest), 0.9);
+        }
+    }
+}
+
 // Overexposed pages on a pale laminate desk, their paper clipped to white:
 // one held by hands over a dark header band printed down its side, one
 // tinted on a stack of sheets. An outline within each, set off by clipped
