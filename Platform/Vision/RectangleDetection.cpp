@@ -1001,15 +1001,14 @@ double squareOnProportions(const Quad& q, cv::Size size, double focal) {
 
 // On stills, a slip narrower than the request allows whose corners lie off
 // square on the photo by more than the request allows (photographed at a
-// slant) is reported when it is the best outline, lies on what is round it
-// (see steppedAllRound and slipOnPaper) and, seen square on, is nearly a
-// rectangle (within kSlantedSlipSquare degrees) of a receipt's proportions
-// or wider (from kSlantedSlipProportions): a caller's fallback to any
-// proportions takes only outlines with corners square on the photo, and
-// would refuse it on its angles, leaving nothing or a piece of it cut off
-// along a line of print. Rules, rulers and thin strips are narrower than
-// that seen square on; a band of a folded page between its fold and its
-// side does not lie on anything, the page going on beyond the fold.
+// slant) is reported when it is the best outline and, seen square on, is
+// nearly a rectangle (within kSlantedSlipSquare degrees) of a receipt's
+// proportions or wider (from kSlantedSlipProportions): a caller's fallback
+// to any proportions takes only outlines with corners square on the photo,
+// and would refuse it on its angles, leaving nothing or a piece of it cut
+// off along a line of print. Rules, rulers and thin strips are narrower than
+// that seen square on. (The caller also asks that nothing half beyond it
+// score nearly as well, unless it lies on what is round it.)
 constexpr double kSlantedSlipProportions = 0.15, kSlantedSlipSquare = 8;
 bool slantedSlip(const Quad& q, cv::Size size) {
     const SquareOn fit = squareOn(q, size);
@@ -4910,8 +4909,17 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                         narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
                         slipLies = narrowOnSomething || slipOnPaper(w, c.quad);
                     } else {
+                        // Nor is one beside which an outline half beyond
+                        // it scores nearly as well (from kSlipRival of it)
+                        // unless it lies on what is round it: a band of a
+                        // folded page between the fold and a side, the rest
+                        // of the page beyond the fold.
+                        const bool rivalled = std::any_of(kept.begin(), kept.end(), [&](const Scored& r) {
+                            return &r != &c && r.score >= kSlipRival * c.score &&
+                                   sharedArea(r.quad, c.quad) < 0.5 * area(r.quad);
+                        });
                         slanted = slantedSlip(q, bgrFull.size()) &&
-                                  (steppedAllRound(w, c.quad, kSlipStep) || slipOnPaper(w, c.quad));
+                                  (!rivalled || steppedAllRound(w, c.quad, kSlipStep) || slipOnPaper(w, c.quad));
                     }
                 }
             }

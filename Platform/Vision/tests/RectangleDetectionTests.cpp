@@ -2407,21 +2407,25 @@ scenes::Corners seenAtASlant(double length, double width, double turn, double ti
 
 // A slip photographed at a slant, its corners 30 degrees off square on the
 // photo and narrower there than the capture's request allows: a receipt
-// (a quarter as wide as it is long) is reported on stills, since a caller's
-// fallback to any proportions refuses it on its angles; a ruler (a
+// (a quarter as wide as it is long) is reported on stills, on a dark desk
+// and on a pale one hardly darker than it, since a caller's fallback to any
+// proportions refuses it on its angles; a ruler (a
 // fourteenth as wide) is not, nor is the receipt on live frames, whose
 // request keeps its proportions as asked.
 TEST(RectangleDetection, ASlipAtASlantIsJudgedSquareOn) {
     const cv::Size size(800, 600);
     struct Case {
         const char* what;
-        double length, width;
+        double length, width, desk;
         bool live, reported;
-    } cases[] = {{"a receipt", 280, 70, false, true}, {"a ruler", 300, 22, false, false}, {"a receipt on a live frame", 280, 70, true, false}};
+    } cases[] = {{"a receipt", 280, 70, 60, false, true},
+                 {"a receipt on a pale desk", 280, 70, 228, false, true},
+                 {"a ruler", 300, 22, 60, false, false},
+                 {"a receipt on a live frame", 280, 70, 60, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const scenes::Corners slip = seenAtASlant(c.length, c.width, 35, 45, size, 800, 420);
-        const cv::Mat img = withNoise(flatDesk(size, {slip}), 3, 7);
+        const cv::Mat img = withNoise(flatDesk(size, {slip}, 235, c.desk), 3, 7);
         if (c.live) {
             auto live = RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
             live.workingSide = pf::kLiveWorkingSide;
