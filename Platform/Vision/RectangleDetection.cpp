@@ -979,6 +979,42 @@ SquareOn squareOn(const Quad& q, cv::Size size) {
     return best;
 }
 
+// An outline's proportions seen square on: its corners carried onto the
+// plane that squareOn finds for it (focal length `focal`) and its mean side
+// lengths measured there. A slip photographed at a slant is foreshortened
+// along one side and looks narrower, or wider, than it is.
+double squareOnProportions(const Quad& q, cv::Size size, double focal) {
+    const cv::Vec3d n = Vanishing(q, size).normal(focal);
+    if (focal <= 0 || cv::norm(n) <= 0) return proportionsOf(q);
+    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
+    std::array<cv::Vec3d, 4> onPlane;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Vec3d ray(q[i].x - centre.x, q[i].y - centre.y, focal);
+        const double t = n.dot(ray);
+        if (t <= 0) return proportionsOf(q);
+        onPlane[std::size_t(i)] = ray * (1 / t);
+    }
+    auto side = [&](int a, int b) { return cv::norm(onPlane[std::size_t(a)] - onPlane[std::size_t(b)]); };
+    const double across = side(0, 1) + side(3, 2), along = side(1, 2) + side(0, 3);
+    return std::max(across, along) > 0 ? std::min(across, along) / std::max(across, along) : 0;
+}
+
+// On stills, a slip narrower than the request allows whose corners lie off
+// square on the photo by more than the request allows (photographed at a
+// slant) is reported when it is the best outline and, seen square on, is
+// nearly a rectangle (within kSlantedSlipSquare degrees) of a receipt's
+// proportions or wider (from kSlantedSlipProportions): a caller's fallback
+// to any proportions takes only outlines with corners square on the photo,
+// and would refuse it on its angles, leaving nothing or a piece of it cut
+// off along a line of print. Rules, rulers and thin strips are narrower than
+// that seen square on. (The caller also asks that nothing half beyond it
+// score nearly as well, unless it lies on what is round it.)
+constexpr double kSlantedSlipProportions = 0.15, kSlantedSlipSquare = 8;
+bool slantedSlip(const Quad& q, cv::Size size) {
+    const SquareOn fit = squareOn(q, size);
+    return fit.deviation <= kSlantedSlipSquare && squareOnProportions(q, size, fit.focal) >= kSlantedSlipProportions;
+}
+
 // Whether outer, off square on the image, and inner, which it holds, cannot
 // both be rectangles lying on one plane: seen through the camera that squares
 // outer (focal length `focal`, from its squareOn fit), their planes turn from
@@ -4861,17 +4897,33 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // a part of it cut off along a line of print is not reported
             // for it. One whose corners lie off square on the photo does
             // not: a caller's fallback for the narrow outline would refuse
-            // it on its angles, leaving nothing.
-            if (bestScore <= 0 && w.budget.widen && cornerDeviation(q) <= options.quadratureTolerance) {
+            // it on its angles, leaving nothing; it is reported here when
+            // it is a slip seen at a slant (see slantedSlip).
+            bool slanted = false;
+            if (bestScore <= 0 && w.budget.widen) {
                 RectangleDetectionOptions anyProportions = options;
                 anyProportions.minimumAspectRatio = 0;
                 if (passes(q, bgrFull.size(), anyProportions)) {
-                    bestScore = c.score, narrowBest = q;
-                    narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
-                    slipLies = narrowOnSomething || slipOnPaper(w, c.quad);
+                    if (cornerDeviation(q) <= options.quadratureTolerance) {
+                        bestScore = c.score, narrowBest = q;
+                        narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
+                        slipLies = narrowOnSomething || slipOnPaper(w, c.quad);
+                    } else {
+                        // Nor is one beside which an outline half beyond
+                        // it scores nearly as well (from kSlipRival of it)
+                        // unless it lies on what is round it: a band of a
+                        // folded page between the fold and a side, the rest
+                        // of the page beyond the fold.
+                        const bool rivalled = std::any_of(kept.begin(), kept.end(), [&](const Scored& r) {
+                            return &r != &c && r.score >= kSlipRival * c.score &&
+                                   sharedArea(r.quad, c.quad) < 0.5 * area(r.quad);
+                        });
+                        slanted = slantedSlip(q, bgrFull.size()) &&
+                                  (!rivalled || steppedAllRound(w, c.quad, kSlipStep) || slipOnPaper(w, c.quad));
+                    }
                 }
             }
-            continue;
+            if (!slanted) continue;
         }
         if (bestScore <= 0) bestScore = c.score;
         // Nor, when that narrow outline is a slip lying on something (see

@@ -2383,3 +2383,61 @@ TEST(RectangleDetection, APagesPictureRunningToItsEndIsNoSheetLyingOnMore) {
 TEST(RectangleDetection, PaperLitUnevenlyBeyondARuleIsThePagesOwn) {
     expectRoomPhotoFound(scenes::Fabric, 1010, 0.95);
 }
+
+namespace {
+
+// The corners in an image of the given size of a `length` by `width`
+// rectangle turned `turn` degrees in a plane tilted `tilt` degrees back from
+// a camera of focal length `focal` at the image's centre, the rectangle's
+// centre `distance` in front of it on the line of sight.
+scenes::Corners seenAtASlant(double length, double width, double turn, double tilt, cv::Size size, double focal,
+                             double distance) {
+    const double t = turn * CV_PI / 180, a = tilt * CV_PI / 180;
+    scenes::Corners out;
+    const double xs[4] = {-length / 2, length / 2, length / 2, -length / 2}, ys[4] = {-width / 2, -width / 2, width / 2, width / 2};
+    for (int i = 0; i < 4; ++i) {
+        const double u = xs[i] * std::cos(t) - ys[i] * std::sin(t), v = xs[i] * std::sin(t) + ys[i] * std::cos(t);
+        const double z = distance + v * std::sin(a);
+        out[std::size_t(i)] = cv::Point2f(float(size.width / 2.0 + focal * u / z), float(size.height / 2.0 + focal * v * std::cos(a) / z));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A slip photographed at a slant, its corners 30 degrees off square on the
+// photo and narrower there than the capture's request allows: a receipt
+// (a quarter as wide as it is long) is reported on stills, on a dark desk
+// and on a pale one hardly darker than it, since a caller's fallback to any
+// proportions refuses it on its angles; a ruler (a
+// fourteenth as wide) is not, nor is the receipt on live frames, whose
+// request keeps its proportions as asked.
+TEST(RectangleDetection, ASlipAtASlantIsJudgedSquareOn) {
+    const cv::Size size(800, 600);
+    struct Case {
+        const char* what;
+        double length, width, desk;
+        bool live, reported;
+    } cases[] = {{"a receipt", 280, 70, 60, false, true},
+                 {"a receipt on a pale desk", 280, 70, 228, false, true},
+                 {"a ruler", 300, 22, 60, false, false},
+                 {"a receipt on a live frame", 280, 70, 60, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const scenes::Corners slip = seenAtASlant(c.length, c.width, 35, 45, size, 800, 420);
+        const cv::Mat img = withNoise(flatDesk(size, {slip}, 235, c.desk), 3, 7);
+        if (c.live) {
+            auto live = RectangleDetectionOptions::request(0.8f, 15, 0.3f, 0.25f, 20.0f);
+            live.workingSide = pf::kLiveWorkingSide;
+            EXPECT_TRUE(pf::detectRectangles(img, live).empty());
+            continue;
+        }
+        const auto largest = largestReported(img);
+        if (!c.reported) {
+            EXPECT_FALSE(largest);
+            continue;
+        }
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(slip, *largest), 0.95);
+    }
+}
