@@ -1440,9 +1440,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     const int samples = 48;
     std::vector<cv::Point2d> pts;
     std::vector<double> strength;
-    const double step = std::max(0.5, radius / 12);
-    const int steps = int(radius / step);
-    std::vector<cv::Vec3d> profile(2 * steps + 1);
+    std::vector<cv::Vec3d> profile;
     // Bilinear colour at p of a grey, BGR or BGRA image (alpha ignored).
     const int cn = bgr.channels();
     auto sample = [&](cv::Point2d p, cv::Vec3d& v) {
@@ -1460,18 +1458,27 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     int polarityVotes[2] = {0, 0};
     struct Hit { cv::Point2d p; double s; int polarity; };
     std::vector<Hit> hits;
-    std::vector<double> deriv(profile.size(), 0);  // reused by every sample
-    std::vector<cv::Vec3d> light(profile.size());
-    for (int i = 0; i < samples; ++i) {
-        cv::Point2d base = a + (b - a) * (0.04 + 0.92 * (i + 0.5) / samples);
-        bool ok = true;
-        for (int k = -steps; k <= steps && ok; ++k) ok = sample(base + inward * (k * step), profile[k + steps]);
-        if (!ok) continue;
+    std::vector<double> deriv;  // reused by every sample
+    std::vector<cv::Vec3d> light;
+    // The edge across the side at `base` on a band of half-width `r`, as an
+    // offset along `inward`, with its strength and polarity. With `near`,
+    // the edge is the one reached uphill from the sample nearest that offset
+    // rather than the strongest on the band. `wide` is set when the edge's
+    // change of light still stands above half its peak at an end of the
+    // band: the band then holds only part of the edge.
+    auto locate = [&](cv::Point2d base, double r, const double* near, double& at, double& strengthOut, int& polarityOut,
+                      bool& wide) {
+        wide = false;
+        const double st = std::max(0.5, r / 12);
+        const int ss = int(r / st);
+        const int n = 2 * ss + 1;
+        profile.resize(n), deriv.assign(n, 0.0), light.resize(n);
+        for (int k = -ss; k <= ss; ++k)
+            if (!sample(base + inward * (k * st), profile[k + ss])) return false;
         // Smoothed derivative across the side; the edge is its strongest point.
         double best = 0;
         int bestK = 0, bestPolarity = 0;
-        std::fill(deriv.begin(), deriv.end(), 0.0);
-        for (int k = 2; k + 2 < int(profile.size()); ++k) {
+        for (int k = 2; k + 2 < n; ++k) {
             cv::Vec3d d = (profile[k + 1] + profile[k + 2] * 0.5) - (profile[k - 1] + profile[k - 2] * 0.5);
             double m = cv::norm(d);
             deriv[k] = m;
@@ -1480,14 +1487,19 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
                 bestPolarity = (d[0] + d[1] + d[2]) > 0 ? 1 : 0;
             }
         }
-        if (best < 6 || bestK <= 2 || bestK + 3 >= int(profile.size())) continue;
+        if (near) {
+            bestK = std::clamp(int(std::lround(*near / st)) + ss, 2, n - 3);
+            const cv::Vec3d d = (profile[bestK + 1] + profile[bestK + 2] * 0.5) - (profile[bestK - 1] + profile[bestK - 2] * 0.5);
+            best = cv::norm(d);
+            bestPolarity = (d[0] + d[1] + d[2]) > 0 ? 1 : 0;
+        }
+        if (best < 6 || bestK <= 2 || bestK + 3 >= n) return false;
         // The edge's middle in light: from the peak of the change of light
         // reached uphill from the peak of the change of value (see above),
         // the centre of the change over the run where it stays above half
         // that peak. On a sharp edge that is the peak; an edge blurred
         // wide or smeared by motion changes evenly across a band, whose
         // middle it is. A peak at the end of the samples is not located.
-        const int n = int(profile.size());
         for (int k = 0; k < n; ++k)
             for (int ch = 0; ch < 3; ++ch) light[k][ch] = 255 * linearLight(profile[k][ch]);
         for (int k = 2; k + 2 < n; ++k)
@@ -1497,16 +1509,42 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
             if (next < 2 || next + 2 >= n || deriv[next] <= deriv[bestK]) break;
             bestK = next;
         }
-        if (bestK <= 2 || bestK + 3 >= n) continue;
+        wide = bestK <= 2 || bestK + 3 >= n;
+        if (wide) return false;
         const double half = 0.5 * deriv[bestK];
         int low = bestK, high = bestK;
         while (low - 1 >= 2 && deriv[low - 1] >= half) --low;
         while (high + 2 < n && deriv[high + 1] >= half) ++high;
+        wide = low <= 2 || high + 3 >= n;
         double mass = 0, moment = 0;
         for (int k = low; k <= high; ++k) mass += deriv[k] - half, moment += (deriv[k] - half) * (k - bestK);
         const double offset = mass > 1e-9 ? moment / mass : 0;
-        hits.push_back({base + inward * ((bestK - steps + offset) * step), best, bestPolarity});
-        ++polarityVotes[bestPolarity];
+        at = (bestK - ss + offset) * st, strengthOut = best, polarityOut = bestPolarity;
+        return true;
+    };
+    for (int i = 0; i < samples; ++i) {
+        cv::Point2d base = a + (b - a) * (0.04 + 0.92 * (i + 0.5) / samples);
+        double at = 0, s = 0;
+        int pol = 0;
+        bool wide = false;
+        if (!locate(base, radius, nullptr, at, s, pol, wide)) continue;
+        // An edge blurred or smeared wider than the band is cut off by it,
+        // and its middle on the band lies towards the band's centre, where
+        // the pass before put the side: on a band twice (then four times)
+        // as wide, centred on the same place, the same edge, reached from
+        // the same point, is measured whole. Its middle then still lies on
+        // the first band; one further off is another edge's.
+        double r = radius;
+        for (int grow = 0; grow < 2 && wide; ++grow) {
+            r *= 2;
+            const double from = at;
+            double at2 = 0, s2 = 0;
+            int pol2 = 0;
+            if (!locate(base, r, &from, at2, s2, pol2, wide) || pol2 != pol || std::abs(at2) > radius) break;
+            at = at2;
+        }
+        hits.push_back({base + inward * at, s, pol});
+        ++polarityVotes[pol];
     }
     int polarity = polarityVotes[1] >= polarityVotes[0] ? 1 : 0;
     for (const auto& h : hits)
