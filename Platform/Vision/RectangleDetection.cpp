@@ -1436,7 +1436,7 @@ double linearLight(double v) {
 // of the blur's width. In light the blurred edge is symmetric again and its
 // middle lies on it.
 std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double radius,
-                               bool bowed = false) {
+                               bool bowed = false, bool regrow = false) {
     const int samples = 48;
     std::vector<cv::Point2d> pts;
     std::vector<double> strength;
@@ -1528,14 +1528,14 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
         int pol = 0;
         bool wide = false;
         if (!locate(base, radius, nullptr, at, s, pol, wide)) continue;
-        // An edge blurred or smeared wider than the band is cut off by it,
-        // and its middle on the band lies towards the band's centre, where
-        // the pass before put the side: on a band twice (then four times)
-        // as wide, centred on the same place, the same edge, reached from
-        // the same point, is measured whole. Its middle then still lies on
-        // the first band; one further off is another edge's.
+        // With `regrow`, an edge blurred or smeared wider than the band is
+        // cut off by it, and its middle on the band lies towards the band's
+        // centre, where the pass before put the side: on a band twice (then
+        // four times) as wide, centred on the same place, the same edge,
+        // reached from the same point, is measured whole. Its middle then
+        // still lies on the first band; one further off is another edge's.
         double r = radius;
-        for (int grow = 0; grow < 2 && wide; ++grow) {
+        for (int grow = 0; regrow && grow < 2 && wide; ++grow) {
             r *= 2;
             const double from = at;
             double at2 = 0, s2 = 0;
@@ -1584,7 +1584,10 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
 
 // On stills (`frameSides`) a side along the frame's border stays there.
 // With `bowed` each side is the chord between its ends (chordOfBow).
-Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSides = false, bool bowed = false) {
+// With `regrow`, an edge wider than the band is measured on a wider one (see
+// refineSide).
+Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSides = false, bool bowed = false,
+                bool regrow = false) {
     cv::Point2d centre = centreOf(q);
     std::array<std::optional<Line>, 4> sides;
     const std::array<Line, 4> borders = frameBorders(bgr.size());
@@ -1595,7 +1598,7 @@ Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSide
                 if (l.distance(a) <= 1.0 && l.distance(b) <= 1.0) sides[i] = l;
             continue;
         }
-        sides[i] = refineSide(bgr, a, b, inwardNormal(a, b, centre), radius, bowed);
+        sides[i] = refineSide(bgr, a, b, inwardNormal(a, b, centre), radius, bowed, regrow);
     }
     Quad out = q;
     for (int i = 0; i < 4; ++i) {
@@ -4886,11 +4889,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
-        q = refineQuad(bgrFull, q, radius, w.budget.contours);
+        q = refineQuad(bgrFull, q, radius, w.budget.contours, false, w.budget.contours);
         // The last pass takes each side's bow into account (chordOfBow); its
         // band is wide enough to hold the ends of a side bowed by the lens.
         if (w.budget.refinePasses > 1)
-            q = refineQuad(bgrFull, q, std::max(2.0, radius / 2), w.budget.contours, w.budget.contours);
+            q = refineQuad(bgrFull, q, std::max(2.0, radius / 2), w.budget.contours, w.budget.contours, w.budget.contours);
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) {
             // On stills, a better outline refused only for being narrower
