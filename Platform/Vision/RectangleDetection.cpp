@@ -1472,13 +1472,11 @@ double linearLight(double v) {
 // of the blur's width. In light the blurred edge is symmetric again and its
 // middle lies on it.
 std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double radius,
-                               bool bowed = false) {
+                               bool bowed = false, bool regrow = false) {
     const int samples = 48;
     std::vector<cv::Point2d> pts;
     std::vector<double> strength;
-    const double step = std::max(0.5, radius / 12);
-    const int steps = int(radius / step);
-    std::vector<cv::Vec3d> profile(2 * steps + 1);
+    std::vector<cv::Vec3d> profile;
     // Bilinear colour at p of a grey, BGR or BGRA image (alpha ignored).
     const int cn = bgr.channels();
     auto sample = [&](cv::Point2d p, cv::Vec3d& v) {
@@ -1496,18 +1494,27 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     int polarityVotes[2] = {0, 0};
     struct Hit { cv::Point2d p; double s; int polarity; };
     std::vector<Hit> hits;
-    std::vector<double> deriv(profile.size(), 0);  // reused by every sample
-    std::vector<cv::Vec3d> light(profile.size());
-    for (int i = 0; i < samples; ++i) {
-        cv::Point2d base = a + (b - a) * (0.04 + 0.92 * (i + 0.5) / samples);
-        bool ok = true;
-        for (int k = -steps; k <= steps && ok; ++k) ok = sample(base + inward * (k * step), profile[k + steps]);
-        if (!ok) continue;
+    std::vector<double> deriv;  // reused by every sample
+    std::vector<cv::Vec3d> light;
+    // The edge across the side at `base` on a band of half-width `r`, as an
+    // offset along `inward`, with its strength and polarity. With `near`,
+    // the edge is the one reached uphill from the sample nearest that offset
+    // rather than the strongest on the band. `wide` is set when the edge's
+    // change of light still stands above half its peak at an end of the
+    // band: the band then holds only part of the edge.
+    auto locate = [&](cv::Point2d base, double r, const double* near, double& at, double& strengthOut, int& polarityOut,
+                      bool& wide) {
+        wide = false;
+        const double st = std::max(0.5, r / 12);
+        const int ss = int(r / st);
+        const int n = 2 * ss + 1;
+        profile.resize(n), deriv.assign(n, 0.0), light.resize(n);
+        for (int k = -ss; k <= ss; ++k)
+            if (!sample(base + inward * (k * st), profile[k + ss])) return false;
         // Smoothed derivative across the side; the edge is its strongest point.
         double best = 0;
         int bestK = 0, bestPolarity = 0;
-        std::fill(deriv.begin(), deriv.end(), 0.0);
-        for (int k = 2; k + 2 < int(profile.size()); ++k) {
+        for (int k = 2; k + 2 < n; ++k) {
             cv::Vec3d d = (profile[k + 1] + profile[k + 2] * 0.5) - (profile[k - 1] + profile[k - 2] * 0.5);
             double m = cv::norm(d);
             deriv[k] = m;
@@ -1516,14 +1523,19 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
                 bestPolarity = (d[0] + d[1] + d[2]) > 0 ? 1 : 0;
             }
         }
-        if (best < 6 || bestK <= 2 || bestK + 3 >= int(profile.size())) continue;
+        if (near) {
+            bestK = std::clamp(int(std::lround(*near / st)) + ss, 2, n - 3);
+            const cv::Vec3d d = (profile[bestK + 1] + profile[bestK + 2] * 0.5) - (profile[bestK - 1] + profile[bestK - 2] * 0.5);
+            best = cv::norm(d);
+            bestPolarity = (d[0] + d[1] + d[2]) > 0 ? 1 : 0;
+        }
+        if (best < 6 || bestK <= 2 || bestK + 3 >= n) return false;
         // The edge's middle in light: from the peak of the change of light
         // reached uphill from the peak of the change of value (see above),
         // the centre of the change over the run where it stays above half
         // that peak. On a sharp edge that is the peak; an edge blurred
         // wide or smeared by motion changes evenly across a band, whose
         // middle it is. A peak at the end of the samples is not located.
-        const int n = int(profile.size());
         for (int k = 0; k < n; ++k)
             for (int ch = 0; ch < 3; ++ch) light[k][ch] = 255 * linearLight(profile[k][ch]);
         for (int k = 2; k + 2 < n; ++k)
@@ -1533,16 +1545,42 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
             if (next < 2 || next + 2 >= n || deriv[next] <= deriv[bestK]) break;
             bestK = next;
         }
-        if (bestK <= 2 || bestK + 3 >= n) continue;
+        wide = bestK <= 2 || bestK + 3 >= n;
+        if (wide) return false;
         const double half = 0.5 * deriv[bestK];
         int low = bestK, high = bestK;
         while (low - 1 >= 2 && deriv[low - 1] >= half) --low;
         while (high + 2 < n && deriv[high + 1] >= half) ++high;
+        wide = low <= 2 || high + 3 >= n;
         double mass = 0, moment = 0;
         for (int k = low; k <= high; ++k) mass += deriv[k] - half, moment += (deriv[k] - half) * (k - bestK);
         const double offset = mass > 1e-9 ? moment / mass : 0;
-        hits.push_back({base + inward * ((bestK - steps + offset) * step), best, bestPolarity});
-        ++polarityVotes[bestPolarity];
+        at = (bestK - ss + offset) * st, strengthOut = best, polarityOut = bestPolarity;
+        return true;
+    };
+    for (int i = 0; i < samples; ++i) {
+        cv::Point2d base = a + (b - a) * (0.04 + 0.92 * (i + 0.5) / samples);
+        double at = 0, s = 0;
+        int pol = 0;
+        bool wide = false;
+        if (!locate(base, radius, nullptr, at, s, pol, wide)) continue;
+        // With `regrow`, an edge blurred or smeared wider than the band is
+        // cut off by it, and its middle on the band lies towards the band's
+        // centre, where the pass before put the side: on a band twice (then
+        // four times) as wide, centred on the same place, the same edge,
+        // reached from the same point, is measured whole. Its middle then
+        // still lies on the first band; one further off is another edge's.
+        double r = radius;
+        for (int grow = 0; regrow && grow < 2 && wide; ++grow) {
+            r *= 2;
+            const double from = at;
+            double at2 = 0, s2 = 0;
+            int pol2 = 0;
+            if (!locate(base, r, &from, at2, s2, pol2, wide) || pol2 != pol || std::abs(at2) > radius) break;
+            at = at2;
+        }
+        hits.push_back({base + inward * at, s, pol});
+        ++polarityVotes[pol];
     }
     int polarity = polarityVotes[1] >= polarityVotes[0] ? 1 : 0;
     for (const auto& h : hits)
@@ -1582,7 +1620,10 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
 
 // On stills (`frameSides`) a side along the frame's border stays there.
 // With `bowed` each side is the chord between its ends (chordOfBow).
-Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSides = false, bool bowed = false) {
+// With `regrow`, an edge wider than the band is measured on a wider one (see
+// refineSide).
+Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSides = false, bool bowed = false,
+                bool regrow = false) {
     cv::Point2d centre = centreOf(q);
     std::array<std::optional<Line>, 4> sides;
     const std::array<Line, 4> borders = frameBorders(bgr.size());
@@ -1593,7 +1634,7 @@ Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSide
                 if (l.distance(a) <= 1.0 && l.distance(b) <= 1.0) sides[i] = l;
             continue;
         }
-        sides[i] = refineSide(bgr, a, b, inwardNormal(a, b, centre), radius, bowed);
+        sides[i] = refineSide(bgr, a, b, inwardNormal(a, b, centre), radius, bowed, regrow);
     }
     Quad out = q;
     for (int i = 0; i < 4; ++i) {
@@ -4884,11 +4925,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
-        q = refineQuad(bgrFull, q, radius, w.budget.contours);
+        q = refineQuad(bgrFull, q, radius, w.budget.contours, false, w.budget.contours);
         // The last pass takes each side's bow into account (chordOfBow); its
         // band is wide enough to hold the ends of a side bowed by the lens.
         if (w.budget.refinePasses > 1)
-            q = refineQuad(bgrFull, q, std::max(2.0, radius / 2), w.budget.contours, w.budget.contours);
+            q = refineQuad(bgrFull, q, std::max(2.0, radius / 2), w.budget.contours, w.budget.contours, w.budget.contours);
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) {
             // On stills, a better outline refused only for being narrower

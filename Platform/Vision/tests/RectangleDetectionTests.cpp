@@ -257,7 +257,9 @@ TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
 // A page photographed as a camera does: its edge blurred in light, then the
 // tone curve applied. Each side found lies on the paper's edge to a fraction
 // of a pixel, neither outside it where the paper is the brighter (the steepest
-// change of value lies there) nor inside it where the desk is.
+// change of value lies there) nor inside it where the desk is. So does a side
+// smeared by the camera's motion across a band wider than the one its edge
+// is looked for on.
 TEST(RectangleDetection, SidesOfAPageBlurredInLightLieOnThePapersEdge) {
     const cv::Size size(1200, 900);
     const scenes::Corners page{cv::Point2f(240.3f, 130.6f), cv::Point2f(950.8f, 170.2f), cv::Point2f(910.4f, 780.7f),
@@ -265,9 +267,13 @@ TEST(RectangleDetection, SidesOfAPageBlurredInLightLieOnThePapersEdge) {
     struct Case {
         const char* what;
         double paper, desk, blur;  // light, 0 to 1; pixels
+        int smear = 1;             // pixels of motion, across the upright sides
+        double within = 0.25;      // pixels
     };
     for (const Case& c : {Case{"pale page on a dark desk", 0.75, 0.02, 1.6}, Case{"grey card on a white desk", 0.08, 0.8, 1.6},
-                          Case{"pale page on a dark desk, sharp", 0.75, 0.02, 0.7}}) {
+                          Case{"pale page on a dark desk, sharp", 0.75, 0.02, 0.7},
+                          Case{"pale page on a dark desk, smeared by motion", 0.75, 0.05, 1.0, 17, 0.4},
+                          Case{"grey card on a white desk, smeared by motion", 0.1, 0.8, 1.0, 17, 0.4}}) {
         SCOPED_TRACE(c.what);
         // The share of each pixel (centred at whole coordinates) the page
         // covers, from its depth within the nearest side.
@@ -283,6 +289,7 @@ TEST(RectangleDetection, SidesOfAPageBlurredInLightLieOnThePapersEdge) {
                 light.at<float>(y, x) = float(c.desk + (c.paper - c.desk) * cover);
             }
         cv::GaussianBlur(light, light, cv::Size(0, 0), c.blur);
+        if (c.smear > 1) cv::blur(light, light, cv::Size(c.smear, 1));
         cv::Mat shown;
         cv::pow(light, 1 / 2.2, shown);
         shown.convertTo(shown, CV_8U, 255);
@@ -298,7 +305,7 @@ TEST(RectangleDetection, SidesOfAPageBlurredInLightLieOnThePapersEdge) {
             cv::Point2f n(d.y, -d.x);
             if (n.dot((a - centre)) < 0) n = -n;
             const double beyond = 0.5 * (n.dot(px[i] - a) + n.dot(px[(i + 1) % 4] - a));
-            EXPECT_LT(std::abs(beyond), 0.25) << "side " << i << " lies " << beyond << " beyond the paper's edge";
+            EXPECT_LT(std::abs(beyond), c.within) << "side " << i << " lies " << beyond << " beyond the paper's edge";
         }
     }
 }
