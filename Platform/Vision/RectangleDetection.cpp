@@ -4139,6 +4139,68 @@ Quad clampedToFrame(const Work& w, Quad q) {
     return q;
 }
 
+// On stills, a hard shadow falling across a page and over the frame's edge
+// (a phone's or a hand's, cast by a lamp) makes an outline of its own: its
+// edges are clear steps, straighter and stronger than a white page's against
+// a pale desk, and the frame's border closes it where it runs out of view,
+// so that it outscores the page and no nested-outline rule takes the page
+// round it. A side of such an outline is the shadow's edge: along two thirds
+// at least of the stretches of it in view (kShadeStretches of them, three in
+// view at the least) the colour just within is the colour just beyond, pale
+// paper or desk (kShadePale and up: a dark cover or cloth is no lit page),
+// dimmed alike, to kShadeDim of its brightness or less (not below
+// kShadeDimmest: ink or a dark object is no shade) and within kOtherTint of
+// its tint. A page's side has its paper within and the desk beyond, brighter
+// than the desk or of another tint or brightness along it; the shade's own
+// edge keeps one ratio across both as it crosses page and desk alike.
+constexpr int kShadeStretches = 6;
+constexpr double kShadeDim = 0.8, kShadeDimmest = 0.4, kShadePale = 170;
+bool shadeEdge(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+    constexpr double kStrip = 4;
+    int shown = 0, shaded = 0;
+    for (int k = 0; k < kShadeStretches; ++k) {
+        const cv::Point2d from = a + (b - a) * (double(k) / kShadeStretches),
+                          to = a + (b - a) * (double(k + 1) / kShadeStretches);
+        cv::Vec3d within, beyond;
+        if (!medianColour(w, from, to, normal, kStrip, within) || !medianColour(w, from, to, -normal, kStrip, beyond))
+            continue;
+        ++shown;
+        const double inGrey = greyOf(within), outGrey = greyOf(beyond);
+        shaded += outGrey >= kShadePale && inGrey <= kShadeDim * outGrey && inGrey >= kShadeDimmest * outGrey &&
+                  tintStep(within, beyond) < kOtherTint;
+    }
+    return shown >= 3 && 3 * shaded >= 2 * shown;
+}
+
+// Whether q is closed by the frame's border and some side of it in view is
+// a shadow's edge with the shade within (see shadeEdge).
+bool shadeClosedByBorder(const Work& w, const Quad& q) {
+    return endsAtBorder(w, q) && !everySideOffBorder(w, q, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
+        return !shadeEdge(w, a, b, normal);
+    });
+}
+
+// When the best outline is a shade closed by the border (see shadeEdge) and
+// some outline that is none scores from kShadeLeast of it, every such shade
+// is dropped, so that neither it nor a near copy of it takes the page's
+// place through the rules that follow.
+constexpr double kShadeLeast = 0.75;
+void dropShadesClosedByBorder(const Work& w, std::vector<Scored>& found) {
+    if (!w.budget.widen || found.size() < 2 || !shadeClosedByBorder(w, found.front().quad)) return;
+    const double least = kShadeLeast * found.front().score;
+    std::vector<char> shade(found.size(), 0);
+    bool lit = false;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        shade[i] = shadeClosedByBorder(w, found[i].quad);
+        lit = lit || (!shade[i] && found[i].score >= least);
+    }
+    if (!lit) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (!shade[i]) found[kept++] = found[i];
+    found.resize(kept);
+}
+
 // On stills, a page running out of the frame past a line across it (a fold,
 // the edge of a picture or a band printed across it, a shadow's edge) shows
 // the part this side of the line as an outline of its own, a corner of it
@@ -4483,6 +4545,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const Scored& c) { return endsAtBorder(w, c.quad) && !passes(c.quad, w.size, options); }),
                 found.end());
+    dropShadesClosedByBorder(w, found);
     if (const std::size_t side = sideInPlaceOfFrameCorner(w, found))
         std::rotate(found.begin(), found.begin() + long(side), found.begin() + long(side) + 1);
     if (const std::size_t whole = partRunOnToBorder(w, found))

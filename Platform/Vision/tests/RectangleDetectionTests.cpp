@@ -2448,3 +2448,19 @@ TEST(RectangleDetection, ASlipAtASlantIsJudgedSquareOn) {
         EXPECT_GT(scenes::jaccard(slip, *largest), 0.95);
     }
 }
+
+// White pages on pale desks with a hard shadow falling across them and over
+// the frame's edge: the shadow's edges are clearer than the pages' faint
+// sides, and the outline along them closed by the frame's border outscored
+// the page. Across each of the shadow's edges paper and desk are dimmed
+// alike, so that outline is no page and the page is found.
+TEST(RectangleDetection, AHardShadowOverTheFramesEdgeIsNotTakenForThePage) {
+    const struct { unsigned seed; const char* what; } photos[] = {
+        {19015, "across a tilted page, over the frame's lower edge"},
+        {17032, "across a page cut by the frame, over its lower edge"},
+    };
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(scenes::Light, p.seed, 0.8);
+    }
+}
