@@ -1042,6 +1042,14 @@ bool passes(const Quad& q, cv::Size size, const RectangleDetectionOptions& optio
     return squareOn(q, size).deviation <= options.quadratureTolerance;
 }
 
+// The same with any proportions: what a caller's fallback for a narrower
+// outline than the request allows can still take.
+bool passesAnyProportions(const Quad& q, cv::Size size, const RectangleDetectionOptions& options) {
+    RectangleDetectionOptions anyProportions = options;
+    anyProportions.minimumAspectRatio = 0;
+    return passes(q, size, anyProportions);
+}
+
 struct Scored {
     Quad quad;  // working pixels
     double score = 0;
@@ -4533,6 +4541,17 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
     return out;
 }
 
+// Whether an outline among `kept` lying half or more beyond `quad` scores
+// from kSlipRival of `score`: with `quad` and what lies on it unreported,
+// it would be reported beside the slip or in its place, and a caller taking
+// the largest outline would take it (a band of a folded page beside the
+// rest of the page, a keyboard beside a receipt on a book).
+bool rivalBeside(const std::vector<Scored>& kept, double score, const Quad& quad) {
+    return std::any_of(kept.begin(), kept.end(), [&](const Scored& r) {
+        return r.score >= kSlipRival * score && sharedArea(r.quad, quad) < 0.5 * area(r.quad);
+    });
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -4919,10 +4938,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // border (a leaf in view shows all round the slip), nor when the slip
     // is nothing the request or a caller's fallback can report: the outline
     // below is then better than nothing, nor when an outline off that
-    // paper scores nearly as well as the slip (see rivalled). Every outline lying on that paper
-    // or holding the slip that the slip covers a part of (kSlipCovers of
-    // it), and that is no piece of the slip, goes too: a leaf of the spread
-    // under one end of the receipt, the receipt joined to the leaf beyond.
+    // paper scores nearly as well as the slip (see rivalBeside). Every
+    // outline lying on that paper or holding the slip that the slip covers a
+    // part of (kSlipCovers of it), and that is no piece of the slip, goes
+    // too: a leaf of the spread under one end of the receipt, the receipt
+    // joined to the leaf beyond.
     std::vector<const Scored*> underSlips;
     if (w.budget.widen && !kept.empty()) {
         std::vector<std::pair<const Scored*, const Scored*>> onBetter;  // slip, outline below
@@ -4931,19 +4951,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // proportions (with corners square on the photo) can report: the
         // outline below it is better than nothing.
         auto slipComesOut = [&](const Quad& q) {
-            RectangleDetectionOptions anyProportions = options;
-            anyProportions.minimumAspectRatio = 0;
             return passes(q, w.size, options) ||
-                   (passes(q, w.size, anyProportions) && cornerDeviation(q) <= options.quadratureTolerance);
-        };
-        // Whether an outline off the paper below (half of it beyond)
-        // scores from kSlipRival of the slip: with the outlines on that
-        // paper unreported, it would be reported beside the slip or in its
-        // place, and a caller taking the largest outline would take it.
-        auto rivalled = [&](const Scored& slip, const Scored& below) {
-            return std::any_of(kept.begin(), kept.end(), [&](const Scored& r) {
-                return r.score >= kSlipRival * slip.score && sharedArea(r.quad, below.quad) < 0.5 * area(r.quad);
-            });
+                   (passesAnyProportions(q, w.size, options) && cornerDeviation(q) <= options.quadratureTolerance);
         };
         for (const auto& c : kept) {
             if (proportionsOf(c.quad) >= kSlipProportions) continue;
@@ -4951,7 +4960,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 if (&o == &c || sharedArea(o.quad, c.quad) < kSlipHeld * area(c.quad)) continue;
                 const bool better = o.score >= c.score;
                 if (better && (c.score < standsOut || !slipComesOut(c.quad) || endsAtBorder(w, o.quad) ||
-                               spansAcross(o.quad, c.quad) || rivalled(c, o)))
+                               spansAcross(o.quad, c.quad) || rivalBeside(kept, c.score, o.quad)))
                     continue;
                 std::vector<std::pair<cv::Vec3d, cv::Vec3d>> paperSides;
                 if (!slipOnLeaf(w, o.quad, c.quad, &paperSides) || (better && !slipOfOtherStock(paperSides))) continue;
@@ -5005,9 +5014,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // it is a slip seen at a slant (see slantedSlip).
             bool slanted = false;
             if (bestScore <= 0 && w.budget.widen) {
-                RectangleDetectionOptions anyProportions = options;
-                anyProportions.minimumAspectRatio = 0;
-                if (passes(q, bgrFull.size(), anyProportions)) {
+                if (passesAnyProportions(q, bgrFull.size(), options)) {
                     if (cornerDeviation(q) <= options.quadratureTolerance) {
                         bestScore = c.score, narrowBest = q;
                         narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
@@ -5018,12 +5025,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                         // unless it lies on what is round it: a band of a
                         // folded page between the fold and a side, the rest
                         // of the page beyond the fold.
-                        const bool rivalled = std::any_of(kept.begin(), kept.end(), [&](const Scored& r) {
-                            return &r != &c && r.score >= kSlipRival * c.score &&
-                                   sharedArea(r.quad, c.quad) < 0.5 * area(r.quad);
-                        });
                         slanted = slantedSlip(q, bgrFull.size()) &&
-                                  (!rivalled || steppedAllRound(w, c.quad, kSlipStep) || slipOnPaper(w, c.quad));
+                                  (!rivalBeside(kept, c.score, c.quad) || steppedAllRound(w, c.quad, kSlipStep) ||
+                                   slipOnPaper(w, c.quad));
                     }
                 }
             }
