@@ -3483,12 +3483,25 @@ bool joinsBeyondItsSides(const Work& w, const Quad& outer, const Quad& inner, Be
 // dark picture). A picture or a box printed up to a page's end on some sides
 // leaves the page's edge running on along those lines past its corners.
 bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kStrip = 6, kOtherPaper = 15, kNearlyAsBright = 0.85, kPaperLike = 0.75;
+    constexpr double kStrip = 6, kOtherPaper = 15, kNearlyAsBright = 0.85, kPaperLike = 0.75, kFarOut = 4;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
     return joinsBeyondItsSides(w, outer, inner, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
-        cv::Vec3d within, beyond;
-        return medianColour(w, a, b, normal, kStrip, within) && medianColour(w, a, b, -normal, kStrip, beyond) &&
-               cv::norm(within - beyond) >= kOtherPaper && tintStep(within, beyond) >= kOtherStock &&
-               greyOf(beyond) >= kNearlyAsBright * greyOf(within) && greyOf(within) >= kPaperLike * greyOf(beyond);
+        cv::Vec3d within, beyond, further;
+        if (!(medianColour(w, a, b, normal, kStrip, within) && medianColour(w, a, b, -normal, kStrip, beyond) &&
+              cv::norm(within - beyond) >= kOtherPaper && tintStep(within, beyond) >= kOtherStock &&
+              greyOf(beyond) >= kNearlyAsBright * greyOf(within) && greyOf(within) >= kPaperLike * greyOf(beyond)))
+            return false;
+        // The paper below runs on out to the outer outline's side: a
+        // quarter, half and three quarters of the way there it is still
+        // nearly as bright, where a band printed to a card's or a page's end
+        // (the inner outline closed on the card short of it) is ink.
+        const cv::Point2d mid = (a + b) * 0.5;
+        const double gap = std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true));
+        if (gap < kFarOut * kStrip) return true;
+        for (double share : {0.25, 0.5, 0.75})
+            if (!medianColour(w, a, b, -normal, share * gap, further) || greyOf(further) < kNearlyAsBright * greyOf(within))
+                return false;
+        return true;
     });
 }
 

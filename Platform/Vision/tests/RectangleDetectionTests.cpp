@@ -2382,6 +2382,16 @@ TEST(RectangleDetection, APagesPictureRunningToItsEndIsNoSheetLyingOnMore) {
     }
 }
 
+// An identity card with a navy band printed along its lower side, on a
+// patterned cloth among clutter, a pencil lying across the card and the
+// band: an outline closed on the card short of the band has lighter card
+// just beyond its side, as a page on a larger leaf has that leaf beyond it,
+// but half way and three quarters of the way out to the card's end lies the
+// band's ink, no paper below. The card is found with its band.
+TEST(RectangleDetection, ACardsBandIsNoPaperTheCardLiesOn) {
+    expectRoomPhotoFound(scenes::Clutter, 1038, 0.95);
+}
+
 // A notebook's page held at its top by the fingers of a hand, on a knitted
 // cloth, lit from beyond its top: the outline closed along the ruled line
 // nearest the top scores well, and the strip of paper beyond it brightens
