@@ -2963,7 +2963,9 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         // the page's end, looks like a tinted sheet with ink of its own on
         // the brighter margin beyond it. It is the page's picture when the
         // neighbouring sides run on past the side to the line where that
-        // margin ends, well backed on both hands, the margin holding its
+        // margin ends, backed along half on both hands (against a cloth
+        // striped with shades near the paper's only the darker stripes back
+        // a page's side), the margin holding its
         // colour up to it, and no line of a desk's stripes or checks along
         // them (a sheet on other paper has sides of its own, ending at its
         // corners, unless the paper below is squared with it), and when the
@@ -2974,7 +2976,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             const Quad& wider = *best;
             const SideEvidence ea = sideEvidence(w, a, wider[i], along, false),
                                eb = sideEvidence(w, b, wider[(i + 1) % 4], along, false);
-            return ea.visible > 0 && eb.visible > 0 && ea.support >= kRunsOnFar && eb.support >= kRunsOnFar &&
+            return ea.visible > 0 && eb.visible > 0 && ea.support >= kRunsOn && eb.support >= kRunsOn &&
                    sameStripTo(w, a, b, wider[i], wider[(i + 1) % 4], inward, outside, kStripEnds) &&
                    !desksPatternLine(w, a, wider[i], along) && !desksPatternLine(w, b, wider[(i + 1) % 4], along) &&
                    shareOfPaper(w, out, outside) >= kMarginsPaper;

@@ -1043,6 +1043,18 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView =
               atLeast);
 }
 
+// A page holding pictures printed from margin to margin lies on a cloth of
+// stripes, every other one nearly the paper's shade, across its sides; the
+// last picture ends a fifth of the page short of its end. The page's sides
+// show against the darker stripes only, about half of their run past the
+// picture, yet they are the page's, and the page is found to its end.
+TEST(RectangleDetection, APicturesEdgeOnAStripedClothIsNotTakenForThePagesEnd) {
+    const auto scene = scenes::makeScene(scenes::Fabric, 25014, {1600, 1200}, scenes::Variety::Varied);
+    const auto largest = largestReported(scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.9);
+}
+
 // The largest outline the capture's request reports on a generated photo of
 // a page in a ray-traced room matches its true page.
 void expectRoomPhotoFound(int kind, int seed, double atLeast) {
