@@ -2128,6 +2128,27 @@ double brightestTenth(const Work& w, const Quad& q) {
     return g[g.size() * 9 / 10];
 }
 
+// The share of the inside of q (kept off its sides) that is paper like
+// `paper`: of its tint and at least about as bright (the light may fall
+// unevenly across a page, and the paper further in be the brighter); -1
+// when too little of q is in view. A page holds its own paper round and
+// between what is printed on it, a tinted or duller sheet its own stock.
+double shareOfPaper(const Work& w, const Quad& q, const cv::Vec3d& paper) {
+    constexpr int kGrid = 24;
+    constexpr double kAsBright = 12;
+    int seen = 0, same = 0;
+    for (int r = 0; r < kGrid; ++r)
+        for (int k = 0; k < kGrid; ++k) {
+            const double u = 0.05 + 0.9 * (k + 0.5) / kGrid, v = 0.05 + 0.9 * (r + 0.5) / kGrid;
+            const cv::Point2d p = (q[0] + (q[1] - q[0]) * u) * (1 - v) + (q[3] + (q[2] - q[3]) * u) * v;
+            if (!w.inside(p, 1)) continue;
+            const cv::Vec3d c(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x)));
+            ++seen;
+            same += greyOf(c) >= greyOf(paper) - kAsBright && tintStep(c, paper) < kOtherStock;
+        }
+    return seen < kGrid * kGrid / 4 ? -1 : double(same) / seen;
+}
+
 // Whether `c` is the paper of colour `paper` dimmed by uneven light: the
 // same tint (a shade dims every channel alike) and from three quarters of
 // its brightness up to all of it. Light falling off across a page, or a
@@ -2529,7 +2550,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                      kShadeShare = 0.5, kPapersEnd = 25, kKeepAtEnd = 0.7, kFrameCorner = -2, kPaperRank = 0.75,
                      kClearOfSide = 2, kSteepToBorder = 0.2, kOnTheBorder = 2,
                      kBandSetOff = 30, kBandThinnest = 0.02, kBandWidest = 0.15, kBandRank = 0.25, kSeenBand = 0.5,
-                     kBandEven = 30;
+                     kBandEven = 30, kMarginsPaper = 0.1;
     const double maxTurn = std::sin(5 * kPi / 180);
     Quad out = q;
     // Sides moved out over a band printed to the page's end: the band's
@@ -2938,8 +2959,30 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             if (brightestInside < 0) brightestInside = brightestTenth(w, out);
             return brightestInside > strip + kFarBrighter;
         };
+        // A picture printed across a page from margin to margin, short of
+        // the page's end, looks like a tinted sheet with ink of its own on
+        // the brighter margin beyond it. It is the page's picture when the
+        // neighbouring sides run on past the side to the line where that
+        // margin ends, backed along half on both hands (against a cloth
+        // striped with shades near the paper's only the darker stripes back
+        // a page's side), the margin holding its
+        // colour up to it, and no line of a desk's stripes or checks along
+        // them (a sheet on other paper has sides of its own, ending at its
+        // corners, unless the paper below is squared with it), and when the
+        // outline holds the margin's very paper in places, round and between
+        // what is printed on the page (a sheet of other stock holds its own).
+        auto pictureOnPage = [&] {
+            if (!best) return false;
+            const Quad& wider = *best;
+            const SideEvidence ea = sideEvidence(w, a, wider[i], along, false),
+                               eb = sideEvidence(w, b, wider[(i + 1) % 4], along, false);
+            return ea.visible > 0 && eb.visible > 0 && ea.support >= kRunsOn && eb.support >= kRunsOn &&
+                   sameStripTo(w, a, b, wider[i], wider[(i + 1) % 4], inward, outside, kStripEnds) &&
+                   !desksPatternLine(w, a, wider[i], along) && !desksPatternLine(w, b, wider[(i + 1) % 4], along) &&
+                   shareOfPaper(w, out, outside) >= kMarginsPaper;
+        };
         if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, inside, outside) &&
-            !holdsWhiterPaper())
+            !holdsWhiterPaper() && !pictureOnPage())
             continue;
         // So does the side of a page with a band or a picture printed to its
         // end, lying on paper brighter than the band (a sheet or a stack

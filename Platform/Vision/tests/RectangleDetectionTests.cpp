@@ -638,6 +638,47 @@ TEST(RectangleDetection, ASideWhosePolarityTurnsAlongItIsStillThePagesSide) {
     }
 }
 
+// A light grey page on a checked cloth with a tinted picture printed across
+// it from margin to margin, ending a tenth of the page short of one end, and
+// columns of text beside it. The picture's long edge, a clean line, closes
+// the page's other sides well, and the tinted, flat picture with the page's
+// print beyond it looks like a sheet of other stock on the margin of paper
+// beyond; but the page's sides run on past the picture's edge to the page's
+// end, and the whole page is found, not the page cut at the picture.
+TEST(RectangleDetection, APictureAcrossThePageIsNotTakenForItsEnd) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(60, 40), cv::Point2f(700, 150), cv::Point2f(610, 560), cv::Point2f(30, 580)};
+    auto at = [&](double u, double v) {
+        return (page[0] + (page[1] - page[0]) * float(u)) * float(1 - v) + (page[3] + (page[2] - page[3]) * float(u)) * float(v);
+    };
+    const struct { const char* name; cv::Scalar picture; bool columns; } cases[] = {
+        {"teal picture beside columns of text", cv::Scalar(80, 90, 40), true},
+        {"green picture above lines of text", cv::Scalar(70, 150, 60), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat img(size, CV_8UC3);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const bool a = (x + y / 3) / 24 % 2, b = (y - x / 4) / 24 % 2;
+                img.at<cv::Vec3b>(y, x) = a && b ? cv::Vec3b(60, 150, 170) : a || b ? cv::Vec3b(130, 70, 50) : cv::Vec3b(150, 40, 30);
+            }
+        fillQuad(img, page, cv::Scalar(205, 207, 206));
+        // The picture: from the left end's margin a tenth in to 30 % across,
+        // down from 4 % to 96 % of the page's height.
+        fillQuad(img, {at(0.1, 0.04), at(0.3, 0.04), at(0.3, 0.96), at(0.1, 0.96)}, c.picture);
+        for (double u = 0.34; u < 0.95; u += 0.04)
+            for (double v = 0.06; v < 0.94; v += c.columns ? 0.09 : 0.05) {
+                const double len = c.columns ? 0.07 : 0.025;
+                fillQuad(img, {at(u, v), at(u + 0.025, v), at(u + 0.025, v + len), at(u, v + len)}, cv::Scalar::all(40));
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 37), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.96);
+    }
+}
+
 // A magazine held over a wooden desk whose grain runs along two of its
 // sides: the grain backs those sides' lines on past the corners, as it backs
 // every line beside them, which is the desk's pattern and not a side that
@@ -1000,6 +1041,18 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView =
     EXPECT_GT(inView ? jaccardInView(photo.scene.corners, *largest, photo.scene.image.size())
                      : scenes::jaccard(photo.scene.corners, largest),
               atLeast);
+}
+
+// A page holding pictures printed from margin to margin lies on a cloth of
+// stripes, every other one nearly the paper's shade, across its sides; the
+// last picture ends a fifth of the page short of its end. The page's sides
+// show against the darker stripes only, about half of their run past the
+// picture, yet they are the page's, and the page is found to its end.
+TEST(RectangleDetection, APicturesEdgeOnAStripedClothIsNotTakenForThePagesEnd) {
+    const auto scene = scenes::makeScene(scenes::Fabric, 25014, {1600, 1200}, scenes::Variety::Varied);
+    const auto largest = largestReported(scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.9);
 }
 
 // The largest outline the capture's request reports on a generated photo of
