@@ -3603,9 +3603,9 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
 // either side, since print near the line darkens some), that paper runs on
 // band by band up to outer's side along it, and across outer's side the
 // colour changes from it by kPapersEnd at least: a white page on a pale desk
-// or on a whiter sheet differs from what lies beyond it by little, yet by
-// more than the very same paper on both sides of a rule printed on it (see
-// kSameColour). Print is square with the paper's edges:
+// or on a whiter sheet differs from what lies beyond it by little, while a
+// rule further out on the same paper has that paper on both sides of it.
+// Print is square with the paper's edges:
 // seen square on, no side of inner turns from outer's by kSquare degrees. A
 // sheet lying on another lies at whatever angle it fell, and two papers
 // differ in tint.
