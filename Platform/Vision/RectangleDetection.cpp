@@ -3658,12 +3658,15 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
 // colour just beyond it as just within (the brightest of a few strips on
 // either side, since print near the line darkens some), that paper runs on
 // band by band up to outer's side along it, and across outer's side the
-// colour changes clearly from it. Print is square with the paper's edges:
+// colour changes from it by kPapersEnd at least: a white page on a pale desk
+// or on a whiter sheet differs from what lies beyond it by little, while a
+// rule further out on the same paper has that paper on both sides of it.
+// Print is square with the paper's edges:
 // seen square on, no side of inner turns from outer's by kSquare degrees. A
 // sheet lying on another lies at whatever angle it fell, and two papers
 // differ in tint.
 bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kSquare = 0.5, kSameColour = 12, kPapersEnd = 25, kOnSide = 2, kSameStrip = 30, kStripEnds = 15,
+    constexpr double kSquare = 0.5, kSameColour = 12, kPapersEnd = 10, kOnSide = 2, kSameStrip = 30, kStripEnds = 15,
                      kBand = 4, kInside = 0.98;
     const double parallel = std::sin(10 * kPi / 180);
     if (area(outer) <= area(inner) || sharedArea(outer, inner) < kInside * area(inner)) return false;

@@ -1620,6 +1620,20 @@ TEST(RectangleDetection, APageIsTakenRoundItsPrintedFrameButNotRoundTheSheetsBel
     }
 }
 
+// A form whose printed frame runs a narrow blank margin inside the paper's
+// edge, lying on a whiter sheet on glass, and one on a stack of paper on a
+// laminate desk: what lies beyond the page differs from its paper by little,
+// less than a page on a darker desk shows, yet by more than the one paper on
+// both sides of the frame's rules. The page round the frame is taken.
+TEST(RectangleDetection, APageOnPalePaperIsTakenRoundItsPrintedFrame) {
+    const struct { unsigned seed; double atLeast; const char* what; } photos[] = {
+        {14, 0.98, "a form on a sheet on glass"}, {15005, 0.89, "a form on a stack on laminate"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(scenes::Light, p.seed, p.atLeast);
+    }
+}
+
 // An off-white page lying on a whiter book page that shows beyond two of
 // its sides, with glare and a shadow on it: the whiter strip is the paper
 // below, whose own far end backs a wider outline much less than the page's
