@@ -53,6 +53,9 @@ constexpr double kTiltedConfidencePerScore = 1.4;
 // best outline, covers kSlipCovers of each outline on the paper below that
 // goes with it, and has no rival off that paper from kSlipRival of its score.
 constexpr double kSlipStep = 10, kSlipHeld = 0.95, kSlipOnBetterLeaf = 0.8, kSlipCovers = 0.15, kSlipRival = 0.9;
+// The least share of the outline round the sheets below a page that the
+// page covers, for the page to take that outline's place (see detect).
+constexpr double kSheetBelowShare = 0.8;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -4625,6 +4628,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 pick = i;
                 continue;
             }
+            // Sheets below a page lie shifted a little, and the outline
+            // round them is only a little larger than the page: an outline
+            // holding a far smaller one lying on the same paper holds a part
+            // of the page (a form's print short of its blank margin, a
+            // magazine page's columns), not a page lying on sheets.
+            if (area(inner) < kSheetBelowShare * area(outer)) continue;
             bool duller = false, mixed = false;
             if (!liesOnOwnSheet(w, outer, inner, &duller, &mixed)) continue;
             if (!duller && !mixed && overlap(outer, inner, true) > 0.85) continue;

@@ -2382,6 +2382,22 @@ TEST(RectangleDetection, APagesPictureRunningToItsEndIsNoSheetLyingOnMore) {
     }
 }
 
+// A page holds outlines far smaller than it that look like a page lying on
+// it as on a sheet below: a form's blank part short of its printed table, a
+// magazine page's part short of its columns, each lying on the page's own
+// paper. Sheets below a page lie shifted a little, so the outline round them
+// is only a little larger than the page; these pages, found whole, keep
+// their place.
+TEST(RectangleDetection, AFarSmallerOutlineWithinAPageIsNoPageOnASheetBelow) {
+    const struct { int kind, seed; const char* what; } photos[] = {
+        {scenes::Wood, 1022, "a form with a table on an oak table"},
+        {scenes::Light, 1006, "a magazine page on a stack on a birch table"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, 0.95);
+    }
+}
+
 // A notebook's page held at its top by the fingers of a hand, on a knitted
 // cloth, lit from beyond its top: the outline closed along the ruled line
 // nearest the top scores well, and the strip of paper beyond it brightens
