@@ -56,6 +56,9 @@ constexpr double kSlipStep = 10, kSlipHeld = 0.95, kSlipOnBetterLeaf = 0.8, kSli
 // The least share of the outline round the sheets below a page that the
 // page covers, for the page to take that outline's place (see detect).
 constexpr double kSheetBelowShare = 0.8;
+// The least share of the outline round a sheet brighter than all round it
+// that the sheet covers, for that outline to be what the sheet lies on.
+constexpr double kSheetOnBoardShare = 0.3;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -4820,7 +4823,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 // edge across the board (see joinsSheetToBoard) goes even
                 // when it is brighter than what lies round it: the page's
                 // own paper fills most of it.
-                if (!(j >= first && sheet(i)) && depthInside(found[i].quad, found[j].quad) >= room)
+                // A board, a clipboard or a tray is not much larger than the
+                // sheet on it: an outline far larger than a brighter patch
+                // within it is a dark page round a picture printed on it.
+                if (!(j >= first && sheet(i)) && depthInside(found[i].quad, found[j].quad) >= room &&
+                    area(found[j].quad) >= kSheetOnBoardShare * area(found[i].quad))
                     drop[i] = 1, sheetIn[i] = j;
                 else if (joinsSheetToBoard(w, found[i].quad, found[j].quad, room))
                     drop[i] = 1, sheetIn[i] = j, joined[i] = 1;
