@@ -4586,8 +4586,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // inner outline that is a sheet on something darker (see onSomething) is
     // a page lying beside other things, not a picture, and keeps its place;
     // so does a sheet that an outer outline only joins to a patch beside it
-    // (see joinsPatch), and a page whose outer outline is the paper it lies
-    // on (see sheetBelow).
+    // (see joinsPatch) or to the checked or striped cloth round it (see
+    // clothRound), and a page whose outer outline is the paper it lies on
+    // (see sheetBelow).
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
     // A band or a printed frame step barely enlarges the outline: the
     // outlines that may take its place are measured against the outline it
@@ -4729,6 +4730,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
             if (parts[1] >= weakestSide && endsAtCorners &&
                 (frame || !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
+                                               clothRound(w, outer.quad, inner.quad) ||
                                                sheetBelow(w, outer.quad, inner.quad, true, true) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))

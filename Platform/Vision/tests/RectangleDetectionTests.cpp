@@ -2426,6 +2426,14 @@ TEST(RectangleDetection, ADarkPageIsNoBoardUnderTheBrightPicturePrintedOnIt) {
     expectShotTaken("clutter", 15004, 0.95);
 }
 
+// A business card on plaid: an outline closed along lines of the checks
+// beyond two of its sides holds the card and scores nearly as well, but it
+// takes in the cloth round the card, so it is not taken round it as a page
+// round its picture.
+TEST(RectangleDetection, AnOutlineTakingInTheClothRoundACardIsNotTakenRoundIt) {
+    expectRoomPhotoFound(scenes::Fabric, 1023, 0.9);
+}
+
 // A notebook's page held at its top by the fingers of a hand, on a knitted
 // cloth, lit from beyond its top: the outline closed along the ruled line
 // nearest the top scores well, and the strip of paper beyond it brightens
