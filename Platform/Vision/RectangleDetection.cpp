@@ -53,6 +53,12 @@ constexpr double kTiltedConfidencePerScore = 1.4;
 // best outline, covers kSlipCovers of each outline on the paper below that
 // goes with it, and has no rival off that paper from kSlipRival of its score.
 constexpr double kSlipStep = 10, kSlipHeld = 0.95, kSlipOnBetterLeaf = 0.8, kSlipCovers = 0.15, kSlipRival = 0.9;
+// The least share of the outline round the sheets below a page that the
+// page covers, for the page to take that outline's place (see detect).
+constexpr double kSheetBelowShare = 0.8;
+// The least share of the outline round a sheet brighter than all round it
+// that the sheet covers, for that outline to be what the sheet lies on.
+constexpr double kSheetOnBoardShare = 0.3;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -4639,8 +4645,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // inner outline that is a sheet on something darker (see onSomething) is
     // a page lying beside other things, not a picture, and keeps its place;
     // so does a sheet that an outer outline only joins to a patch beside it
-    // (see joinsPatch), and a page whose outer outline is the paper it lies
-    // on (see sheetBelow).
+    // (see joinsPatch) or to the checked or striped cloth round it (see
+    // clothRound), and a page whose outer outline is the paper it lies on
+    // (see sheetBelow).
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
     // A band or a printed frame step barely enlarges the outline: the
     // outlines that may take its place are measured against the outline it
@@ -4684,6 +4691,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 pick = i;
                 continue;
             }
+            // Sheets below a page lie shifted a little, and the outline
+            // round them is only a little larger than the page: an outline
+            // holding a far smaller one lying on the same paper holds a part
+            // of the page (a form's print short of its blank margin, a
+            // magazine page's columns), not a page lying on sheets.
+            if (area(inner) < kSheetBelowShare * area(outer)) continue;
             bool duller = false, mixed = false;
             if (!liesOnOwnSheet(w, outer, inner, &duller, &mixed)) continue;
             if (!duller && !mixed && overlap(outer, inner, true) > 0.85) continue;
@@ -4776,6 +4789,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
             if (parts[1] >= weakestSide && endsAtCorners &&
                 (frame || !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
+                                               clothRound(w, outer.quad, inner.quad) ||
                                                sheetBelow(w, outer.quad, inner.quad, true, true) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
@@ -4870,7 +4884,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 // edge across the board (see joinsSheetToBoard) goes even
                 // when it is brighter than what lies round it: the page's
                 // own paper fills most of it.
-                if (!(j >= first && sheet(i)) && depthInside(found[i].quad, found[j].quad) >= room)
+                // A board, a clipboard or a tray is not much larger than the
+                // sheet on it: an outline far larger than a brighter patch
+                // within it is a dark page round a picture printed on it.
+                if (!(j >= first && sheet(i)) && depthInside(found[i].quad, found[j].quad) >= room &&
+                    area(found[j].quad) >= kSheetOnBoardShare * area(found[i].quad))
                     drop[i] = 1, sheetIn[i] = j;
                 else if (joinsSheetToBoard(w, found[i].quad, found[j].quad, room))
                     drop[i] = 1, sheetIn[i] = j, joined[i] = 1;

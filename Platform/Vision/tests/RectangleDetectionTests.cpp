@@ -2459,6 +2459,58 @@ TEST(RectangleDetection, ACardsBandIsNoPaperTheCardLiesOn) {
     expectRoomPhotoFound(scenes::Clutter, 1038, 0.95);
 }
 
+// A page holds outlines far smaller than it that look like a page lying on
+// it as on a sheet below: a form's blank part short of its printed table, a
+// magazine page's part short of its columns, each lying on the page's own
+// paper. Sheets below a page lie shifted a little, so the outline round them
+// is only a little larger than the page; these pages, found whole, keep
+// their place.
+TEST(RectangleDetection, AFarSmallerOutlineWithinAPageIsNoPageOnASheetBelow) {
+    const struct { int kind, seed; const char* what; } photos[] = {
+        {scenes::Wood, 1022, "a form with a table on an oak table"},
+        {scenes::Light, 1006, "a magazine page on a stack on a birch table"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, 0.95);
+    }
+}
+
+// A page of black stock with a bright picture printed on it, on a grey desk:
+// the picture is brighter than all round it, as a sheet on a board is, but
+// the page round it is many times larger than it, which no board round a
+// sheet is. The page is found, not the picture; so it is in a generated
+// shot of such a page among clutter.
+TEST(RectangleDetection, ADarkPageIsNoBoardUnderTheBrightPicturePrintedOnIt) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(170, 70), cv::Point2f(610, 95), cv::Point2f(590, 545), cv::Point2f(150, 520)};
+    const struct { const char* what; cv::Scalar picture; float u0, v0, u1, v1; } cases[] = {
+        {"a green picture near a corner", cv::Scalar(120, 175, 95), 0.55f, 0.12f, 0.88f, 0.42f},
+        {"a pale picture in the middle", cv::Scalar(200, 205, 210), 0.3f, 0.35f, 0.7f, 0.65f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar::all(120));
+        fillQuad(img, page, cv::Scalar::all(32));
+        fillQuad(img, {onPage(page, c.u0, c.v0), onPage(page, c.u1, c.v0), onPage(page, c.u1, c.v1), onPage(page, c.u0, c.v1)},
+                 c.picture);
+        for (float v = 0.5f; v < 0.9f; v += 0.05f)
+            fillQuad(img, {onPage(page, 0.1f, v), onPage(page, 0.45f, v), onPage(page, 0.45f, v + 0.015f), onPage(page, 0.1f, v + 0.015f)},
+                     cv::Scalar::all(170));
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const auto largest = largestReported(withNoise(img, 3, 5));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
+    }
+    expectShotTaken("clutter", 15004, 0.95);
+}
+
+// A business card on plaid: an outline closed along lines of the checks
+// beyond two of its sides holds the card and scores nearly as well, but it
+// takes in the cloth round the card, so it is not taken round it as a page
+// round its picture.
+TEST(RectangleDetection, AnOutlineTakingInTheClothRoundACardIsNotTakenRoundIt) {
+    expectRoomPhotoFound(scenes::Fabric, 1023, 0.9);
+}
+
 // A notebook's page held at its top by the fingers of a hand, on a knitted
 // cloth, lit from beyond its top: the outline closed along the ruled line
 // nearest the top scores well, and the strip of paper beyond it brightens
