@@ -1123,6 +1123,30 @@ TEST(RectangleDetection, APageWithASideWhollyBeyondTheFrameEndsAtTheBorder) {
     }
 }
 
+// A page seen at a slant with a corner just inside the frame shows the side
+// beyond that corner only from the corner to the border, a sliver of it: the
+// outline still closes along that side, its far corner out of view, rather
+// than cutting the page's corner off with the border and a triangle of desk
+// (which would lose about a tenth of the page), on a plain or a noisy desk,
+// at the top or the left border, and on a generated photo of a page on a
+// clipboard cut so.
+TEST(RectangleDetection, APageCornerJustInViewKeepsTheSideBeyondIt) {
+    const cv::Size size(800, 600);
+    const struct { const char* what; scenes::Corners page; double noise; } cases[] = {
+        {"top", {cv::Point2f(200, -150), cv::Point2f(700, 16), cv::Point2f(680, 580), cv::Point2f(120, 560)}, 0},
+        {"top, noisy", {cv::Point2f(210, -140), cv::Point2f(690, 22), cv::Point2f(672, 575), cv::Point2f(130, 565)}, 5},
+        {"left", {cv::Point2f(18, 40), cv::Point2f(700, 70), cv::Point2f(690, 560), cv::Point2f(-170, 500)}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img = flatDesk(size, {c.page}, 225, 80);
+        if (c.noise > 0) img = withNoise(img, c.noise, 9);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(c.page, *largest), 0.97);
+    }
+}
+
 // A page running out of the frame at both ends shows two of its sides whole
 // and nothing of the other two: the two opposite borders close its outline.
 // A page covering a corner of the frame shows two of its sides, meeting at
