@@ -1128,8 +1128,8 @@ TEST(RectangleDetection, APageWithASideWhollyBeyondTheFrameEndsAtTheBorder) {
 // outline still closes along that side, its far corner out of view, rather
 // than cutting the page's corner off with the border and a triangle of desk
 // (which would lose about a tenth of the page), on a plain or a noisy desk,
-// at the top or the left border, and on a generated photo of a page on a
-// clipboard cut so.
+// at the top or the left border, and on generated photos of a page on a
+// clipboard and of a white page on glass cut so.
 TEST(RectangleDetection, APageCornerJustInViewKeepsTheSideBeyondIt) {
     const cv::Size size(800, 600);
     const struct { const char* what; scenes::Corners page; double noise; } cases[] = {
@@ -1145,6 +1145,8 @@ TEST(RectangleDetection, APageCornerJustInViewKeepsTheSideBeyondIt) {
         ASSERT_TRUE(largest);
         EXPECT_GT(scenes::jaccard(c.page, *largest), 0.97);
     }
+    expectDeskPhotoFound(scenes::Wood, 47, 0.97);
+    expectDeskPhotoFound(scenes::Dark, 21008, 0.96);
 }
 
 // A page running out of the frame at both ends shows two of its sides whole
