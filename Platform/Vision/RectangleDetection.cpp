@@ -4645,6 +4645,24 @@ bool rivalBeside(const std::vector<Scored>& kept, double score, const Quad& quad
     });
 }
 
+// How many sides of inner lie along a side of outer (both ends within 2 %
+// of the frame's longer side of its line).
+int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
+    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    int shared = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        for (int k = 0; k < 4; ++k) {
+            const Line l = Line::through(outer[k], outer[(k + 1) % 4]);
+            if (l.distance(a) <= near && l.distance(b) <= near) {
+                ++shared;
+                break;
+            }
+        }
+    }
+    return shared;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -4794,7 +4812,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool frame = w.budget.widen && area(outer.quad) > area(inner.quad) &&
                                (!pick || area(outer.quad) > area(found[pick].quad)) && printedFrameIn(w, outer.quad, inner.quad);
             if (!frame && area(outer.quad) <= pickArea) continue;
-            if (endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad)) continue;
+            // An outline closed by the border is not taken round one that
+            // is not (a page in view on a book or a board running out of the
+            // frame), unless on stills it scores from nine tenths of it and
+            // shares three of its sides: the part of a page this side of a
+            // fold or a line across it, lying in view, the page beyond it
+            // running out of the frame.
+            const bool overBorder = endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad);
+            if (overBorder && !(w.budget.widen && outer.score >= 0.9 * inner.score && sidesShared(w, outer.quad, inner.quad) >= 3))
+                continue;
             if (depthInside(outer.quad, inner.quad) <= -2) continue;
             double parts[6];
             scoreQuad(w, outer.quad, parts);

@@ -1070,6 +1070,17 @@ TEST(RectangleDetection, APagesPartRunningOutOfTheFrameRunsOnPastTheLineAcrossIt
     expectDeskPhotoFound(scenes::Dark, 23034, 0.95, true);
 }
 
+// Photos of a page folded across near its end, the part beyond the fold
+// running out of the frame: the part this side of the fold lies wholly in
+// view and outscores the page, whose outline the border closes; that
+// outline shares the part's three other sides, so the capture takes the page
+// as far as it is in view. A page on a book running out of the frame keeps
+// its place: the book's outline closed by the border shares one side with it.
+TEST(RectangleDetection, APagesPartEndedAtAFoldInViewGivesWayToThePageClosedByTheBorder) {
+    expectDeskPhotoFound(scenes::Fabric, 21011, 0.95, true);
+    expectDeskPhotoFound(scenes::Dark, 15040, 0.95);
+}
+
 // A page set at a slant over a corner of the frame, folded across: the paper
 // beyond the fold runs out of view past two borders and covers the frame's
 // corner between them, so no border closes it there. The outline the capture
