@@ -4606,6 +4606,99 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
     return out;
 }
 
+// On stills, a page running out of the frame past a corner in view shows
+// the side beyond that corner only from the corner to the border: seen at a
+// slant, that side leaves the frame soon after the corner, too little of it
+// in view to be one of the lines, and the outline closed by the border there
+// cuts the page's corner off along with a triangle of desk. So an outline
+// with one side along the border, its neighbours leaving the frame through
+// it, is looked at near each end of that border side: the page's corner
+// lies on the neighbouring side short of the border (within kCornerBack of
+// that side), and from it a line runs to the border between the two
+// neighbours, roughly parallel to the opposite side (within kCornerTurn: a
+// page's sides converge in perspective), backed along kCornerBacked of it
+// over kCornerShown working pixels at least, with the paper the neighbour
+// has within it on its inner side and the desk the neighbour has beyond it
+// on its outer side (each within half the change across the neighbour,
+// which is kCornerStep at least), and the desk again within the neighbour's
+// stretch past the corner (the triangle cut off). That line is the page's
+// side: it closes the outline in place of the border, meeting the far
+// neighbour beyond the frame, within kCornerReach of the frame's longer
+// side. The best-backed such line is given by its two ends in view, the
+// corner and where it leaves the frame, with the border side it replaces.
+struct SideOutOfFrame {
+    int border = -1;           // the outline's side along the border
+    cv::Point2d corner, exit;  // working pixels
+};
+constexpr double kCornerBack = 0.3, kCornerTurn = 24, kCornerBacked = 0.8, kCornerShown = 10, kCornerStep = 25,
+                 kCornerReach = 0.4;
+std::optional<SideOutOfFrame> sideOutOfFrame(const Work& w, const Quad& q) {
+    if (!w.budget.widen) return std::nullopt;
+    int border = -1;
+    for (int i = 0; i < 4; ++i)
+        if (alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75)) {
+            if (border >= 0) return std::nullopt;
+            border = i;
+        }
+    if (border < 0) return std::nullopt;
+    const cv::Point2d centre = centreOf(q);
+    const double longSide = std::max(w.size.width, w.size.height);
+    auto mean = [](const cv::Vec3d& sum, int n) { return sum * (1.0 / std::max(1, n)); };
+    std::optional<SideOutOfFrame> best;
+    double bestSupport = 0, bestShown = 0;
+    for (const bool atEnd : {true, false}) {
+        // b: the border side's end on the neighbour looked along, f that
+        // neighbour's far corner; o the other end, g its neighbour's far corner.
+        const int ib = atEnd ? (border + 1) % 4 : border, io = atEnd ? border : (border + 1) % 4;
+        const cv::Point2d b = q[ib], o = q[io];
+        const cv::Point2d f = q[atEnd ? (border + 2) % 4 : (border + 3) % 4];
+        const cv::Point2d g = q[atEnd ? (border + 3) % 4 : (border + 2) % 4];
+        const double along = cv::norm(f - b);
+        if (along < 4 * kCornerShown) continue;
+        const cv::Point2d d = (f - b) * (1 / along), inward = inwardNormal(b, f, centre);
+        const SideEvidence neighbour = sideEvidence(w, b, f, inward, true);
+        if (neighbour.samples < 8) continue;
+        const cv::Vec3d paper = mean(neighbour.inside, neighbour.samples), desk = mean(neighbour.outside, neighbour.samples);
+        const double step = cv::norm(paper - desk);
+        if (step < kCornerStep) continue;
+        const Line far = Line::through(o, g), edge = Line::through(b, o);
+        const cv::Point2d ref = (g - f) * (1 / std::max(1e-9, cv::norm(g - f)));
+        for (double t = 4; t <= kCornerBack * along; t += 2) {
+            const cv::Point2d c = b + d * t;
+            if (!w.inside(c, 3)) continue;
+            // Past the corner the neighbour's line runs over the desk.
+            if (t >= 6) {
+                const SideEvidence past = walkSide(w, c, b, inward, true, false);
+                if (past.samples > 0) {
+                    const cv::Vec3d within = mean(past.inside, past.samples);
+                    if (cv::norm(within - desk) >= cv::norm(within - paper)) continue;
+                }
+            }
+            for (double turn = -kCornerTurn; turn <= kCornerTurn; turn += 2) {
+                const double r = turn * kPi / 180;
+                const cv::Point2d v(ref.x * std::cos(r) - ref.y * std::sin(r), ref.x * std::sin(r) + ref.y * std::cos(r));
+                const Line side = Line::through(c, c + v);
+                const auto x = intersect(side, edge);
+                const auto k = intersect(side, far);
+                if (!x || !k) continue;
+                const double sx = (*x - c).dot(v), u = (*x - b).dot(o - b) / std::max(1e-9, (o - b).dot(o - b));
+                if (sx < kCornerShown || u <= 0.02 || u >= 0.98 || (*k - c).dot(v) <= sx + 1) continue;
+                const double beyond = std::max({-k->x, -k->y, k->x - w.size.width, k->y - w.size.height});
+                if (beyond > kCornerReach * longSide) continue;
+                const cv::Point2d n = inwardNormal(c, *x, centre);
+                const SideEvidence e = walkSide(w, c, *x, n, true, false);
+                if (e.visible < 0.8 || e.support < kCornerBacked || e.samples < 4) continue;
+                if (cv::norm(mean(e.inside, e.samples) - paper) > 0.5 * step ||
+                    cv::norm(mean(e.outside, e.samples) - desk) > 0.5 * step)
+                    continue;
+                if (e.support > bestSupport + 1e-9 || (e.support > bestSupport - 1e-9 && sx > bestShown))
+                    best = SideOutOfFrame{border, c, *x}, bestSupport = e.support, bestShown = sx;
+            }
+        }
+    }
+    return best;
+}
+
 // Whether an outline among `kept` lying half or more beyond `quad` scores
 // from kSlipRival of `score`: with `quad` and what lies on it unreported,
 // it would be reported beside the slip or in its place, and a caller taking
@@ -4615,6 +4708,24 @@ bool rivalBeside(const std::vector<Scored>& kept, double score, const Quad& quad
     return std::any_of(kept.begin(), kept.end(), [&](const Scored& r) {
         return r.score >= kSlipRival * score && sharedArea(r.quad, quad) < 0.5 * area(r.quad);
     });
+}
+
+// How many sides of inner lie along a side of outer (both ends within 2 %
+// of the frame's longer side of its line).
+int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
+    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    int shared = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        for (int k = 0; k < 4; ++k) {
+            const Line l = Line::through(outer[k], outer[(k + 1) % 4]);
+            if (l.distance(a) <= near && l.distance(b) <= near) {
+                ++shared;
+                break;
+            }
+        }
+    }
+    return shared;
 }
 
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
@@ -4773,7 +4884,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool frame = w.budget.widen && area(outer.quad) > area(inner.quad) &&
                                (!pick || area(outer.quad) > area(found[pick].quad)) && printedFrameIn(w, outer.quad, inner.quad);
             if (!frame && area(outer.quad) <= pickArea) continue;
-            if (endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad)) continue;
+            // An outline closed by the border is not taken round one that
+            // is not (a page in view on a book or a board running out of the
+            // frame), unless on stills it scores from nine tenths of it and
+            // shares three of its sides: the part of a page this side of a
+            // fold or a line across it, lying in view, the page beyond it
+            // running out of the frame.
+            const bool overBorder = endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad);
+            if (overBorder && !(w.budget.widen && outer.score >= 0.9 * inner.score && sidesShared(w, outer.quad, inner.quad) >= 3))
+                continue;
             if (depthInside(outer.quad, inner.quad) <= -2) continue;
             double parts[6];
             scoreQuad(w, outer.quad, parts);
@@ -5079,6 +5198,31 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // band is wide enough to hold the ends of a side bowed by the lens.
         if (w.budget.refinePasses > 1)
             q = refineQuad(bgrFull, q, std::max(2.0, radius / 2), w.budget.contours, w.budget.contours, w.budget.contours);
+        // The best outline closed by the border where the page's side shows
+        // from a corner in view to the border (see sideOutOfFrame) is closed
+        // by that side instead, refined over the stretch in view, its far
+        // corner beyond the frame.
+        if (out.empty())
+            if (const auto cut = sideOutOfFrame(w, c.quad)) {
+                const int i = cut->border, j = (i + 1) % 4;
+                const cv::Point2d a = cut->corner * (1 / w.scale), b = cut->exit * (1 / w.scale);
+                // The side must refine to an edge near the line found (the
+                // search's steps are coarse): with none, or one that turns
+                // far from it, the side is left on the border.
+                const Line found = Line::through(a, b);
+                const auto fit = refineSide(bgrFull, a, b, inwardNormal(a, b, centreOf(q)), radius);
+                const double off = 4 / w.scale;
+                const bool keeps = fit && std::abs(fit->dir.cross(found.dir)) < std::sin(8 * kPi / 180) &&
+                                   fit->distance(a) <= off && fit->distance(b) <= off;
+                const Line side = keeps ? *fit : found;
+                const auto p = intersect(side, Line::through(q[(i + 3) % 4], q[i]));
+                const auto r = intersect(side, Line::through(q[(j + 1) % 4], q[j]));
+                if (keeps && p && r) {
+                    Quad moved = q;
+                    moved[i] = *p, moved[j] = *r;
+                    if (isConvex(moved)) q = moved;
+                }
+            }
         q = orderCorners(q);
         if (!passes(q, bgrFull.size(), options)) {
             // On stills, a better outline refused only for being narrower

@@ -1123,6 +1123,17 @@ TEST(RectangleDetection, APagesPartRunningOutOfTheFrameRunsOnPastTheLineAcrossIt
     expectDeskPhotoFound(scenes::Dark, 23034, 0.95, true);
 }
 
+// Photos of a page folded across near its end, the part beyond the fold
+// running out of the frame: the part this side of the fold lies wholly in
+// view and outscores the page, whose outline the border closes; that
+// outline shares the part's three other sides, so the capture takes the page
+// as far as it is in view. A page on a book running out of the frame keeps
+// its place: the book's outline closed by the border shares one side with it.
+TEST(RectangleDetection, APagesPartEndedAtAFoldInViewGivesWayToThePageClosedByTheBorder) {
+    expectDeskPhotoFound(scenes::Fabric, 21011, 0.95, true);
+    expectDeskPhotoFound(scenes::Dark, 15040, 0.95);
+}
+
 // A page set at a slant over a corner of the frame, folded across: the paper
 // beyond the fold runs out of view past two borders and covers the frame's
 // corner between them, so no border closes it there. The outline the capture
@@ -1174,6 +1185,32 @@ TEST(RectangleDetection, APageWithASideWhollyBeyondTheFrameEndsAtTheBorder) {
         EXPECT_GT(scenes::jaccard(c.page, toPixels(found.front(), size)), 0.96);
         EXPECT_GT(scenes::jaccard(c.page, largestReported(img)), 0.96);
     }
+}
+
+// A page seen at a slant with a corner just inside the frame shows the side
+// beyond that corner only from the corner to the border, a sliver of it: the
+// outline still closes along that side, its far corner out of view, rather
+// than cutting the page's corner off with the border and a triangle of desk
+// (which would lose about a tenth of the page), on a plain or a noisy desk,
+// at the top or the left border, and on generated photos of a page on a
+// clipboard and of a white page on glass cut so.
+TEST(RectangleDetection, APageCornerJustInViewKeepsTheSideBeyondIt) {
+    const cv::Size size(800, 600);
+    const struct { const char* what; scenes::Corners page; double noise; } cases[] = {
+        {"top", {cv::Point2f(200, -150), cv::Point2f(700, 16), cv::Point2f(680, 580), cv::Point2f(120, 560)}, 0},
+        {"top, noisy", {cv::Point2f(210, -140), cv::Point2f(690, 22), cv::Point2f(672, 575), cv::Point2f(130, 565)}, 5},
+        {"left", {cv::Point2f(18, 40), cv::Point2f(700, 70), cv::Point2f(690, 560), cv::Point2f(-170, 500)}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img = flatDesk(size, {c.page}, 225, 80);
+        if (c.noise > 0) img = withNoise(img, c.noise, 9);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(c.page, *largest), 0.97);
+    }
+    expectDeskPhotoFound(scenes::Wood, 47, 0.97);
+    expectDeskPhotoFound(scenes::Dark, 21008, 0.96);
 }
 
 // A page running out of the frame at both ends shows two of its sides whole
