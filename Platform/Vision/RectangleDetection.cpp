@@ -2119,17 +2119,28 @@ bool sheetOfItsOwn(const Work& w, const Quad& q, int side, const cv::Vec3d& pape
 
 // The grey that the brightest tenth of the quad's inside reaches: where the
 // outline holds some of its page's paper, the paper's brightness.
-double brightestTenth(const Work& w, const Quad& q) {
-    constexpr int kGrid = 24;
-    std::vector<int> g;
-    g.reserve(kGrid * kGrid);
-    for (int r = 0; r < kGrid; ++r)
-        for (int k = 0; k < kGrid; ++k) {
-            const double u = 0.05 + 0.9 * (k + 0.5) / kGrid, v = 0.05 + 0.9 * (r + 0.5) / kGrid;
+// The points of a kInsideGrid x kInsideGrid grid over the quad's inside,
+// kept off its sides, that lie in view: fn(p) for each. Returns how many.
+constexpr int kInsideGrid = 24;
+template <typename Fn>
+int forEachInsidePoint(const Work& w, const Quad& q, Fn fn) {
+    int seen = 0;
+    for (int r = 0; r < kInsideGrid; ++r)
+        for (int k = 0; k < kInsideGrid; ++k) {
+            const double u = 0.05 + 0.9 * (k + 0.5) / kInsideGrid, v = 0.05 + 0.9 * (r + 0.5) / kInsideGrid;
             const cv::Point2d p = (q[0] + (q[1] - q[0]) * u) * (1 - v) + (q[3] + (q[2] - q[3]) * u) * v;
-            if (w.inside(p, 1)) g.push_back(w.grey.at<uchar>(int(p.y), int(p.x)));
+            if (!w.inside(p, 1)) continue;
+            ++seen;
+            fn(p);
         }
-    if (g.size() < kGrid * kGrid / 4) return -1;
+    return seen;
+}
+
+double brightestTenth(const Work& w, const Quad& q) {
+    std::vector<int> g;
+    g.reserve(kInsideGrid * kInsideGrid);
+    forEachInsidePoint(w, q, [&](cv::Point2d p) { g.push_back(w.grey.at<uchar>(int(p.y), int(p.x))); });
+    if (g.size() < kInsideGrid * kInsideGrid / 4) return -1;
     std::nth_element(g.begin(), g.begin() + long(g.size() * 9 / 10), g.end());
     return g[g.size() * 9 / 10];
 }
@@ -2140,19 +2151,13 @@ double brightestTenth(const Work& w, const Quad& q) {
 // when too little of q is in view. A page holds its own paper round and
 // between what is printed on it, a tinted or duller sheet its own stock.
 double shareOfPaper(const Work& w, const Quad& q, const cv::Vec3d& paper) {
-    constexpr int kGrid = 24;
     constexpr double kAsBright = 12;
-    int seen = 0, same = 0;
-    for (int r = 0; r < kGrid; ++r)
-        for (int k = 0; k < kGrid; ++k) {
-            const double u = 0.05 + 0.9 * (k + 0.5) / kGrid, v = 0.05 + 0.9 * (r + 0.5) / kGrid;
-            const cv::Point2d p = (q[0] + (q[1] - q[0]) * u) * (1 - v) + (q[3] + (q[2] - q[3]) * u) * v;
-            if (!w.inside(p, 1)) continue;
-            const cv::Vec3d c(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x)));
-            ++seen;
-            same += greyOf(c) >= greyOf(paper) - kAsBright && tintStep(c, paper) < kOtherStock;
-        }
-    return seen < kGrid * kGrid / 4 ? -1 : double(same) / seen;
+    int same = 0;
+    const int seen = forEachInsidePoint(w, q, [&](cv::Point2d p) {
+        const cv::Vec3d c(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x)));
+        same += greyOf(c) >= greyOf(paper) - kAsBright && tintStep(c, paper) < kOtherStock;
+    });
+    return seen < kInsideGrid * kInsideGrid / 4 ? -1 : double(same) / seen;
 }
 
 // Whether `c` is the paper of colour `paper` dimmed by uneven light: the
@@ -3312,13 +3317,14 @@ bool evenAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, 
 }
 
 // The side of outer whose line the segment a→b lies on (both ends within
-// kOnLine working pixels of it), the last such one; -1 when none.
+// `near` working pixels of it, kOnLine unless said), the last such one; -1
+// when none.
 constexpr double kOnLine = 1.5;
-int sideAlong(const Quad& outer, cv::Point2d a, cv::Point2d b) {
+int sideAlong(const Quad& outer, cv::Point2d a, cv::Point2d b, double near = kOnLine) {
     int along = -1;
     for (int k = 0; k < 4; ++k) {
         const cv::Point2d p = outer[k], d = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
-        if (std::abs(d.cross(a - p)) < kOnLine && std::abs(d.cross(b - p)) < kOnLine) along = k;
+        if (std::abs(d.cross(a - p)) < near && std::abs(d.cross(b - p)) < near) along = k;
     }
     return along;
 }
@@ -4711,20 +4717,11 @@ bool rivalBeside(const std::vector<Scored>& kept, double score, const Quad& quad
 }
 
 // How many sides of inner lie along a side of outer (both ends within 2 %
-// of the frame's longer side of its line).
+// of the frame's longer side of its line; see sideAlong).
 int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
     const double near = 0.02 * std::max(w.size.width, w.size.height);
     int shared = 0;
-    for (int i = 0; i < 4; ++i) {
-        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
-        for (int k = 0; k < 4; ++k) {
-            const Line l = Line::through(outer[k], outer[(k + 1) % 4]);
-            if (l.distance(a) <= near && l.distance(b) <= near) {
-                ++shared;
-                break;
-            }
-        }
-    }
+    for (int i = 0; i < 4; ++i) shared += sideAlong(outer, inner[i], inner[(i + 1) % 4], near) >= 0;
     return shared;
 }
 
