@@ -1129,12 +1129,9 @@ bool endsAtBorder(const Work& w, const Quad& q) {
     return false;
 }
 
-// Whether the side a→b, with its unit normal, is a line of the desk's own
-// pattern (a plank's seam, a stripe): lines 5.5 to 10.5 pixels to both
-// sides of it are backed along it as well (the third lowest of the six more
-// than half), not only beyond it as beside a page's side along a striped
-// cloth.
-bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+// The support of the lines 5.5, 8 and 10.5 pixels beside the side a→b:
+// against its normal first, then towards it, shift by shift.
+std::array<double, 6> supportBeside(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
     std::array<double, 6> offset{};
     int k = 0;
     for (double shift : {5.5, 8.0, 10.5})
@@ -1142,6 +1139,16 @@ bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
             const cv::Point2d off = normal * (sign * shift);
             offset[k++] = sideEvidence(w, a + off, b + off, normal, false).support;
         }
+    return offset;
+}
+
+// Whether the side a→b, with its unit normal, is a line of the desk's own
+// pattern (a plank's seam, a stripe): lines 5.5 to 10.5 pixels to both
+// sides of it are backed along it as well (the third lowest of the six more
+// than half), not only beyond it as beside a page's side along a striped
+// cloth.
+bool desksPatternLine(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+    std::array<double, 6> offset = supportBeside(w, a, b, normal);
     std::nth_element(offset.begin(), offset.begin() + 2, offset.end());
     return offset[2] > 0.5;
 }
@@ -1162,6 +1169,30 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
     if (ch.size < 6) return false;
     out = ch.atRank(rank);
     return true;
+}
+
+// Whether the side a→b of an outline closed by the border, with its inward
+// unit normal, is a line of the desk's pattern (see desksPatternLine) and not
+// a page's side: the lines a few pixels beside a page's side may be backed
+// on one hand of it, within by print running along it, beyond by a desk's
+// grain it lies along (the nearest on the other hand by the side's own
+// blurred edge), but where the other hand's lines are mostly not backed and
+// the colour across the side changes by kPaperToDesk or more, it parts the
+// paper from the desk and is the page's side. A seam or a stripe's edge has
+// the desk's pattern on both hands, and the edge of a column of print the
+// same paper on either side of it.
+constexpr double kPaperToDesk = 100;
+
+bool desksPatternLineAtBorder(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+    const std::array<double, 6> offset = supportBeside(w, a, b, inward);
+    std::array<double, 6> sorted = offset;
+    std::nth_element(sorted.begin(), sorted.begin() + 2, sorted.end());
+    if (sorted[2] <= 0.5) return false;
+    auto middle = [](double x, double y, double z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
+    if (middle(offset[0], offset[2], offset[4]) > 0.5 && middle(offset[1], offset[3], offset[5]) > 0.5) return true;
+    cv::Vec3d within, beyond;
+    if (!medianColour(w, a, b, inward, 3, within) || !medianColour(w, a, b, -inward, 3, beyond)) return true;
+    return cv::norm(within - beyond) < kPaperToDesk;
 }
 
 // Whether the side a→b, with its unit normal, is an edge of a wide stripe
@@ -1289,7 +1320,9 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     // Such an outline's other sides must not be lines of the desk's own
     // pattern (a plank's seam, a stripe), which with the border close a
     // patch of desk: lines a few pixels to either side of each of them are
-    // not backed along it as well. The sides that meet the border run on up
+    // not backed along it as well, unless only those on one hand are and the
+    // side parts paper from the desk (print or grain along a page's side,
+    // see desksPatternLineAtBorder). The sides that meet the border run on up
     // to it, as a page's sides do where the frame cuts them; sides ending
     // short of it close the desk beside a sheet. A page running out of the
     // frame at both ends has two border sides, opposite ones; one covering a
@@ -1324,7 +1357,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
                                            : sideEvidence(w, a, a + d * stretch, normal, false);
             if (end.visible > 0 && end.support < (atFrameCorner ? kFrameCornerRunOn : kBorderRunOn)) return 0;
         }
-        if (cutOutline && (desksPatternLine(w, a, b, normal) || repeatsAcross(w, a, b, normal))) return 0;
+        if (cutOutline && (desksPatternLineAtBorder(w, a, b, normal) || repeatsAcross(w, a, b, normal))) return 0;
         // A side seen over a sliver is backed by little: its support counts
         // in proportion to what it shows.
         e.support *= std::min(1.0, e.visible / visibleShareNeeded(w));

@@ -2630,3 +2630,17 @@ TEST(RectangleDetection, AHardShadowOverTheFramesEdgeIsNotTakenForThePage) {
         expectDeskPhotoFound(scenes::Light, p.seed, 0.8);
     }
 }
+
+// Camera shots of a page running out of the frame over a dark laminate desk,
+// its print in lines close within its side in view (a book's page, an
+// identity card). Lines a few pixels within that side are backed by the
+// print, and the nearest beyond it by the side's own blurred edge, but the
+// desk further out backs none: the side parts the paper from the desk and
+// is no line of the desk's pattern, and the outline closed by the border is
+// the page as far as it shows, not its print.
+TEST(RectangleDetection, PrintAlongASideRunningToTheBorderIsNotTakenForTheDesksPattern) {
+    for (int seed : {15006, 15015}) {
+        SCOPED_TRACE(seed);
+        expectShotTaken("dark", seed, 0.9);
+    }
+}
