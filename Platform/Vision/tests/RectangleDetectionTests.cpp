@@ -1671,6 +1671,17 @@ TEST(RectangleDetection, APageOnPalePaperIsTakenRoundItsPrintedFrame) {
     }
 }
 
+// A photo of a form running out of the frame at the top and the bottom, on
+// a pale laminate desk: the table's side rules and its bottom rule, with the
+// page's top, close an outline in view that outscores the page, whose
+// outline the border closes. The bottom rule has the page's paper on both
+// sides of it, and that paper runs on to the frame's edge: the page is taken
+// round the table, as a whole page round its printed frame is, as far as it
+// is in view.
+TEST(RectangleDetection, AFormRunningOutOfTheFrameIsTakenRoundItsPrintedTable) {
+    expectDeskPhotoFound(scenes::Light, 21006, 0.9, true);
+}
+
 // An off-white page lying on a whiter book page that shows beyond two of
 // its sides, with glare and a shadow on it: the whiter strip is the paper
 // below, whose own far end backs a wider outline much less than the page's
