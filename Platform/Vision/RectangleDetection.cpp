@@ -3712,13 +3712,37 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
 // differ in tint.
 bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kSquare = 0.5, kSameColour = 12, kPapersEnd = 10, kOnSide = 2, kSameStrip = 30, kStripEnds = 15,
-                     kBand = 4, kInside = 0.98;
+                     kBand = 4, kInside = 0.98, kCutSquare = 1.5;
     const double parallel = std::sin(10 * kPi / 180);
     if (area(outer) <= area(inner) || sharedArea(outer, inner) < kInside * area(inner)) return false;
-    const auto turns = turnsSeenSquareOn(outer, inner);
-    if (!turns) return false;
-    for (double turn : *turns)
-        if (std::abs(turn) >= kSquare) return false;
+    // An outer outline closed by the frame's border is no rectangle seen at
+    // a tilt: its border sides are where the photo ends, not the page's. The
+    // page's sides in view are compared with inner's on the photo instead
+    // (see below), and an inner side facing a border side has the page's
+    // paper out to the frame's edge.
+    std::array<bool, 4> onBorder{};
+    bool cut = false;
+    for (int k = 0; k < 4; ++k) cut |= onBorder[std::size_t(k)] = alongBorder(outer[k], outer[(k + 1) % 4], w.size, 0.75);
+    cut = cut && w.budget.contours;
+    if (!cut) {
+        const auto turns = turnsSeenSquareOn(outer, inner);
+        if (!turns) return false;
+        for (double turn : *turns)
+            if (std::abs(turn) >= kSquare) return false;
+    }
+    auto unit = [](cv::Point2d d) { return d * (1 / std::max(1e-9, cv::norm(d))); };
+    // Within a cut page each side of the frame set in from the page's is
+    // ink: along the line, within 3 pixels of it, some strip lies kRuleDip
+    // or more below the paper on either side. The edge of a page lying on a
+    // sheet of paper like its own, or a line across paper clipped to white,
+    // has that paper on both sides too, but no rule between.
+    constexpr double kRuleDip = 15, kClippedPaper = 250;
+    auto isRule = [&](cv::Point2d a, cv::Point2d b, cv::Point2d inward, double paper) {
+        cv::Vec3d c;
+        for (double offset = -3; offset <= 3; offset += 0.5)
+            if (medianColour(w, a, b, inward, offset, c) && greyOf(c) <= paper - kRuleDip) return true;
+        return false;
+    };
     const cv::Point2d centre = centreOf(inner);
     const cv::Point2d outerCentre = centreOf(outer);
     // The strips from each side out to outer's are followed last, once every
@@ -3733,17 +3757,59 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
         const cv::Point2d dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
         // The side of outer it lies along: the nearest nearly parallel one.
+        const cv::Point2d inward = inwardNormal(a, b, centre);
         int match = -1;
         double nearest = 1e18;
         for (int k = 0; k < 4; ++k) {
+            // Within a cut page only a side of the page beyond inner's side
+            // is its match: the one across the page may run as nearly
+            // parallel to it when the border takes the page's side between.
+            if (cut && (onBorder[std::size_t(k)] || (outer[k] + outer[(k + 1) % 4] - a - b).dot(inward) > 2 * kOnSide)) continue;
             const cv::Point2d p = outer[k], e = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
             if (std::abs(e.cross(dir)) > parallel) continue;
             const double dist = 0.5 * (std::abs(e.cross(a - p)) + std::abs(e.cross(b - p)));
             if (dist < nearest) nearest = dist, match = k;
         }
+        // Within a cut page, a side facing no side of the page in view runs
+        // along the page towards the border: the paper beyond it is followed
+        // out to where the frame ends.
+        if (match < 0 && cut) {
+            const auto toBorder = [&](cv::Point2d from) {
+                return from - inward * (1e5 * clipToFrame(from, from - inward * 1e5, w.size).second);
+            };
+            const cv::Point2d na = toBorder(a), nb = toBorder(b);
+            cv::Vec3d within, beyond, c;
+            double brightWithin = -1, brightBeyond = -1, clear = 0;
+            for (double offset : {4.0, 6.0, 8.0}) {
+                if (medianColour(w, a, b, inward, offset, c) && greyOf(c) > brightWithin) brightWithin = greyOf(c), within = c;
+                if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > brightBeyond)
+                    brightBeyond = greyOf(c), beyond = c, clear = offset;
+            }
+            if (brightWithin < 0 || brightBeyond < 0 || cv::norm(within - beyond) > kSameColour) return false;
+            if (cv::norm(na - a) <= clear + 3 || cv::norm(nb - b) <= clear + 3) return false;
+            if (!isRule(a, b, inward, std::min(brightWithin, brightBeyond))) return false;
+            // Paper clipped to white beyond the frame's side may as well be a
+            // white desk lit as brightly: it shows nothing of where the page
+            // ends.
+            if (std::min({beyond[0], beyond[1], beyond[2]}) >= kClippedPaper) return false;
+            strips[std::size_t(printed++)] = {a - inward * clear, b - inward * clear, na, nb, inward, beyond};
+            continue;
+        }
         if (match < 0) return false;
+        // Print is square with the page: on the photo a side of inner turns
+        // from the page's side beside it by no more than that side turns
+        // from the page's side opposite (perspective), and a little more.
+        if (cut) {
+            const int opposite = (match + 2) % 4;
+            const cv::Point2d e = unit(outer[(match + 1) % 4] - outer[match]);
+            double allowed = kCutSquare;
+            if (!onBorder[std::size_t(opposite)]) {
+                const cv::Point2d f = unit(outer[opposite] - outer[(opposite + 1) % 4]);
+                allowed = kSquare + std::asin(std::min(1.0, std::abs(e.cross(f)))) * 180 / kPi;
+            }
+            if (std::asin(std::min(1.0, std::abs(e.cross(dir)))) * 180 / kPi > allowed) return false;
+        }
         if (nearest < kOnSide) continue;
-        const cv::Point2d inward = inwardNormal(a, b, centre);
         // The paper beyond the line is the brightest of the strips 4, 6 and
         // 8 pixels out, and the strip out to outer's side is followed from
         // there: a rule blurred out of focus, or a heavy one, darkens the
@@ -3756,6 +3822,7 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
                 brightBeyond = greyOf(c), beyond = c, clear = offset;
         }
         if (brightWithin < 0 || brightBeyond < 0 || cv::norm(within - beyond) > kSameColour) return false;
+        if (cut && !isRule(a, b, inward, std::min(brightWithin, brightBeyond))) return false;
         const cv::Point2d p = outer[match], q = outer[(match + 1) % 4];
         const cv::Point2d e = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
         const cv::Point2d na = p + e * (a - p).dot(e), nb = p + e * (b - p).dot(e);
@@ -3771,7 +3838,12 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
         const Strip& s = strips[std::size_t(i)];
         if (!sameStripTo(w, s.a, s.b, s.na, s.nb, s.inward, s.paper, kStripEnds)) return false;
     }
-    return printed > 0;
+    // Within a cut page the frame is set in from two of the page's sides at
+    // the least: a page lying on a sheet of paper like its own that runs
+    // out of the frame shares three sides with the outline round both, its
+    // fourth, against the sheet, having that paper on both sides as a rule
+    // does.
+    return printed >= (cut ? 2 : 1);
 }
 
 // Whether outer is the page and inner the page short of a band printed along
@@ -4883,15 +4955,27 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // clippedBeyondASide) the next 80 are: the page's outline, its sides
         // seen only in stretches, has many near copies of its own that the
         // print's outline and its copies outscore.
+        // Past those, on stills, an outline closed by the border is still
+        // looked at round one that is not, as a page running out of the
+        // frame round a frame printed on it (see printedFrameIn): the
+        // frame's rules and its table's make many near copies of it, each
+        // scoring above the page, whose sides show only in part.
         std::size_t distinctBeyond = 0;
+        const bool innerInView = !endsAtBorder(w, inner.quad);
         for (std::size_t i = 1; i < found.size(); ++i) {
             const Scored& outer = found[i];
+            bool onlyRoundFrame = false;
             if (i >= 40) {
                 if (!w.budget.widen || pick) break;
                 const std::size_t distinctLooked = innerOnGlare() ? 80 : innerFolded() ? 40 : 0;
-                if (distinctBeyond >= distinctLooked) break;
-                if (overlap(outer.quad, inner.quad, true) > 0.85) continue;
-                ++distinctBeyond;
+                if (distinctBeyond >= distinctLooked) {
+                    if (!innerInView) break;
+                    if (!endsAtBorder(w, outer.quad)) continue;
+                    onlyRoundFrame = true;
+                } else {
+                    if (overlap(outer.quad, inner.quad, true) > 0.85) continue;
+                    ++distinctBeyond;
+                }
             }
             if (outer.score < 0.7 * inner.score) continue;
             // A page with a band printed along one side (see bandAlongSide)
@@ -4913,7 +4997,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // darker or on paper do not keep the frame.
             const bool frame = w.budget.widen && area(outer.quad) > area(inner.quad) &&
                                (!pick || area(outer.quad) > area(found[pick].quad)) && printedFrameIn(w, outer.quad, inner.quad);
-            if (!frame && area(outer.quad) <= pickArea) continue;
+            if (!frame && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
             // An outline closed by the border is not taken round one that
             // is not (a page in view on a book or a board running out of the
             // frame), unless on stills it scores from nine tenths of it and
@@ -4921,9 +5005,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // fold or a line across it, lying in view, the page beyond it
             // running out of the frame.
             const bool overBorder = endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad);
-            if (overBorder && !(w.budget.widen && outer.score >= 0.9 * inner.score && sidesShared(w, outer.quad, inner.quad) >= 3))
+            if (overBorder && !frame && !(w.budget.widen && outer.score >= 0.9 * inner.score && sidesShared(w, outer.quad, inner.quad) >= 3))
                 continue;
-            if (depthInside(outer.quad, inner.quad) <= -2) continue;
+            // Round a frame printed on a page running out of the photo, the
+            // frame's corners beyond the frame are where its lines, found in
+            // view, are taken to meet: only what shows of it must lie within.
+            if (depthInside(outer.quad, frame && overBorder ? clampedToFrame(w, inner.quad) : inner.quad) <= -2) continue;
             double parts[6];
             scoreQuad(w, outer.quad, parts);
             // The outer outline ends at its corners: its lines run on past

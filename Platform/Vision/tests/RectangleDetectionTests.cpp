@@ -1671,6 +1671,33 @@ TEST(RectangleDetection, APageOnPalePaperIsTakenRoundItsPrintedFrame) {
     }
 }
 
+// A photo of a form running out of the frame at the top and the bottom, on
+// a pale laminate desk: the table's side rules and its bottom rule, with the
+// page's top, close an outline in view that outscores the page, whose
+// outline the border closes. The bottom rule has the page's paper on both
+// sides of it, and that paper runs on to the frame's edge: the page is taken
+// round the table, as a whole page round its printed frame is, as far as it
+// is in view.
+TEST(RectangleDetection, AFormRunningOutOfTheFrameIsTakenRoundItsPrintedTable) {
+    expectDeskPhotoFound(scenes::Light, 21006, 0.9, true);
+}
+
+// Pages lying on sheets of paper like their own that run out of the frame,
+// overexposed: a page with a band printed along one side on a sheet on dark
+// leather, and one on a sheet on glass, both clipped to white. The page's
+// edge against the sheet has that paper on both sides, as a table's rule
+// does, but no ink between, and the sheet is no margin of the page's: the
+// page, not the outline round both that the border closes, is taken.
+TEST(RectangleDetection, APageOnASheetRunningOutOfTheFrameIsNotTakenForItsPrintedFrame) {
+    const struct { int kind; unsigned seed; double atLeast; const char* what; } photos[] = {
+        {scenes::Dark, 15018, 0.85, "a page with a band on a sheet on leather"},
+        {scenes::Light, 24, 0.8, "a page with a band on a sheet on glass"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(p.kind, p.seed, p.atLeast);
+    }
+}
+
 // An off-white page lying on a whiter book page that shows beyond two of
 // its sides, with glare and a shadow on it: the whiter strip is the paper
 // below, whose own far end backs a wider outline much less than the page's
