@@ -2372,8 +2372,12 @@ bool wholeSheetSide(const Work& w, const Quad& q, int i) {
 // rather than the edge of a picture printed on the page that `wider` (q with
 // side i moved out to where the brighter strip of grey `strip` beyond it
 // ends) is. The page holds its own paper, nearly as bright as that strip
-// or brighter, just within a side next to side i (paper is the brightest thing
-// on a page: a picture's neighbouring sides hold the picture), and being on
+// or brighter, just within a side next to side i or, where a printed rim or
+// the shade of a curled edge runs along those sides (an identity card's
+// border), in its brightest tenth, when that is not the very paper of the
+// strip (see shareOfPaper: pictures printed on a page hold its paper in the
+// gaps between them). Paper is the brightest thing on a page: a picture's
+// neighbouring sides hold the picture, and so does most of it. Being on
 // top, its sides end at its corners: past them the sheet below lies on
 // either side of their lines, which carry no edge on and no change of
 // colour (see sidesCarryOn), while a page's sides run on past a picture
@@ -2381,7 +2385,7 @@ bool wholeSheetSide(const Work& w, const Quad& q, int i) {
 // whiter sheet holds no paper as bright as the strip: its side i must then
 // be a sheet's whole side (see wholeSheetSide).
 bool endsAtItsCorners(const Work& w, const Quad& q, int i, const Quad& wider, double strip) {
-    constexpr double kBand = 4, kOwnPaper = 20, kRunsOn = 0.5;
+    constexpr double kBand = 4, kOwnPaper = 20, kRunsOn = 0.5, kMarginsPaper = 0.1;
     const cv::Point2d centre = centreOf(q);
     bool ownPaper = false;
     for (int k : {(i + 3) % 4, (i + 1) % 4}) {
@@ -2389,6 +2393,12 @@ bool endsAtItsCorners(const Work& w, const Quad& q, int i, const Quad& wider, do
         cv::Vec3d inside, outside;
         ownPaper |= stripsAcross(w, q[k], q[(k + 1) % 4], centre, kBand, inside, outside, along, inward) &&
                     greyOf(inside) >= strip - kOwnPaper;
+    }
+    if (!ownPaper && brightestTenth(w, q) >= strip - kOwnPaper) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        ownPaper = stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward) &&
+                   shareOfPaper(w, q, outside) < kMarginsPaper;
     }
     if (!(ownPaper || wholeSheetSide(w, q, i)) || sidesCarryOn(w, q, i, wider)) return false;
     const cv::Point2d a = q[i], b = q[(i + 1) % 4], along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
