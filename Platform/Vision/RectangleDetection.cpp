@@ -4735,6 +4735,31 @@ int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
     return shared;
 }
 
+// Whether q lies beside `better`, taking one of better's sides for its own:
+// the two barely overlap, a side of q lies along one of better's, and the
+// strip just within q along it is far darker than the strip beyond it,
+// within better, as is the brightest tenth of q's inside. An edge belongs
+// to the brighter paper on one side of it: a patch of the desk closed on a
+// page's side has the desk within, while two pages meeting at a book's
+// gutter hold paper on either side of it, and a page of light print on dark
+// stock holds its print.
+bool closesOnSideOf(const Work& w, const Quad& q, const Quad& better) {
+    constexpr double kBeside = 0.1, kStrip = 4, kDarker = 40;
+    if (sharedArea(q, better) >= kBeside * area(q)) return false;
+    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    const cv::Point2d centre = centreOf(q);
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        if (sideAlong(better, a, b, near) < 0) continue;
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond;
+        if (medianColour(w, a, b, inward, kStrip, within) && medianColour(w, a, b, -inward, kStrip, beyond) &&
+            greyOf(beyond) - greyOf(within) >= kDarker && brightestTenth(w, q) <= greyOf(beyond) - kDarker)
+            return true;
+    }
+    return false;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -5195,6 +5220,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // On stills, an outline joining a better one to a patch beside it
         // is not reported.
         if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
+        // Nor is one beside a better one that closes on that one's side.
+        if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return closesOnSideOf(w, c.quad, r); }))
+            continue;
         // Nor is one round a better one that takes in the cloth beside it.
         if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return clothRound(w, c.quad, r); }))
             continue;

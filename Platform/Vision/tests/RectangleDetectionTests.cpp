@@ -2562,6 +2562,15 @@ TEST(RectangleDetection, AnOutlineTakingInTheClothRoundACardIsNotTakenRoundIt) {
     expectRoomPhotoFound(scenes::Fabric, 1023, 0.9);
 }
 
+// A receipt on plaid, lit through blinds: an outline closed by lines of the
+// checks beyond one of its long sides takes that side for its own. It is
+// larger than the receipt and holds nothing as bright as the receipt's
+// paper, so it is not reported beside it, and the capture, which takes the
+// largest outline, takes the receipt.
+TEST(RectangleDetection, AnOutlineClosedOnAReceiptsSideBesideItIsNotReported) {
+    expectRoomPhotoFound(scenes::Fabric, 1042, 0.95);
+}
+
 // A notebook's page held at its top by the fingers of a hand, on a knitted
 // cloth, lit from beyond its top: the outline closed along the ruled line
 // nearest the top scores well, and the strip of paper beyond it brightens
