@@ -2405,8 +2405,12 @@ bool wholeSheetSide(const Work& w, const Quad& q, int i) {
 // rather than the edge of a picture printed on the page that `wider` (q with
 // side i moved out to where the brighter strip of grey `strip` beyond it
 // ends) is. The page holds its own paper, nearly as bright as that strip
-// or brighter, just within a side next to side i (paper is the brightest thing
-// on a page: a picture's neighbouring sides hold the picture), and being on
+// or brighter, just within a side next to side i or, where a printed rim or
+// the shade of a curled edge runs along those sides (an identity card's
+// border), in its brightest tenth, when that is not the very paper of the
+// strip (see shareOfPaper: pictures printed on a page hold its paper in the
+// gaps between them). Paper is the brightest thing on a page: a picture's
+// neighbouring sides hold the picture, and so does most of it. Being on
 // top, its sides end at its corners: past them the sheet below lies on
 // either side of their lines, which carry no edge on and no change of
 // colour (see sidesCarryOn), while a page's sides run on past a picture
@@ -2414,7 +2418,7 @@ bool wholeSheetSide(const Work& w, const Quad& q, int i) {
 // whiter sheet holds no paper as bright as the strip: its side i must then
 // be a sheet's whole side (see wholeSheetSide).
 bool endsAtItsCorners(const Work& w, const Quad& q, int i, const Quad& wider, double strip) {
-    constexpr double kBand = 4, kOwnPaper = 20, kRunsOn = 0.5;
+    constexpr double kBand = 4, kOwnPaper = 20, kRunsOn = 0.5, kMarginsPaper = 0.1;
     const cv::Point2d centre = centreOf(q);
     bool ownPaper = false;
     for (int k : {(i + 3) % 4, (i + 1) % 4}) {
@@ -2422,6 +2426,12 @@ bool endsAtItsCorners(const Work& w, const Quad& q, int i, const Quad& wider, do
         cv::Vec3d inside, outside;
         ownPaper |= stripsAcross(w, q[k], q[(k + 1) % 4], centre, kBand, inside, outside, along, inward) &&
                     greyOf(inside) >= strip - kOwnPaper;
+    }
+    if (!ownPaper && brightestTenth(w, q) >= strip - kOwnPaper) {
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        ownPaper = stripsAcross(w, q[i], q[(i + 1) % 4], centre, kBand, inside, outside, along, inward) &&
+                   shareOfPaper(w, q, outside) < kMarginsPaper;
     }
     if (!(ownPaper || wholeSheetSide(w, q, i)) || sidesCarryOn(w, q, i, wider)) return false;
     const cv::Point2d a = q[i], b = q[(i + 1) % 4], along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
@@ -4830,6 +4840,31 @@ int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
     return shared;
 }
 
+// Whether q lies beside `better`, taking one of better's sides for its own:
+// the two barely overlap, a side of q lies along one of better's, and the
+// strip just within q along it is far darker than the strip beyond it,
+// within better, as is the brightest tenth of q's inside. An edge belongs
+// to the brighter paper on one side of it: a patch of the desk closed on a
+// page's side has the desk within, while two pages meeting at a book's
+// gutter hold paper on either side of it, and a page of light print on dark
+// stock holds its print.
+bool closesOnSideOf(const Work& w, const Quad& q, const Quad& better) {
+    constexpr double kBeside = 0.1, kStrip = 4, kDarker = 40;
+    if (sharedArea(q, better) >= kBeside * area(q)) return false;
+    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    const cv::Point2d centre = centreOf(q);
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        if (sideAlong(better, a, b, near) < 0) continue;
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond;
+        if (medianColour(w, a, b, inward, kStrip, within) && medianColour(w, a, b, -inward, kStrip, beyond) &&
+            greyOf(beyond) - greyOf(within) >= kDarker && brightestTenth(w, q) <= greyOf(beyond) - kDarker)
+            return true;
+    }
+    return false;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -5305,6 +5340,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // On stills, an outline joining a better one to a patch beside it
         // is not reported.
         if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
+        // Nor is one beside a better one that closes on that one's side.
+        if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return closesOnSideOf(w, c.quad, r); }))
+            continue;
         // Nor is one round a better one that takes in the cloth beside it.
         if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return clothRound(w, c.quad, r); }))
             continue;

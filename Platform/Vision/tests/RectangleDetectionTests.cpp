@@ -914,7 +914,10 @@ TEST(RectangleDetection, APageOnASheetTurnedFromItIsNotJoinedToTheSheetsEdges) {
 // one, on a dark desk. The whiter strip beyond the band is no margin round a
 // picture: the page's own paper runs along its other sides, and its top
 // ends at its corner, the sheets lying on either side of its line past it.
-// With the band on the left or on the right, the page keeps its sides.
+// With the band on the left or on the right, the page keeps its sides. So
+// does a card with a printed rim along its other sides (an identity card's
+// guilloche border): its own paper shows further in, nearly as bright as the
+// sheets', though not just within those sides.
 TEST(RectangleDetection, APageWithABandToItsEndIsNotWidenedToTheSheetsBelow) {
     const cv::Size size(800, 600);
     const scenes::Corners page{cv::Point2f(150, 110), cv::Point2f(590, 122), cv::Point2f(582, 500), cv::Point2f(142, 490)};
@@ -922,7 +925,10 @@ TEST(RectangleDetection, APageWithABandToItsEndIsNotWidenedToTheSheetsBelow) {
         const char* what;
         float bandFrom, bandTo;  // the band's share of the page's width
         cv::Point2f shifted;     // where the sheets below show
-    } cases[] = {{"band on the right", 0.84f, 1.0f, {34, -24}}, {"band on the left", 0.0f, 0.16f, {-34, -24}}};
+        bool rim;                // a grey rim printed along the other sides
+    } cases[] = {{"band on the right", 0.84f, 1.0f, {34, -24}, false},
+                 {"band on the left", 0.0f, 0.16f, {-34, -24}, false},
+                 {"card with a rim, band on the left", 0.0f, 0.16f, {-34, -24}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cv::Mat img(size, CV_8UC3, cv::Scalar(50, 45, 40));
@@ -933,6 +939,14 @@ TEST(RectangleDetection, APageWithABandToItsEndIsNotWidenedToTheSheetsBelow) {
         }
         fillQuad(img, page, cv::Scalar(228, 232, 234));
         auto at = [&](float u, float v) { return onPage(page, u, v); };
+        if (c.rim) {
+            // The rim fades in over a few pixels, with no line of its own.
+            for (int k = 0; k <= 6; ++k) {
+                const float du = 0.007f * float(k), dv = 0.009f * float(k);
+                fillQuad(img, {at(0, dv), at(1 - du, dv), at(1 - du, 1 - dv), at(0, 1 - dv)},
+                         cv::Scalar(228, 232, 234) * (0.7 + 0.05 * k));
+            }
+        }
         fillQuad(img, {at(c.bandFrom, 0), at(c.bandTo, 0), at(c.bandTo, 1), at(c.bandFrom, 1)}, cv::Scalar(70, 60, 30));
         const float textFrom = c.bandFrom > 0 ? 0.08f : 0.24f;
         for (float v = 0.1f; v < 0.9f; v += 0.05f)
@@ -2573,6 +2587,15 @@ TEST(RectangleDetection, ADarkPageIsNoBoardUnderTheBrightPicturePrintedOnIt) {
 // round its picture.
 TEST(RectangleDetection, AnOutlineTakingInTheClothRoundACardIsNotTakenRoundIt) {
     expectRoomPhotoFound(scenes::Fabric, 1023, 0.9);
+}
+
+// A receipt on plaid, lit through blinds: an outline closed by lines of the
+// checks beyond one of its long sides takes that side for its own. It is
+// larger than the receipt and holds nothing as bright as the receipt's
+// paper, so it is not reported beside it, and the capture, which takes the
+// largest outline, takes the receipt.
+TEST(RectangleDetection, AnOutlineClosedOnAReceiptsSideBesideItIsNotReported) {
+    expectRoomPhotoFound(scenes::Fabric, 1042, 0.95);
 }
 
 // A notebook's page held at its top by the fingers of a hand, on a knitted
