@@ -1884,7 +1884,7 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     // short for the line search), while the side across ends at the corner
     // and shows where it is. A line running on through the point does not
     // mark a corner there: a line printed across a page crosses its sides.
-    constexpr double kEndsAtCorner = 6, kLongReach = 1.5;
+    constexpr double kEndsAtCorner = 12, kLongReach = 1.5;
     auto endsAt = [&](const Line& l, cv::Point2d p) {
         if (!w.budget.contours || l.covered.empty()) return false;
         const double t = l.position(p);
