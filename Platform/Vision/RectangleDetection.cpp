@@ -1909,6 +1909,25 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
         }
         return shown;
     };
+    // On stills a line whose segments end at a corner marks it well, and the
+    // other line there may fall short of it by more than `reach`: by as much
+    // as its own segments cover in all, up to kLongReach times `reach`. A
+    // long side of a receipt or a page can lose the segments along half its
+    // length (its edge blurred over paper below, or broken into pieces too
+    // short for the line search), while the side across ends at the corner
+    // and shows where it is. A line running on through the point does not
+    // mark a corner there: a line printed across a page crosses its sides.
+    constexpr double kEndsAtCorner = 12, kLongReach = 1.5;
+    auto endsAt = [&](const Line& l, cv::Point2d p) {
+        if (!w.budget.contours || l.covered.empty()) return false;
+        const double t = l.position(p);
+        return std::abs(t - l.covered.front().first) <= kEndsAtCorner || std::abs(t - l.covered.back().second) <= kEndsAtCorner;
+    };
+    auto longReach = [&](const Line& l) {
+        double shown = 0;
+        for (const auto& [c0, c1] : l.covered) shown += c1 - c0;
+        return std::max(reach, std::min(kLongReach * reach, shown));
+    };
     // Plausible corners: two crossing lines that meet inside the margin,
     // near where both have segments (or beyond the frame).
     std::vector<std::optional<cv::Point2d>> corner(std::size_t(n) * std::size_t(n));
@@ -1925,8 +1944,12 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
                 // covering it holds.
                 const Line& side = lines[i].border ? lines[j] : lines[i];
                 if (!side.border && gap(side, *x) > reach) continue;
-            } else if (w.inside(*x, 0) && (gap(lines[i], *x) > reach || gap(lines[j], *x) > reach))
-                continue;
+            } else if (w.inside(*x, 0)) {
+                const double gi = gap(lines[i], *x), gj = gap(lines[j], *x);
+                if (!((gi <= reach && gj <= reach) || (endsAt(lines[i], *x) && gj <= longReach(lines[j])) ||
+                      (endsAt(lines[j], *x) && gi <= longReach(lines[i]))))
+                    continue;
+            }
             corner[std::size_t(i) * n + j] = corner[std::size_t(j) * n + i] = x;
         }
     struct Pair { int a, b; };

@@ -1099,6 +1099,31 @@ TEST(RectangleDetection, APageScoringModestlyOnAStillIsStillReported) {
     expectDeskPhotoFound(scenes::Light, 133, 0.6);
 }
 
+// A receipt lying on a sheet on a dark desk, out of focus and blurred by
+// motion, a legal page with a red margin rule on a cluttered desk, a shadow
+// across it, and a folded page with a printed header on pale granite,
+// running out of the frame: the line search finds segments along only part
+// of one long side, which end further short of a corner than a side may
+// fade, while the side across ends there. The two still meet at that corner,
+// and the page is found whole rather than closed along the sheet below, at
+// the margin rule or at the fold. A receipt on tiles with a dashed rule printed across it is not
+// cut off at that rule: the receipt's long sides run on through it, and mark
+// no corner there.
+TEST(RectangleDetection, ASideFoundAlongPartOfItsLengthStillMeetsTheSideEndingAtItsCorner) {
+    {
+        // Narrower than the capture's request allows: asked for as its
+        // fallback asks, for a page of any proportions.
+        const desk::Photo photo = desk::makePhoto(scenes::Dark, 19);
+        SCOPED_TRACE(photo.recipe);
+        const auto found = pf::detectRectangles(photo.scene.image, anyProportions());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.92);
+    }
+    expectDeskPhotoFound(scenes::Clutter, 54, 0.97);
+    expectDeskPhotoFound(scenes::Light, 21041, 0.95, true);
+    expectRoomPhotoFound(scenes::Light, 1003, 0.97);
+}
+
 // Photos of a page running out of the frame: on a light desk on its right,
 // a corner past the top, and on dark glass at the top and the bottom, lit
 // unevenly. A line along its print has paper on either side, the same or a
