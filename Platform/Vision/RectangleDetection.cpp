@@ -3770,6 +3770,27 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
     // sheet of paper like its own, or a line across paper clipped to white,
     // has that paper on both sides too, but no rule between.
     constexpr double kRuleDip = 15, kClippedPaper = 250;
+    // The paper to either side of a side a→b of inner: the brightest of the
+    // strips 4, 6 and 8 pixels within it and beyond it, and how far out the
+    // one beyond lies. A rule blurred out of focus, or a heavy one, darkens
+    // the paper next to it, and its blur is no change of paper: a frame's
+    // side has the same paper on both hands (`same`).
+    struct PaperBeside {
+        cv::Vec3d within, beyond;
+        double brightWithin = -1, brightBeyond = -1, clear = 0;
+        bool same = false;
+    };
+    auto paperBeside = [&](cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+        PaperBeside s;
+        cv::Vec3d c;
+        for (double offset : {4.0, 6.0, 8.0}) {
+            if (medianColour(w, a, b, inward, offset, c) && greyOf(c) > s.brightWithin) s.brightWithin = greyOf(c), s.within = c;
+            if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > s.brightBeyond)
+                s.brightBeyond = greyOf(c), s.beyond = c, s.clear = offset;
+        }
+        s.same = s.brightWithin >= 0 && s.brightBeyond >= 0 && cv::norm(s.within - s.beyond) <= kSameColour;
+        return s;
+    };
     auto isRule = [&](cv::Point2d a, cv::Point2d b, cv::Point2d inward, double paper) {
         cv::Vec3d c;
         for (double offset = -3; offset <= 3; offset += 0.5)
@@ -3811,21 +3832,15 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
                 return from - inward * (1e5 * clipToFrame(from, from - inward * 1e5, w.size).second);
             };
             const cv::Point2d na = toBorder(a), nb = toBorder(b);
-            cv::Vec3d within, beyond, c;
-            double brightWithin = -1, brightBeyond = -1, clear = 0;
-            for (double offset : {4.0, 6.0, 8.0}) {
-                if (medianColour(w, a, b, inward, offset, c) && greyOf(c) > brightWithin) brightWithin = greyOf(c), within = c;
-                if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > brightBeyond)
-                    brightBeyond = greyOf(c), beyond = c, clear = offset;
-            }
-            if (brightWithin < 0 || brightBeyond < 0 || cv::norm(within - beyond) > kSameColour) return false;
-            if (cv::norm(na - a) <= clear + 3 || cv::norm(nb - b) <= clear + 3) return false;
-            if (!isRule(a, b, inward, std::min(brightWithin, brightBeyond))) return false;
+            const PaperBeside s = paperBeside(a, b, inward);
+            if (!s.same) return false;
+            if (cv::norm(na - a) <= s.clear + 3 || cv::norm(nb - b) <= s.clear + 3) return false;
+            if (!isRule(a, b, inward, std::min(s.brightWithin, s.brightBeyond))) return false;
             // Paper clipped to white beyond the frame's side may as well be a
             // white desk lit as brightly: it shows nothing of where the page
             // ends.
-            if (std::min({beyond[0], beyond[1], beyond[2]}) >= kClippedPaper) return false;
-            strips[std::size_t(printed++)] = {a - inward * clear, b - inward * clear, na, nb, inward, beyond};
+            if (std::min({s.beyond[0], s.beyond[1], s.beyond[2]}) >= kClippedPaper) return false;
+            strips[std::size_t(printed++)] = {a - inward * s.clear, b - inward * s.clear, na, nb, inward, s.beyond};
             continue;
         }
         if (match < 0) return false;
@@ -3843,19 +3858,11 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
             if (std::asin(std::min(1.0, std::abs(e.cross(dir)))) * 180 / kPi > allowed) return false;
         }
         if (nearest < kOnSide) continue;
-        // The paper beyond the line is the brightest of the strips 4, 6 and
-        // 8 pixels out, and the strip out to outer's side is followed from
-        // there: a rule blurred out of focus, or a heavy one, darkens the
-        // paper next to it, and its blur is no change of paper.
-        cv::Vec3d within, beyond, c;
-        double brightWithin = -1, brightBeyond = -1, clear = 0;
-        for (double offset : {4.0, 6.0, 8.0}) {
-            if (medianColour(w, a, b, inward, offset, c) && greyOf(c) > brightWithin) brightWithin = greyOf(c), within = c;
-            if (medianColour(w, a, b, -inward, offset, c) && greyOf(c) > brightBeyond)
-                brightBeyond = greyOf(c), beyond = c, clear = offset;
-        }
-        if (brightWithin < 0 || brightBeyond < 0 || cv::norm(within - beyond) > kSameColour) return false;
-        if (cut && !isRule(a, b, inward, std::min(brightWithin, brightBeyond))) return false;
+        // The strip out to outer's side is followed from the paper beyond
+        // the line (see paperBeside).
+        const PaperBeside s = paperBeside(a, b, inward);
+        if (!s.same) return false;
+        if (cut && !isRule(a, b, inward, std::min(s.brightWithin, s.brightBeyond))) return false;
         const cv::Point2d p = outer[match], q = outer[(match + 1) % 4];
         const cv::Point2d e = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
         const cv::Point2d na = p + e * (a - p).dot(e), nb = p + e * (b - p).dot(e);
@@ -3864,8 +3871,8 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
         if (!stripsAcross(w, a, b, centre, kBand, inside, outside, along, normal) ||
             !stripsAcross(w, p, q, outerCentre, kBand, paper, desk, along, normal))
             return false;
-        if (std::abs(greyOf(paper) - greyOf(beyond)) > kSameStrip || cv::norm(paper - desk) < kPapersEnd) return false;
-        strips[std::size_t(printed++)] = {a - inward * clear, b - inward * clear, na, nb, inward, beyond};
+        if (std::abs(greyOf(paper) - greyOf(s.beyond)) > kSameStrip || cv::norm(paper - desk) < kPapersEnd) return false;
+        strips[std::size_t(printed++)] = {a - inward * s.clear, b - inward * s.clear, na, nb, inward, s.beyond};
     }
     for (int i = 0; i < printed; ++i) {
         const Strip& s = strips[std::size_t(i)];
