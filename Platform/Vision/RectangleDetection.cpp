@@ -2497,9 +2497,11 @@ bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider,
         // line 12 pixels into the flat band would let pass. The band's end
         // is followed from the corner to that edge up to a few pixels
         // either side of where the side's line meets it, along the
-        // best-backed of those lines.
+        // best-backed of those lines. A band's outer edge lying on the
+        // frame's border is no edge in view: the band runs out of the frame
+        // there and its end is judged as the side's line meets the border.
         cv::Point2d reach = end;
-        {
+        if (!alongBorder(wider[i], wider[(i + 1) % 4], w.size, kOnBorder)) {
             const cv::Point2d edge = wider[(i + 1) % 4] - wider[i];
             const cv::Point2d step = edge * (1 / std::max(1e-9, cv::norm(edge)));
             for (double t = -kOffEnd; t <= kOffEnd; t += 1) {
