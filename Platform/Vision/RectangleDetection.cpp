@@ -2497,7 +2497,7 @@ const Line* sideBeyondCrease(const std::vector<Line>& lines, cv::Point2d corner,
 // frame past it shows its start, when long enough to tell).
 bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider, const cv::Vec3d& band, bool both) {
     constexpr double kBacked = 0.6, kSeen = 0.5, kPast = 0.5, kOnBorder = 2, kClear = 4, kBand = 4, kSetOff = 25,
-                     kSameBand = 30, kDeep = 12, kFlat = 0.5, kShownEnd = 8;
+                     kSameBand = 30, kDeep = 12, kFlat = 0.5, kShownEnd = 8, kOffEnd = 3;
     const int corners[2] = {i, (i + 1) % 4};
     const int far[2] = {(i + 3) % 4, (i + 2) % 4};
     const cv::Point2d centre = centreOf(q);
@@ -2512,7 +2512,7 @@ bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider,
         // Clear of the corner itself, where the paper's edge along the band
         // turns the gradient.
         const cv::Point2d from = corner + d * std::min(kClear, 0.25 * len);
-        const SideEvidence run = sideEvidence(w, from, end, inward, false);
+        SideEvidence run = sideEvidence(w, from, end, inward, false);
         // A band's end that leaves the frame just past the page's corner
         // shows only its start: that start is judged when it is long enough
         // to tell, and left out otherwise, the other end telling. An end
@@ -2523,11 +2523,31 @@ bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider,
             if (both && w.inside(corner, 0) && !leavesFrame) return false;
             continue;
         }
+        // The neighbouring side's line is fitted along the paper (on little
+        // of its length where glare hides the rest) and may turn a little
+        // from the band's end, meeting the band's outer edge a pixel or two
+        // off the band's corner: the run along it then backs less than a
+        // line 12 pixels into the flat band would let pass. The band's end
+        // is followed from the corner to that edge up to a few pixels
+        // either side of where the side's line meets it, along the
+        // best-backed of those lines. A band's outer edge lying on the
+        // frame's border is no edge in view: the band runs out of the frame
+        // there and its end is judged as the side's line meets the border.
+        cv::Point2d reach = end;
+        if (!alongBorder(wider[i], wider[(i + 1) % 4], w.size, kOnBorder)) {
+            const cv::Point2d edge = wider[(i + 1) % 4] - wider[i];
+            const cv::Point2d step = edge * (1 / std::max(1e-9, cv::norm(edge)));
+            for (double t = -kOffEnd; t <= kOffEnd; t += 1) {
+                if (t == 0) continue;
+                const SideEvidence r = sideEvidence(w, from, end + step * t, inward, false);
+                if (r.visible >= kSeen && r.support > run.support) run = r, reach = end + step * t;
+            }
+        }
         if (run.support < kBacked) return false;
         // A printed band is flat: a line a little way into it, alongside the
         // stretch, is backed far less (a desk's grain or stripes running
         // along a page's sides back it as well).
-        const SideEvidence within = sideEvidence(w, from + inward * kDeep, end + inward * kDeep, inward, false);
+        const SideEvidence within = sideEvidence(w, from + inward * kDeep, reach + inward * kDeep, inward, false);
         if (within.visible >= kSeen && within.support > kFlat * run.support) return false;
         // The colours a little way off the line: a lens's bow or a curl
         // bends the band's end off the side's straight line by a few pixels.

@@ -1989,6 +1989,15 @@ TEST(RectangleDetection, ASideClippedToWhiteOverPartOfItsLengthStillCounts) {
     }
 }
 
+// A page with a dark band printed to its end, at a slant on dark wood, and
+// a form with a header band on a stack beside a keyboard: the neighbouring
+// sides' lines, fitted along the paper, meet the band's outer edge a pixel
+// or two off its corner, and the page still goes out over the band.
+TEST(RectangleDetection, ABandsEndIsFollowedToItsOuterEdgeNearTheSidesLine) {
+    const struct { int kind; unsigned seed; double atLeast; } photos[] = {{scenes::Wood, 34, 0.93}, {scenes::Dark, 15029, 0.97}};
+    for (const auto& p : photos) expectDeskPhotoFound(p.kind, p.seed, p.atLeast);
+}
+
 namespace {
 
 // A receipt lying across a cloth of wide stripes, pale grey and brown, that
