@@ -4215,13 +4215,20 @@ double clothWithin(const Work& w, const Quad& q) {
     return cloth < kLeast || strongest <= 0 ? 0 : held / strongest;
 }
 
-// Whether outer holds inner (nearly all of its area) and takes in the
-// cloth round it (see clothWithin): a page and the checks or stripes beside
-// it, closed along the cloth's lines, which a caller taking the largest
-// outline must not be handed in the page's place.
+// Whether outer holds most of inner (four fifths of its area) and takes in
+// the cloth round it (see clothWithin): a page and the checks or stripes
+// beside it, closed along the cloth's lines, which a caller taking the
+// largest outline must not be handed in the page's place. The part of outer
+// beyond inner would hold the cloth's colours in about its own share of
+// outer; glare or an uneven patch of checks leaves less, so half that share
+// is enough where it is below kCloth, down to kLeast (a page's pictures hold
+// next to none of the cloth's strongest colour).
 bool clothRound(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kHolds = 0.9, kCloth = 0.25;
-    return area(outer) > area(inner) && sharedArea(outer, inner) >= kHolds * area(inner) && clothWithin(w, outer) >= kCloth;
+    constexpr double kHolds = 0.8, kCloth = 0.25, kOfPatch = 0.5, kLeast = 0.15;
+    const double shared = sharedArea(outer, inner);
+    if (area(outer) <= area(inner) || shared < kHolds * area(inner)) return false;
+    const double patch = 1 - shared / area(outer);
+    return clothWithin(w, outer) >= std::clamp(kOfPatch * patch, kLeast, kCloth);
 }
 
 // The Jaccard index of two outlines. On stills the shared area is clipped

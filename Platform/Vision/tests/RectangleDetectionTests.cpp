@@ -2447,10 +2447,21 @@ TEST(RectangleDetection, ANarrowReceiptAgainstAWhiterSheetIsNotJoinedToIt) {
 // straight and as well backed as the page's and larger, and the capture,
 // taking the largest outline reported, took it. It holds the cloth's
 // colours in about the strip's share of it, and is not reported round the
-// page.
+// page. The cloth may show in less than the strip's share and still far
+// more than a page's print holds: a receipt on gingham under glare closed
+// with a patch of checks beyond two of its sides nearly as large as itself,
+// and a page on gingham whose outline, closed by lines of the checks below
+// it, cuts off a strip of the page along one side.
 TEST(RectangleDetection, AnOutlineTakingInTheChecksBesideAPageIsNotReportedRoundIt) {
-    expectDeskPhotoFound(scenes::Fabric, 1230, 0.95);
-    expectDeskPhotoFound(scenes::Fabric, 19056, 0.9);
+    const struct { unsigned seed; double atLeast; const char* what; } photos[] = {
+        {1230, 0.95, "a strip of checks beside a page"},
+        {19056, 0.9, "a strip of checks beside a page"},
+        {15027, 0.95, "a receipt and a patch of checks as large under glare"},
+        {21056, 0.95, "a page cut along a side, closed by checks below it"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(scenes::Fabric, p.seed, p.atLeast);
+    }
 }
 
 // An overexposed magazine page on a pale wood desk, its print (a picture at
