@@ -4534,6 +4534,97 @@ std::size_t partRunOnToBorder(const Work& w, const std::vector<Scored>& found) {
     return 0;
 }
 
+// On stills, a page folded across shows the panel on one side of a fold
+// as an outline of its own, clean and backed all round, that outscores the
+// page: the panels tilt to the light apart, and the page's sides, turning a
+// little at each fold, back its straight outline less well. The best
+// scoring outline round the best one takes its place when it is that panel
+// run on over its one side across the page: the panel's three other sides
+// lie along its sides (within kCreaseAlong of the frame's longer side), as a
+// page's sides run on past a fold, the fourth well within it, and that side
+// is a crease (see creaseAlong). The outline holds 1.25 times the panel's
+// area, scores from kCreaseLeast of it, has every side backed along three
+// quarters and ends at its corners; it is not the panel joined to a patch
+// beside it, nor to a sheet below it. Unless the frame's border closes it,
+// no corner of it lies more than kCreaseOut of the longer side beyond the
+// frame: an outline run on far past the frame joins a page to a book or a
+// sheet of like paper below it, whose sides it barely meets in view.
+constexpr double kCreaseAlong = 0.02, kCreaseNear = 6, kCreaseFar = 12, kCreaseStep = 6, kCreaseDip = 25, kCreaseLeast = 0.8,
+                 kCreaseOut = 0.02;
+
+// Whether the side a→b (`inward` towards the outline's inside) is a crease
+// with one paper on both hands (see wholeAcrossCrease): the strips
+// kCreaseNear to kCreaseFar pixels to either side of it, taken together,
+// differ by less than kCreaseStep in grey and by less than kOtherStock in
+// tint, none of them clipped to white, and the line itself, within 3 pixels,
+// is less than kCreaseDip darker than that paper: a soft valley of shade, not
+// a printed rule. A page lying on another sheet of white paper shows the
+// step from one paper's whiteness to the other's beyond its edge, or its
+// shadow there.
+bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+    constexpr double kClipped = 250;
+    cv::Vec3d within(0, 0, 0), beyond(0, 0, 0);
+    int strips = 0;
+    for (const double offset : {kCreaseNear, 0.5 * (kCreaseNear + kCreaseFar), kCreaseFar}) {
+        cv::Vec3d in, out;
+        if (!medianColour(w, a, b, inward, offset, in) || !medianColour(w, a, b, -inward, offset, out)) return false;
+        if (greyOf(in) >= kClipped || greyOf(out) >= kClipped) return false;
+        within += in, beyond += out, ++strips;
+    }
+    within *= 1.0 / strips, beyond *= 1.0 / strips;
+    // The crease itself: a soft valley of shade, not a printed rule.
+    double line = 255;
+    for (const double offset : {0.0, 1.0, 2.0, 3.0})
+        for (const double side : {1.0, -1.0}) {
+            cv::Vec3d c;
+            if (medianColour(w, a, b, inward * side, offset, c)) line = std::min(line, greyOf(c));
+        }
+    if (std::min(greyOf(within), greyOf(beyond)) - line >= kCreaseDip) return false;
+    return std::abs(greyOf(within) - greyOf(beyond)) < kCreaseStep && tintStep(within, beyond) < kOtherStock;
+}
+
+std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Scored& part = found.front();
+    const double near = kCreaseAlong * std::max(w.size.width, w.size.height);
+    const double out = kCreaseOut * std::max(w.size.width, w.size.height);
+    const double least = kCreaseLeast * part.score, larger = 1.25 * area(part.quad);
+    std::array<signed char, 4> crease{-1, -1, -1, -1};  // per side of the part, measured when first needed
+    const cv::Point2d centre = centreOf(part.quad);
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const Scored& outer = found[i];
+        if (outer.score < least) break;
+        if (area(outer.quad) < larger || sharedArea(outer.quad, part.quad) < 0.95 * area(part.quad)) continue;
+        if (!endsAtBorder(w, outer.quad) &&
+            std::any_of(outer.quad.begin(), outer.quad.end(), [&](cv::Point2d p) { return !w.inside(p, -out); }))
+            continue;
+        const std::vector<cv::Point2f> poly = polygonOf(outer.quad);
+        int along = 0, within = -1, inside = 0;
+        for (int k = 0; k < 4; ++k) {
+            const cv::Point2d a = part.quad[k], b = part.quad[(k + 1) % 4];
+            if (sideAlong(outer.quad, a, b, near) >= 0) {
+                ++along;
+                continue;
+            }
+            const cv::Point2d mid = (a + b) * 0.5;
+            if (cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true) > 2 * near) ++inside, within = k;
+        }
+        if (along != 3 || inside != 1) continue;
+        auto& c = crease[std::size_t(within)];
+        if (c < 0) {
+            const cv::Point2d a = part.quad[within], b = part.quad[(within + 1) % 4];
+            c = creaseAlong(w, a, b, inwardNormal(a, b, centre)) ? 1 : 0;
+        }
+        if (c == 0) continue;
+        double parts[6];
+        scoreQuad(w, outer.quad, parts);
+        if (parts[1] < 0.75 || (parts[4] >= 0.5 && parts[5] >= 0.5)) continue;
+        if (joinsPatch(w, outer.quad, part.quad) || sheetBelow(w, outer.quad, part.quad)) continue;
+        return i;
+    }
+    return 0;
+}
+
 // On stills, a page split by a line across it (a crease or the bend of a
 // rolled slip, the edge of a shadow, a rule running to the page's sides)
 // shows each part as an outline of its own, backed all round, while its own
@@ -4938,6 +5029,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (const std::size_t side = sideInPlaceOfFrameCorner(w, found))
         std::rotate(found.begin(), found.begin() + long(side), found.begin() + long(side) + 1);
     if (const std::size_t whole = partRunOnToBorder(w, found))
+        std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+    if (const std::size_t whole = wholeAcrossCrease(w, found))
         std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
     if (w.budget.widen)
         if (const auto whole = joinedParts(w, found)) found.insert(found.begin(), Scored{*whole, found.front().score});
