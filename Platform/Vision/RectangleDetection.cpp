@@ -1852,6 +1852,14 @@ std::vector<char> faintStretches(const Work& w, const Line& l) {
     return runs;
 }
 
+int sideAlong(const Quad& outer, cv::Point2d a, cv::Point2d b, double near);
+
+// See candidates: outlines beyond those measured first, covered nearly as
+// well as the best one and running one of the best on past a side, of which
+// the largest are measured besides.
+constexpr double kLargestCovered = 0.9;
+constexpr std::size_t kLargestScored = 8, kLargestParts = 10;
+
 // Candidate quads from pairs of roughly opposite lines, best first.
 std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     std::vector<Scored> out, closedByBorder;
@@ -2009,7 +2017,42 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     // other outline's place.
     auto byScore = [](const Scored& x, const Scored& y) { return x.score > y.score; };
     std::sort(out.begin(), out.end(), byScore);
-    if (out.size() > w.budget.pixelScored) out.resize(w.budget.pixelScored);
+    // On stills the lines across a page (the folds of a folded page, a
+    // pad's ruling) make many outlines of its parts, each covered nearly as
+    // well as the page's own, and they can fill the list measured on the
+    // pixels: the largest few outlines beyond it covered from
+    // kLargestCovered of the best one are measured too, when they lie in the
+    // frame (within 2 % of its longer side) and run one of the kLargestParts
+    // best covered outlines on over one of its sides (holding it and 1.25
+    // times its area, its three other sides along theirs), as the page runs
+    // on past a fold the panel before it (see wholeAcrossCrease).
+    if (w.budget.contours && out.size() > w.budget.pixelScored && !out.empty()) {
+        const double least = kLargestCovered * out.front().score;
+        const double near = 0.02 * longSide;
+        // Whether q holds one of the best covered outlines and runs it on
+        // over one of its sides, along its three others.
+        auto runsOnPart = [&](const Quad& q) {
+            if (std::any_of(q.begin(), q.end(), [&](cv::Point2d p) { return !w.inside(p, -near); })) return false;
+            for (std::size_t k = 0; k < std::min(out.size(), kLargestParts); ++k) {
+                const Quad& part = out[k].quad;
+                if (area(q) < 1.25 * area(part) || sharedArea(q, part) < 0.95 * area(part)) continue;
+                int along = 0;
+                for (int e = 0; e < 4; ++e) along += sideAlong(q, part[e], part[(e + 1) % 4], near) >= 0;
+                if (along == 3) return true;
+            }
+            return false;
+        };
+        std::vector<Scored> rest;
+        for (std::size_t i = w.budget.pixelScored; i < out.size(); ++i)
+            if (out[i].score >= least && runsOnPart(out[i].quad)) rest.push_back(out[i]);
+        const std::size_t take = std::min(rest.size(), kLargestScored);
+        std::partial_sort(rest.begin(), rest.begin() + long(take), rest.end(),
+                          [](const Scored& x, const Scored& y) { return area(x.quad) > area(y.quad); });
+        out.resize(w.budget.pixelScored);
+        out.insert(out.end(), rest.begin(), rest.begin() + long(take));
+    } else if (out.size() > w.budget.pixelScored) {
+        out.resize(w.budget.pixelScored);
+    }
     std::sort(closedByBorder.begin(), closedByBorder.end(), byScore);
     if (closedByBorder.size() > kCutOutlinesScored) closedByBorder.resize(kCutOutlinesScored);
     out.insert(out.end(), closedByBorder.begin(), closedByBorder.end());

@@ -1162,6 +1162,16 @@ TEST(RectangleDetection, APagesPartRunningOutOfTheFrameRunsOnPastTheLineAcrossIt
     expectDeskPhotoFound(scenes::Dark, 23034, 0.95, true);
 }
 
+// A legal pad folded twice across, held by a hand over a laptop, its far
+// corner just beyond the frame: the panel before the first fold outscores
+// the pad, whose straight outline the pad's many rules and folds push down
+// the list measured on the pixels, and whose bottom side turns a little at
+// each fold. The pad is found whole: the panel's three other sides run on
+// past the fold, which has the pad's paper on both hands, to its far end.
+TEST(RectangleDetection, AFoldedPadsPanelGivesWayToThePadRunOnPastItsFold) {
+    expectDeskPhotoFound(scenes::Clutter, 21011, 0.95, true);
+}
+
 // Photos of a page folded across near its end, the part beyond the fold
 // running out of the frame: the part this side of the fold lies wholly in
 // view and outscores the page, whose outline the border closes; that
