@@ -1716,10 +1716,12 @@ bool photoColour(const cv::Mat& image, cv::Point2d p, cv::Vec3d& c) {
 // `unit` pixels within it, a stretch 60 or more off the paper (a page's own
 // side on a sheet below shows only the soft shadow it casts, 20 to 40 off),
 // then within 6 × `unit` pixels paper again, within 10 of that within for
-// `unit` pixels (a sheet below is another stock, or the same one in shade).
+// `unit` pixels (a sheet below is another stock, or the same one in shade;
+// within 20 past a line 150 or more off the paper, heavy ink).
 // The strip beyond stays within 20 of the paper, broken only by thin lines
-// (3 × `unit` pixels at most), and the paper ends in a lasting change of
-// colour (30 or more, held for 3 × `unit` pixels) within `reach` pixels. A
+// (3 × `unit` pixels at most) or by lines of ink as wide as the side's may
+// be, and the paper ends in a lasting change of colour (30 or more, held for
+// 3 × `unit` pixels) within `reach` pixels. A
 // side with the desk just beyond it, the usual case, fails the first test;
 // one with paper beyond it and no end in reach (a line across a page running
 // out of the frame) fails the last. Six tenths or more must agree on one
@@ -1727,7 +1729,7 @@ bool photoColour(const cv::Mat& image, cv::Point2d p, cv::Vec3d& c) {
 std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double reach,
                                     double unit) {
     constexpr int kTenths = 10, kAcross = 9, kAgree = 6;
-    constexpr double kSamePaper = 20, kVerySame = 10, kInk = 60, kEnd = 30;
+    constexpr double kSamePaper = 20, kVerySame = 10, kInk = 60, kHeavyInk = 150, kEnd = 30;
     const double step = std::max(1.0, unit / 2.5);
     const double ruleWidth = 6 * unit, gapLine = 3 * unit, lasting = 3 * unit, agree = 2 * unit;
     const cv::Point2d along = b - a;
@@ -1784,8 +1786,12 @@ std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Poi
                 continue;
             }
             int e = k;
-            while (e < n && at(e) >= 0 && !isPaper(e)) ++e;
-            if (e - k > gapSteps) {
+            double deepest = 0;
+            while (e < n && at(e) >= 0 && !isPaper(e)) deepest = std::max(deepest, at(e)), ++e;
+            // A heavier rule (a certificate's double frame) is ink too, with
+            // the paper again beyond it.
+            const bool rule = e < n && at(e) >= 0 && deepest >= kInk && (e - k) * step <= ruleWidth;
+            if (e - k > gapSteps && !rule) {
                 double sum = 0;
                 int m = 0;
                 for (int j = k; j < std::min(e, k + lastSteps); ++j) sum += at(j), ++m;
@@ -1797,11 +1803,13 @@ std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Poi
         if (found < 0 || (found - paperFrom) * step < unit) continue;
         // The paper next to the line is the very paper within it: beyond a
         // page's own side on a sheet below lies the sheet, another stock or
-        // the same one in the page's soft shadow.
+        // the same one in the page's soft shadow. Past a line of heavy ink,
+        // which no shadow is, the paper may differ as the strip does (the
+        // line's blur, the paper's own unevenness).
         double near = 0;
         const int nearSteps = std::max(1, std::min(found - paperFrom, int(unit / step) + 1));
         for (int j = paperFrom; j < paperFrom + nearSteps; ++j) near += at(j);
-        if (near / nearSteps >= kVerySame) continue;
+        if (near / nearSteps >= (dip >= kHeavyInk ? kSamePaper : kVerySame)) continue;
         // The edge is where the change is half made.
         const double beyond = at(std::min(n - 1, found + lastSteps - 1));
         int h = found;

@@ -2743,8 +2743,9 @@ TEST(RectangleDetection, PrintAlongASideRunningToTheBorderIsNotTakenForTheDesksP
 // A page whose printed lines run close to its ends: a form's frame a few
 // pixels within its sides, a notebook's margin rule near its left end, the
 // page pale on a pale desk so that its own ends are far fainter than the
-// print. Whichever outline is best, the page's ends are where its paper
-// meets the desk: the strip between the print and that change is the page's
+// print; a certificate's heavy frame may have a thin one just within it.
+// Whichever outline is best, the page's ends are where its paper meets the
+// desk: the strip between the print and that change is the page's
 // own paper. So it is on a dark desk with the frame well within the page.
 TEST(RectangleDetection, ASideOnALinePrintedNearThePagesEndGoesOutToThePapersEnd) {
     struct Case {
@@ -2752,12 +2753,14 @@ TEST(RectangleDetection, ASideOnALinePrintedNearThePagesEndGoesOutToThePapersEnd
         double desk;    // grey of the desk
         int margin;     // pixels from the page's sides to the frame
         bool frame;     // a frame all round, else a margin rule on the left only
+        int within;     // pixels further in to a thin second frame within the first, 0 for none
     };
     const Case cases[] = {
-        {"a form's frame close to its sides on a pale desk", 205, 9, true},
-        {"a certificate's heavy frame on a pale desk", 212, 14, true},
-        {"a notebook's margin rule on a pale desk", 208, 60, false},
-        {"a frame well within a page on a dark desk", 70, 40, true},
+        {"a form's frame close to its sides on a pale desk", 205, 9, true, 0},
+        {"a certificate's heavy frame on a pale desk", 212, 14, true, 0},
+        {"a certificate's double frame on a pale desk", 210, 14, true, 8},
+        {"a notebook's margin rule on a pale desk", 208, 60, false, 0},
+        {"a frame well within a page on a dark desk", 70, 40, true, 0},
     };
     const cv::Size size(1200, 900);
     const scenes::Corners page{cv::Point2f(220, 140), cv::Point2f(990, 160), cv::Point2f(975, 760), cv::Point2f(205, 740)};
@@ -2774,6 +2777,12 @@ TEST(RectangleDetection, ASideOnALinePrintedNearThePagesEndGoesOutToThePapersEnd
         if (c.frame) {
             const std::vector<cv::Point> frame{f0, f1, f2, f3};
             cv::polylines(img, frame, true, ink, 4, cv::LINE_AA);
+            if (c.within > 0) {
+                const float iu = du + float(c.within) / 770, iv = dv + float(c.within) / 600;
+                const std::vector<cv::Point> inner{onPage(page, iu, iv), onPage(page, 1 - iu, iv), onPage(page, 1 - iu, 1 - iv),
+                                                   onPage(page, iu, 1 - iv)};
+                cv::polylines(img, inner, true, ink, 5, cv::LINE_AA);
+            }
             for (float u = 0.15f; u < 0.95f; u += 0.08f)
                 cv::line(img, onPage(page, u, dv), onPage(page, u, 1 - dv), blue, 1, cv::LINE_AA);
         } else {
