@@ -1725,7 +1725,8 @@ bool photoColour(const cv::Mat& image, cv::Point2d p, cv::Vec3d& c) {
 // side with the desk just beyond it, the usual case, fails the first test;
 // one with paper beyond it and no end in reach (a line across a page running
 // out of the frame) fails the last. Six tenths or more must agree on one
-// line, each within 2 × `unit` of it, which then stands for the side.
+// line, each within 2 × `unit` of the offset most of them agree with, which
+// then stands for the side.
 std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double reach,
                                     double unit) {
     constexpr int kTenths = 10, kAcross = 9, kAgree = 6;
@@ -1817,14 +1818,20 @@ std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Poi
         ends.emplace_back(0.5 * (s0 + s1), (h - 0.5) * step);
     }
     if (int(ends.size()) < kAgree) return std::nullopt;
-    std::vector<double> offs;
-    for (const auto& e : ends) offs.push_back(e.second);
-    std::nth_element(offs.begin(), offs.begin() + long(offs.size() / 2), offs.end());
-    const double median = offs[offs.size() / 2];
-    // A least-squares line through the tenths near the median.
+    // The offset most tenths agree with (the nearest of those equally
+    // agreed with): tenths beyond a picture or a stamp in the margin find
+    // the end elsewhere, and a median may fall between the two.
+    double centre = 0;
+    int most = 0;
+    for (const auto& e : ends) {
+        int m = 0;
+        for (const auto& f : ends) m += std::abs(f.second - e.second) <= agree;
+        if (m > most || (m == most && e.second < centre)) most = m, centre = e.second;
+    }
+    // A least-squares line through the tenths near it.
     double sw = 0, ss = 0, so = 0, sss = 0, sso = 0;
     for (const auto& [s, o] : ends) {
-        if (std::abs(o - median) > agree) continue;
+        if (std::abs(o - centre) > agree) continue;
         sw += 1, ss += s, so += o, sss += s * s, sso += s * o;
     }
     if (sw < kAgree) return std::nullopt;
