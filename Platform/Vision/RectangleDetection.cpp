@@ -1695,6 +1695,180 @@ Quad refineQuad(const cv::Mat& bgr, const Quad& q, double radius, bool frameSide
     return out;
 }
 
+// The colour of the photo's pixel nearest p, for grey, BGR and BGRA photos
+// alike; false outside the photo.
+bool photoColour(const cv::Mat& image, cv::Point2d p, cv::Vec3d& c) {
+    const int x = int(std::lround(p.x)), y = int(std::lround(p.y));
+    if (x < 0 || y < 0 || x >= image.cols || y >= image.rows || image.depth() != CV_8U) return false;
+    const std::uint8_t* px = image.ptr<std::uint8_t>(y) + std::size_t(x) * std::size_t(image.channels());
+    if (image.channels() >= 3) c = cv::Vec3d(px[0], px[1], px[2]);
+    else c = cv::Vec3d(px[0], px[0], px[0]);
+    return true;
+}
+
+// A side found on a line printed on the page (a form's or a certificate's
+// frame, a notebook's margin rule, a ruled line) has the page's own paper on
+// both hands of it: the page runs on beyond it, past any further rules, to
+// where that paper meets what the page lies on. Each tenth of the side's
+// middle eight tenths is followed outward on the photo, as the median colour
+// of nine points across the tenth at each pixel out, against the paper
+// 3 × `unit` pixels within the side. The side must be a line of ink: from
+// `unit` pixels within it, a stretch 60 or more off the paper (a page's own
+// side on a sheet below shows only the soft shadow it casts, 20 to 40 off),
+// then within 6 × `unit` pixels paper again, within 10 of that within for
+// `unit` pixels (a sheet below is another stock, or the same one in shade;
+// within 20 past a line 150 or more off the paper, heavy ink).
+// The strip beyond stays within 20 of the paper, broken only by thin lines
+// (3 × `unit` pixels at most) or by lines of ink as wide as the side's may
+// be, and the paper ends in a lasting change of colour (30 or more, held for
+// 3 × `unit` pixels) within `reach` pixels. A
+// side with the desk just beyond it, the usual case, fails the first test;
+// one with paper beyond it and no end in reach (a line across a page running
+// out of the frame) fails the last. Six tenths or more must agree on one
+// line, each within 2 × `unit` of the offset most of them agree with, which
+// then stands for the side.
+std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Point2d b, cv::Point2d inward, double reach,
+                                    double unit) {
+    constexpr int kTenths = 10, kAcross = 9, kAgree = 6;
+    constexpr double kSamePaper = 20, kVerySame = 10, kInk = 60, kHeavyInk = 150, kEnd = 30;
+    const double step = std::max(1.0, unit / 2.5);
+    const double ruleWidth = 6 * unit, gapLine = 3 * unit, lasting = 3 * unit, agree = 2 * unit;
+    const cv::Point2d along = b - a;
+    std::vector<std::pair<double, double>> ends;  // position along the side (0..1), offset out
+    auto medianAt = [&](double s0, double s1, double t, cv::Vec3d& out) {
+        int n = 0;
+        std::array<std::array<double, kAcross>, 3> ch{};
+        for (int k = 0; k < kAcross; ++k) {
+            const double s = s0 + (s1 - s0) * (k + 0.5) / kAcross;
+            cv::Vec3d c;
+            if (!photoColour(image, a + along * s - inward * t, c)) continue;
+            for (int j = 0; j < 3; ++j) ch[std::size_t(j)][std::size_t(n)] = c[j];
+            ++n;
+        }
+        if (n < kAcross * 2 / 3) return false;
+        for (int j = 0; j < 3; ++j) {
+            auto& v = ch[std::size_t(j)];
+            std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
+            out[j] = v[std::size_t(n / 2)];
+        }
+        return true;
+    };
+    for (int c = 0; c < kTenths; ++c) {
+        const double s0 = 0.1 + 0.8 * c / kTenths, s1 = 0.1 + 0.8 * (c + 1) / kTenths;
+        // The paper just within the side.
+        cv::Vec3d paper;
+        if (!medianAt(s0, s1, -3 * unit, paper)) continue;
+        // Offsets from `unit` within the side (a side found a pixel off its
+        // line's middle) out to the reach.
+        const int k0 = -std::max(1, int(unit / step)), n = int(reach / step) + 1;
+        std::vector<double> off(std::size_t(n - k0), -1);  // distance from the paper's colour, -1 out of the photo
+        for (int k = k0; k < n; ++k) {
+            cv::Vec3d col;
+            if (medianAt(s0, s1, k * step, col)) off[std::size_t(k - k0)] = cv::norm(col - paper);
+        }
+        auto at = [&](int k) { return off[std::size_t(k - k0)]; };
+        auto isPaper = [&](int k) { return at(k) >= 0 && at(k) < kSamePaper; };
+        // The line the side lies on, then the same paper past it.
+        int k = k0;
+        const int ruleEnd = std::min(n, int(ruleWidth / step) + 1);
+        while (k < ruleEnd && isPaper(k)) ++k;
+        if (k >= ruleEnd || at(k) < 0) continue;
+        double dip = 0;
+        while (k < ruleEnd && !isPaper(k)) dip = std::max(dip, at(k)), ++k;
+        if (k >= ruleEnd || dip < kInk) continue;
+        const int paperFrom = k;
+        // The paper runs on, broken only by thin lines, to a lasting change.
+        const int gapSteps = int(gapLine / step), lastSteps = std::max(2, int(lasting / step));
+        int found = -1;
+        while (k < n) {
+            if (at(k) < 0) break;
+            if (isPaper(k)) {
+                ++k;
+                continue;
+            }
+            int e = k;
+            double deepest = 0;
+            while (e < n && at(e) >= 0 && !isPaper(e)) deepest = std::max(deepest, at(e)), ++e;
+            // A heavier rule (a certificate's double frame) is ink too, with
+            // the paper again beyond it.
+            const bool rule = e < n && at(e) >= 0 && deepest >= kInk && (e - k) * step <= ruleWidth;
+            if (e - k > gapSteps && !rule) {
+                double sum = 0;
+                int m = 0;
+                for (int j = k; j < std::min(e, k + lastSteps); ++j) sum += at(j), ++m;
+                if (e - k >= lastSteps && m > 0 && sum / m >= kEnd) found = k;
+                break;
+            }
+            k = e;
+        }
+        if (found < 0 || (found - paperFrom) * step < unit) continue;
+        // The paper next to the line is the very paper within it: beyond a
+        // page's own side on a sheet below lies the sheet, another stock or
+        // the same one in the page's soft shadow. Past a line of heavy ink,
+        // which no shadow is, the paper may differ as the strip does (the
+        // line's blur, the paper's own unevenness).
+        double near = 0;
+        const int nearSteps = std::max(1, std::min(found - paperFrom, int(unit / step) + 1));
+        for (int j = paperFrom; j < paperFrom + nearSteps; ++j) near += at(j);
+        if (near / nearSteps >= (dip >= kHeavyInk ? kSamePaper : kVerySame)) continue;
+        // The edge is where the change is half made.
+        const double beyond = at(std::min(n - 1, found + lastSteps - 1));
+        int h = found;
+        while (h > paperFrom && at(h - 1) >= 0.5 * beyond) --h;
+        ends.emplace_back(0.5 * (s0 + s1), (h - 0.5) * step);
+    }
+    if (int(ends.size()) < kAgree) return std::nullopt;
+    // The offset most tenths agree with (the nearest of those equally
+    // agreed with): tenths beyond a picture or a stamp in the margin find
+    // the end elsewhere, and a median may fall between the two.
+    double centre = 0;
+    int most = 0;
+    for (const auto& e : ends) {
+        int m = 0;
+        for (const auto& f : ends) m += std::abs(f.second - e.second) <= agree;
+        if (m > most || (m == most && e.second < centre)) most = m, centre = e.second;
+    }
+    // A least-squares line through the tenths near it.
+    double sw = 0, ss = 0, so = 0, sss = 0, sso = 0;
+    for (const auto& [s, o] : ends) {
+        if (std::abs(o - centre) > agree) continue;
+        sw += 1, ss += s, so += o, sss += s * s, sso += s * o;
+    }
+    if (sw < kAgree) return std::nullopt;
+    const double den = sw * sss - ss * ss;
+    const double slope = std::abs(den) > 1e-12 ? (sw * sso - ss * so) / den : 0, at0 = (so - slope * ss) / sw;
+    const cv::Point2d p0 = a - inward * at0, p1 = b - inward * (at0 + slope);
+    if (at0 < unit || at0 + slope < unit) return std::nullopt;
+    return Line::through(p0, p1);
+}
+
+// Every side of q found on a line printed on the page is moved out to where
+// the paper ends (see papersEndBeyond), within 15 % of the outline's extent
+// across the side (a form's or a certificate's margin, a notebook's margin
+// rule), the corners where the moved lines meet their neighbours.
+Quad outToPapersEnd(const cv::Mat& image, const Quad& q, double unit) {
+    constexpr double kReach = 0.15;
+    const cv::Point2d centre = centreOf(q);
+    std::array<Line, 4> sides;
+    bool moved = false;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        sides[std::size_t(i)] = Line::through(a, b);
+        const double across = 0.5 * (sides[std::size_t(i)].distance(q[(i + 2) % 4]) + sides[std::size_t(i)].distance(q[(i + 3) % 4]));
+        if (auto l = papersEndBeyond(image, a, b, inwardNormal(a, b, centre), kReach * across, unit))
+            sides[std::size_t(i)] = *l, moved = true;
+    }
+    if (!moved) return q;
+    Quad out;
+    for (int i = 0; i < 4; ++i) {
+        const auto p = intersect(sides[std::size_t((i + 3) % 4)], sides[std::size_t(i)]);
+        if (!p) return q;
+        out[std::size_t(i)] = *p;
+    }
+    if (!isConvex(out) || area(out) < area(q)) return q;
+    return out;
+}
+
 // Corners in image order: clockwise on screen, starting at the corner
 // nearest the upper left.
 Quad orderCorners(Quad q) {
@@ -5546,6 +5720,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // band is wide enough to hold the ends of a side bowed by the lens.
         if (w.budget.refinePasses > 1)
             q = refineQuad(bgrFull, q, std::max(2.0, radius / 2), w.budget.contours, w.budget.contours, w.budget.contours);
+        // On stills a side found on a line printed on the page goes out to
+        // the page's end beyond it (see outToPapersEnd).
+        if (w.budget.widen) q = outToPapersEnd(bgrFull, q, 1 / w.scale);
         // The best outline closed by the border where the page's side shows
         // from a corner in view to the border (see sideOutOfFrame) is closed
         // by that side instead, refined over the stretch in view, its far

@@ -2749,3 +2749,79 @@ TEST(RectangleDetection, PrintAlongASideRunningToTheBorderIsNotTakenForTheDesksP
         expectShotTaken("dark", seed, 0.9);
     }
 }
+
+// A page whose printed lines run close to its ends: a form's frame a few
+// pixels within its sides, a notebook's margin rule near its left end, the
+// page pale on a pale desk so that its own ends are far fainter than the
+// print; a certificate's heavy frame may have a thin one just within it.
+// Whichever outline is best, the page's ends are where its paper meets the
+// desk: the strip between the print and that change is the page's
+// own paper. So it is on a dark desk with the frame well within the page.
+TEST(RectangleDetection, ASideOnALinePrintedNearThePagesEndGoesOutToThePapersEnd) {
+    struct Case {
+        const char* name;
+        double desk;    // grey of the desk
+        int margin;     // pixels from the page's sides to the frame
+        bool frame;     // a frame all round, else a margin rule on the left only
+        int within;     // pixels further in to a thin second frame within the first, 0 for none
+    };
+    const Case cases[] = {
+        {"a form's frame close to its sides on a pale desk", 205, 9, true, 0},
+        {"a certificate's heavy frame on a pale desk", 212, 14, true, 0},
+        {"a certificate's double frame on a pale desk", 210, 14, true, 8},
+        {"a notebook's margin rule on a pale desk", 208, 60, false, 0},
+        {"a frame well within a page on a dark desk", 70, 40, true, 0},
+    };
+    const cv::Size size(1200, 900);
+    const scenes::Corners page{cv::Point2f(220, 140), cv::Point2f(990, 160), cv::Point2f(975, 760), cv::Point2f(205, 740)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat img(size, CV_8UC3, cv::Scalar::all(c.desk));
+        fillQuad(img, page, cv::Scalar(238, 242, 245));
+        const cv::Scalar ink(70, 40, 150), blue(170, 120, 90);
+        // The frame's corners: the page's corners moved in by the margin
+        // along both of its sides.
+        const float du = float(c.margin) / 770, dv = float(c.margin) / 600;
+        const cv::Point2f f0 = onPage(page, du, dv), f1 = onPage(page, 1 - du, dv), f2 = onPage(page, 1 - du, 1 - dv),
+                          f3 = onPage(page, du, 1 - dv);
+        if (c.frame) {
+            const std::vector<cv::Point> frame{f0, f1, f2, f3};
+            cv::polylines(img, frame, true, ink, 4, cv::LINE_AA);
+            if (c.within > 0) {
+                const float iu = du + float(c.within) / 770, iv = dv + float(c.within) / 600;
+                const std::vector<cv::Point> inner{onPage(page, iu, iv), onPage(page, 1 - iu, iv), onPage(page, 1 - iu, 1 - iv),
+                                                   onPage(page, iu, 1 - iv)};
+                cv::polylines(img, inner, true, ink, 5, cv::LINE_AA);
+            }
+            for (float u = 0.15f; u < 0.95f; u += 0.08f)
+                cv::line(img, onPage(page, u, dv), onPage(page, u, 1 - dv), blue, 1, cv::LINE_AA);
+        } else {
+            for (float v = 0.1f; v < 0.97f; v += 0.045f)
+                cv::line(img, onPage(page, 0, v), onPage(page, 1, v), blue, 1, cv::LINE_AA);
+            cv::line(img, onPage(page, du, 0), onPage(page, du, 1), ink, 3, cv::LINE_AA);
+        }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+        auto found = pf::detectRectangles(withNoise(img, 3, 41), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.98);
+    }
+    // A page on a white sheet pushed out parallel from under its right side
+    // and its bottom casts a soft shadow on the sheet along them: no line of
+    // ink, and the page keeps its sides.
+    SCOPED_TRACE("a page on a sheet pushed out from under it");
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(70));
+    scenes::Corners sheet = page;
+    for (auto& p : sheet) p += cv::Point2f(45, 35);
+    fillQuad(img, sheet, cv::Scalar::all(236));
+    cv::Mat shade(size, CV_8UC3, cv::Scalar::all(0));
+    cv::line(shade, page[1] + cv::Point2f(3, 0), page[2] + cv::Point2f(3, 3), cv::Scalar::all(35), 6, cv::LINE_AA);
+    cv::line(shade, page[2] + cv::Point2f(3, 3), page[3] + cv::Point2f(0, 3), cv::Scalar::all(35), 6, cv::LINE_AA);
+    cv::GaussianBlur(shade, shade, cv::Size(0, 0), 3);
+    img -= shade;
+    fillQuad(img, page, cv::Scalar(238, 242, 245));
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+    auto found = pf::detectRectangles(withNoise(img, 3, 43), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97)
+        << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+}
