@@ -3765,7 +3765,7 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
 // differ in tint.
 bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kSquare = 0.5, kSameColour = 12, kPapersEnd = 10, kOnSide = 2, kSameStrip = 30, kStripEnds = 15,
-                     kBand = 4, kInside = 0.98, kCutSquare = 1.5;
+                     kBand = 4, kInside = 0.98, kCutSquare = 1.5, kAlongPage = 4;
     const double parallel = std::sin(10 * kPi / 180);
     if (area(outer) <= area(inner) || sharedArea(outer, inner) < kInside * area(inner)) return false;
     // An outer outline closed by the frame's border is no rectangle seen at
@@ -3777,11 +3777,17 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
     bool cut = false;
     for (int k = 0; k < 4; ++k) cut |= onBorder[std::size_t(k)] = alongBorder(outer[k], outer[(k + 1) % 4], w.size, 0.75);
     cut = cut && w.budget.contours;
+    // A side of inner lying along one of outer's, both ends within
+    // kAlongPage of its line, is the page's own side found again, its line
+    // fitted a little apart from outer's (a curled or bowed edge, a corner
+    // lifted): it is neither print to be square with the page nor a side
+    // set in from it.
+    auto alongPage = [&](int i) { return sideAlong(outer, inner[i], inner[(i + 1) % 4], kAlongPage) >= 0; };
     if (!cut) {
         const auto turns = turnsSeenSquareOn(outer, inner);
         if (!turns) return false;
-        for (double turn : *turns)
-            if (std::abs(turn) >= kSquare) return false;
+        for (int i = 0; i < 4; ++i)
+            if (std::abs((*turns)[std::size_t(i)]) >= kSquare && !alongPage(i)) return false;
     }
     auto unit = [](cv::Point2d d) { return d * (1 / std::max(1e-9, cv::norm(d))); };
     // Within a cut page each side of the frame set in from the page's is
@@ -3877,7 +3883,7 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
             }
             if (std::asin(std::min(1.0, std::abs(e.cross(dir)))) * 180 / kPi > allowed) return false;
         }
-        if (nearest < kOnSide) continue;
+        if (nearest < kOnSide || (!cut && alongPage(i))) continue;
         // The strip out to outer's side is followed from the paper beyond
         // the line (see paperBeside).
         const PaperBeside s = paperBeside(a, b, inward);
@@ -5051,7 +5057,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // looked at round one that is not, as a page running out of the
         // frame round a frame printed on it (see printedFrameIn): the
         // frame's rules and its table's make many near copies of it, each
-        // scoring above the page, whose sides show only in part.
+        // scoring above the page, whose sides show only in part. So is an
+        // outline in view sharing three sides with it, as the page beyond
+        // a rule printed across it (a table's top or bottom rule closing
+        // the page's other three sides).
         std::size_t distinctBeyond = 0;
         const bool innerInView = !endsAtBorder(w, inner.quad);
         for (std::size_t i = 1; i < found.size(); ++i) {
@@ -5062,7 +5071,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 const std::size_t distinctLooked = innerOnGlare() ? 80 : innerFolded() ? 40 : 0;
                 if (distinctBeyond >= distinctLooked) {
                     if (!innerInView) break;
-                    if (!endsAtBorder(w, outer.quad)) continue;
+                    if (!endsAtBorder(w, outer.quad) && sidesShared(w, outer.quad, inner.quad) < 3) continue;
                     onlyRoundFrame = true;
                 } else {
                     if (overlap(outer.quad, inner.quad, true) > 0.85) continue;
