@@ -5025,6 +5025,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const Scored& inner = found.front();
         std::size_t pick = 0;
         bool pickedBand = false;
+        // Whether the pick is a page in view found past the first 40 round
+        // a printed frame sharing three of its sides (see below).
+        bool pickedFarInView = false;
         // Whether the inner outline is a sheet on something darker, and
         // whether a side of it lies in a valley of shade (see foldAlongSide),
         // each measured once for all the outlines round it.
@@ -5130,7 +5133,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                                                sheetBelow(w, outer.quad, inner.quad, true, true) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
-                pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame;
+                pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame,
+                pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad);
         }
         // An outer outline that joins a sheet within it to the paper the
         // sheet lies on (a page on a book, closed at the book's edge) gives
@@ -5140,6 +5144,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (pick) {
             if (!pickedBand) bandBase = 0;
             else if (bandBase <= 0) bandBase = area(inner.quad);
+            // Such a page, its side beyond the rule shown faintly, scores
+            // well below the frame it is taken round; it keeps the frame's
+            // score, which sets the measure other outlines' confidences are
+            // taken against: with its own, lesser outlines beside it (a leaf
+            // of the book the page lies on) would be reported too, and the
+            // capture takes the largest.
+            if (pickedFarInView) found[pick].score = std::max(found[pick].score, inner.score);
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
             moved = true;
         }
