@@ -3982,7 +3982,7 @@ bool liesAskew(const Work& w, const Quad& outer, const Quad& inner) {
 // differ in tint.
 bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kSquare = 0.5, kSameColour = 12, kPapersEnd = 10, kOnSide = 2, kSameStrip = 30, kStripEnds = 15,
-                     kBand = 4, kInside = 0.98, kCutSquare = 1.5;
+                     kBand = 4, kInside = 0.98, kCutSquare = 1.5, kAlongPage = 4;
     const double parallel = std::sin(10 * kPi / 180);
     if (area(outer) <= area(inner) || sharedArea(outer, inner) < kInside * area(inner)) return false;
     // An outer outline closed by the frame's border is no rectangle seen at
@@ -3994,11 +3994,17 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
     bool cut = false;
     for (int k = 0; k < 4; ++k) cut |= onBorder[std::size_t(k)] = alongBorder(outer[k], outer[(k + 1) % 4], w.size, 0.75);
     cut = cut && w.budget.contours;
+    // A side of inner lying along one of outer's, both ends within
+    // kAlongPage of its line, is the page's own side found again, its line
+    // fitted a little apart from outer's (a curled or bowed edge, a corner
+    // lifted): it is neither print to be square with the page nor a side
+    // set in from it.
+    auto alongPage = [&](int i) { return sideAlong(outer, inner[i], inner[(i + 1) % 4], kAlongPage) >= 0; };
     if (!cut) {
         const auto turns = turnsSeenSquareOn(outer, inner);
         if (!turns) return false;
-        for (double turn : *turns)
-            if (std::abs(turn) >= kSquare) return false;
+        for (int i = 0; i < 4; ++i)
+            if (std::abs((*turns)[std::size_t(i)]) >= kSquare && !alongPage(i)) return false;
     }
     auto unit = [](cv::Point2d d) { return d * (1 / std::max(1e-9, cv::norm(d))); };
     // Within a cut page each side of the frame set in from the page's is
@@ -4094,7 +4100,7 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
             }
             if (std::asin(std::min(1.0, std::abs(e.cross(dir)))) * 180 / kPi > allowed) return false;
         }
-        if (nearest < kOnSide) continue;
+        if (nearest < kOnSide || (!cut && alongPage(i))) continue;
         // The strip out to outer's side is followed from the paper beyond
         // the line (see paperBeside).
         const PaperBeside s = paperBeside(a, b, inward);
@@ -5329,6 +5335,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const Scored& inner = found.front();
         std::size_t pick = 0;
         bool pickedBand = false;
+        // Whether the pick is a page in view found past the first 40 round
+        // a printed frame sharing three of its sides (see below).
+        bool pickedFarInView = false;
         // Whether the inner outline is a sheet on something darker, and
         // whether a side of it lies in a valley of shade (see foldAlongSide),
         // each measured once for all the outlines round it.
@@ -5361,7 +5370,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // looked at round one that is not, as a page running out of the
         // frame round a frame printed on it (see printedFrameIn): the
         // frame's rules and its table's make many near copies of it, each
-        // scoring above the page, whose sides show only in part.
+        // scoring above the page, whose sides show only in part. So is an
+        // outline in view sharing three sides with it, as the page beyond
+        // a rule printed across it (a table's top or bottom rule closing
+        // the page's other three sides).
         std::size_t distinctBeyond = 0;
         const bool innerInView = !endsAtBorder(w, inner.quad);
         for (std::size_t i = 1; i < found.size(); ++i) {
@@ -5372,7 +5384,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 const std::size_t distinctLooked = innerOnGlare() ? 80 : innerFolded() ? 40 : 0;
                 if (distinctBeyond >= distinctLooked) {
                     if (!innerInView) break;
-                    if (!endsAtBorder(w, outer.quad)) continue;
+                    if (!endsAtBorder(w, outer.quad) && sidesShared(w, outer.quad, inner.quad) < 3) continue;
                     onlyRoundFrame = true;
                 } else {
                     if (overlap(outer.quad, inner.quad, true) > 0.85) continue;
@@ -5431,7 +5443,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                                                sheetBelow(w, outer.quad, inner.quad, true, true) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
-                pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame;
+                pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame,
+                pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad);
         }
         // An outer outline that joins a sheet within it to the paper the
         // sheet lies on (a page on a book, closed at the book's edge) gives
@@ -5441,6 +5454,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (pick) {
             if (!pickedBand) bandBase = 0;
             else if (bandBase <= 0) bandBase = area(inner.quad);
+            // Such a page, its side beyond the rule shown faintly, scores
+            // well below the frame it is taken round; it keeps the frame's
+            // score, which sets the measure other outlines' confidences are
+            // taken against: with its own, lesser outlines beside it (a leaf
+            // of the book the page lies on) would be reported too, and the
+            // capture takes the largest.
+            if (pickedFarInView) found[pick].score = std::max(found[pick].score, inner.score);
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
             moved = true;
         }

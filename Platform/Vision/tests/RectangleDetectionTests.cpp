@@ -1731,6 +1731,33 @@ TEST(RectangleDetection, AFormRunningOutOfTheFrameIsTakenRoundItsPrintedTable) {
     expectDeskPhotoFound(scenes::Light, 21006, 0.9, true);
 }
 
+// A form with a table on a stack of sheets on granite: the outline round
+// the table has the page's own sides for some of its sides, found again a
+// pixel or two apart and turned by a degree (the page's edge against the
+// sheets shows only faintly). Those sides are no print that must be square
+// with the page, and the page round the table is taken.
+TEST(RectangleDetection, APagesOwnSidesFoundAgainDoNotBarItsPrintedFrame) {
+    expectDeskPhotoFound(scenes::Light, 21035, 0.98);
+}
+
+// A table printed across a page, its top or bottom rule with the page's three
+// other sides closing an outline that outscores the page, whose side beyond
+// the rule shows faintly (a curled magazine page in glare on laminate, its
+// band lying in shade; a certificate on a sheet on grey plastic; a form on
+// beech planks with fingers over its side). The rule's and the table's many
+// near copies push the page far down the list: an outline sharing three
+// sides with the table's is still looked at there, and the page is taken.
+TEST(RectangleDetection, APageIsTakenPastARulePrintedAcrossItThoughFarDownTheList) {
+    expectDeskPhotoFound(scenes::Dark, 21028, 0.92);
+    const struct { int kind; int seed; double atLeast; const char* what; } photos[] = {
+        {scenes::Light, 1053, 0.93, "a certificate on a sheet on grey plastic"},
+        {scenes::Wood, 3008, 0.93, "a form on beech planks, fingers over its side"}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
+    }
+}
+
 // Pages lying on sheets of paper like their own that run out of the frame,
 // overexposed: a page with a band printed along one side on a sheet on dark
 // leather, and one on a sheet on glass, both clipped to white. The page's
