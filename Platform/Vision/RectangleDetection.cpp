@@ -2026,7 +2026,7 @@ std::vector<char> faintStretches(const Work& w, const Line& l) {
     return runs;
 }
 
-int sideAlong(const Quad& outer, cv::Point2d a, cv::Point2d b, double near);
+int sideRunOver(const Work& w, const Quad& outer, const Quad& part);
 
 // See candidates: outlines beyond those measured first, covered nearly as
 // well as the best one and running one of the best on past a side, of which
@@ -2200,32 +2200,28 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
     // best covered outlines on over one of its sides (holding it and 1.25
     // times its area, its three other sides along theirs), as the page runs
     // on past a fold the panel before it (see wholeAcrossCrease).
-    if (w.budget.contours && out.size() > w.budget.pixelScored && !out.empty()) {
-        const double least = kLargestCovered * out.front().score;
-        const double near = 0.02 * longSide;
-        // Whether q holds one of the best covered outlines and runs it on
-        // over one of its sides, along its three others.
-        auto runsOnPart = [&](const Quad& q) {
-            if (std::any_of(q.begin(), q.end(), [&](cv::Point2d p) { return !w.inside(p, -near); })) return false;
-            for (std::size_t k = 0; k < std::min(out.size(), kLargestParts); ++k) {
-                const Quad& part = out[k].quad;
-                if (area(q) < 1.25 * area(part) || sharedArea(q, part) < 0.95 * area(part)) continue;
-                int along = 0;
-                for (int e = 0; e < 4; ++e) along += sideAlong(q, part[e], part[(e + 1) % 4], near) >= 0;
-                if (along == 3) return true;
-            }
-            return false;
-        };
+    if (out.size() > w.budget.pixelScored) {
         std::vector<Scored> rest;
-        for (std::size_t i = w.budget.pixelScored; i < out.size(); ++i)
-            if (out[i].score >= least && runsOnPart(out[i].quad)) rest.push_back(out[i]);
-        const std::size_t take = std::min(rest.size(), kLargestScored);
-        std::partial_sort(rest.begin(), rest.begin() + long(take), rest.end(),
-                          [](const Scored& x, const Scored& y) { return area(x.quad) > area(y.quad); });
+        if (w.budget.contours) {
+            const double least = kLargestCovered * out.front().score;
+            const double near = 0.02 * longSide;
+            // Whether q lies in the frame and runs one of the best covered
+            // outlines on over one of its sides.
+            auto runsOnPart = [&](const Quad& q) {
+                if (std::any_of(q.begin(), q.end(), [&](cv::Point2d p) { return !w.inside(p, -near); })) return false;
+                for (std::size_t k = 0; k < std::min(out.size(), kLargestParts); ++k)
+                    if (sideRunOver(w, q, out[k].quad) >= 0) return true;
+                return false;
+            };
+            for (std::size_t i = w.budget.pixelScored; i < out.size(); ++i)
+                if (out[i].score >= least && runsOnPart(out[i].quad)) rest.push_back(out[i]);
+            const std::size_t take = std::min(rest.size(), kLargestScored);
+            std::partial_sort(rest.begin(), rest.begin() + long(take), rest.end(),
+                              [](const Scored& x, const Scored& y) { return area(x.quad) > area(y.quad); });
+            rest.resize(take);
+        }
         out.resize(w.budget.pixelScored);
-        out.insert(out.end(), rest.begin(), rest.begin() + long(take));
-    } else if (out.size() > w.budget.pixelScored) {
-        out.resize(w.budget.pixelScored);
+        out.insert(out.end(), rest.begin(), rest.end());
     }
     std::sort(closedByBorder.begin(), closedByBorder.end(), byScore);
     if (closedByBorder.size() > kCutOutlinesScored) closedByBorder.resize(kCutOutlinesScored);
@@ -3632,6 +3628,21 @@ int sideAlong(const Quad& outer, cv::Point2d a, cv::Point2d b, double near = kOn
     return along;
 }
 
+// The side of part that outer runs part on over, as a page runs on past a
+// fold the panel before it: outer holds part (0.95 of it) and 1.25 times its
+// area, and part's three other sides lie along outer's (both ends within 2 %
+// of the frame's longer side of a side's line); -1 otherwise.
+int sideRunOver(const Work& w, const Quad& outer, const Quad& part) {
+    if (area(outer) < 1.25 * area(part) || sharedArea(outer, part) < 0.95 * area(part)) return -1;
+    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    int along = 0, over = -1;
+    for (int k = 0; k < 4; ++k) {
+        if (sideAlong(outer, part[k], part[(k + 1) % 4], near) >= 0) ++along;
+        else over = k;
+    }
+    return along == 3 ? over : -1;
+}
+
 // Whether the line of outer's side p→q, which side a→b of inner lies on,
 // ends at inner's corners: past them, the stretches of p→q out to outer's
 // corners (those long enough to measure, a few pixels clear of inner's
@@ -4763,9 +4774,9 @@ std::size_t partRunOnToBorder(const Work& w, const std::vector<Scored>& found) {
 // little at each fold, back its straight outline less well. The best
 // scoring outline round the best one takes its place when it is that panel
 // run on over its one side across the page: the panel's three other sides
-// lie along its sides (within kCreaseAlong of the frame's longer side), as a
-// page's sides run on past a fold, the fourth well within it, and that side
-// is a crease (see creaseAlong). The outline holds 1.25 times the panel's
+// lie along its sides (see sideRunOver), as a page's sides run on past a
+// fold, the fourth well within it (its middle twice kCreaseAlong of the
+// frame's longer side in), and that side is a crease (see creaseAlong). The outline holds 1.25 times the panel's
 // area, scores from kCreaseLeast of it, has every side backed along three
 // quarters and ends at its corners; it is not the panel joined to a patch
 // beside it, nor to a sheet below it. Unless the frame's border closes it,
@@ -4811,33 +4822,21 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
     const Scored& part = found.front();
     const double near = kCreaseAlong * std::max(w.size.width, w.size.height);
     const double out = kCreaseOut * std::max(w.size.width, w.size.height);
-    const double least = kCreaseLeast * part.score, larger = 1.25 * area(part.quad);
+    const double least = kCreaseLeast * part.score;
     std::array<signed char, 4> crease{-1, -1, -1, -1};  // per side of the part, measured when first needed
     const cv::Point2d centre = centreOf(part.quad);
     for (std::size_t i = 1; i < found.size(); ++i) {
         const Scored& outer = found[i];
         if (outer.score < least) break;
-        if (area(outer.quad) < larger || sharedArea(outer.quad, part.quad) < 0.95 * area(part.quad)) continue;
+        const int within = sideRunOver(w, outer.quad, part.quad);
+        if (within < 0) continue;
         if (!endsAtBorder(w, outer.quad) &&
             std::any_of(outer.quad.begin(), outer.quad.end(), [&](cv::Point2d p) { return !w.inside(p, -out); }))
             continue;
-        const std::vector<cv::Point2f> poly = polygonOf(outer.quad);
-        int along = 0, within = -1, inside = 0;
-        for (int k = 0; k < 4; ++k) {
-            const cv::Point2d a = part.quad[k], b = part.quad[(k + 1) % 4];
-            if (sideAlong(outer.quad, a, b, near) >= 0) {
-                ++along;
-                continue;
-            }
-            const cv::Point2d mid = (a + b) * 0.5;
-            if (cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true) > 2 * near) ++inside, within = k;
-        }
-        if (along != 3 || inside != 1) continue;
+        const cv::Point2d a = part.quad[within], b = part.quad[(within + 1) % 4], mid = (a + b) * 0.5;
+        if (cv::pointPolygonTest(polygonOf(outer.quad), cv::Point2f(float(mid.x), float(mid.y)), true) <= 2 * near) continue;
         auto& c = crease[std::size_t(within)];
-        if (c < 0) {
-            const cv::Point2d a = part.quad[within], b = part.quad[(within + 1) % 4];
-            c = creaseAlong(w, a, b, inwardNormal(a, b, centre)) ? 1 : 0;
-        }
+        if (c < 0) c = creaseAlong(w, a, b, inwardNormal(a, b, centre)) ? 1 : 0;
         if (c == 0) continue;
         double parts[6];
         scoreQuad(w, outer.quad, parts);
