@@ -5235,6 +5235,65 @@ bool closesOnSideOf(const Work& w, const Quad& q, const Quad& better) {
     return false;
 }
 
+// Two outlines that cross, each running a side through the other, are not
+// both pages in view: a sheet lying over another hides the lower one's side
+// where it crosses it, and a line of the desk's pattern (a cutting mat's
+// grid, a tile's joint) running under a receipt shows no edge over the
+// paper, while the sheet on top keeps its own edge across the lower one.
+// `under` lies under `over` when over's sides crossing under's inside are
+// backed by edges there, kOverBacked on the whole, under's sides crossing
+// over's inside are not (below kUnderBacked by either polarity) and have
+// one paper on both hands (grey steps under kCrossLevel along kUnderLevel of
+// them), each stretch counted from kCrossStretch of the frame's longer
+// side, and over is the paler on its
+// sides crossing under (no darker than what lies beyond them, by
+// kOverDarker at most): a phone or a hand lying over a page is darker than
+// the page, and the page stays.
+constexpr double kOverBacked = 0.6, kUnderBacked = 0.5, kUnderLevel = 0.6, kCrossStretch = 0.04, kOverDarker = 10, kCrossLevel = 20;
+
+bool liesUnder(const Work& w, const Quad& under, const Quad& over) {
+    const double least = kCrossStretch * std::max(w.size.width, w.size.height), margin = 4;
+    // The support of q's sides over the stretches lying inside `within`
+    // (margin pixels in), their number of samples, and the mean grey within
+    // q and beyond it there.
+    struct Crossing {
+        double brighter = 0, darker = 0, inGrey = 0, outGrey = 0;
+        int samples = 0, coloured = 0, level = 0;
+        // One polarity throughout: a sheet's edge is brighter on one hand
+        // all along, print crossed by a line backs it either way.
+        double backed() const { return std::max(brighter, darker); }
+    };
+    auto crossing = [&](const Quad& q, const Quad& within) {
+        Crossing c;
+        const std::vector<cv::Point2f> poly = polygonOf(within);
+        const cv::Point2d centre = centreOf(q);
+        for (int i = 0; i < 4; ++i) {
+            const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+            const cv::Point2d inward = inwardNormal(a, b, centre);
+            const int n = std::max(8, int(cv::norm(b - a) / 2));
+            for (int k = 0; k < n; ++k) {
+                const cv::Point2d p = a + (b - a) * ((k + 0.5) / n);
+                if (!w.inside(p, 2) || cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) < margin) continue;
+                double best[2];
+                edgeSupport(w, p, inward, best);
+                c.brighter += best[0], c.darker += best[1], ++c.samples;
+                cv::Vec3d in, out;
+                if (coloursAcross(w, p, inward, in, out)) {
+                    c.inGrey += greyOf(in), c.outGrey += greyOf(out), ++c.coloured;
+                    c.level += std::abs(greyOf(in) - greyOf(out)) < kCrossLevel;
+                }
+            }
+        }
+        return c;
+    };
+    if (sharedArea(under, over) >= 0.9 * area(over) || sharedArea(under, over) >= 0.9 * area(under)) return false;
+    const Crossing top = crossing(over, under), below = crossing(under, over);
+    if (2.0 * top.samples < least || 2.0 * below.samples < least || top.coloured == 0) return false;
+    return top.backed() >= kOverBacked * top.samples && below.backed() < kUnderBacked * below.samples &&
+           below.level >= kUnderLevel * below.coloured &&
+           top.inGrey >= top.outGrey - kOverDarker * top.coloured;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -5819,8 +5878,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (confidence < confidenceNeeded) continue;
         const Shown now{q, c.score, tilted ? squareOn(q, bgrFull.size()).focal : 0};
         if (std::any_of(shown.begin(), shown.end(), [&](const Shown& other) { return displaces(now, other); })) continue;
+        // On stills, of two outlines crossing each other the one lying
+        // under the other is not reported (see liesUnder), whichever comes
+        // first.
+        if (w.budget.widen &&
+            std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return liesUnder(w, c.quad, r); }))
+            continue;
         for (std::size_t r = shown.size(); r-- > 0;)
-            if (displaces(shown[r], now)) {
+            if (displaces(shown[r], now) || (w.budget.widen && liesUnder(w, reported[r], c.quad))) {
                 reported.erase(reported.begin() + long(r));
                 shown.erase(shown.begin() + long(r));
                 out.erase(out.begin() + long(r));

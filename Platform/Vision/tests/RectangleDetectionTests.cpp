@@ -1089,6 +1089,17 @@ void expectShotTaken(const char* background, int seed, double atLeast) {
     EXPECT_GT(scenes::jaccard(photo.corners, *largest), atLeast);
 }
 
+// A receipt lying across a cutting mat, the frame cutting its corners: an
+// outline on the mat's grid lines running under the receipt, closed by the
+// frame's borders, scores as well as the receipt, its sides' stretches over
+// the paper taken for something lying across them. The receipt keeps its
+// own edge across that outline while the grid shows nothing over the paper,
+// so the outline lies under the receipt and is not reported, and the
+// capture takes the receipt.
+TEST(RectangleDetection, AnOutlineRunningUnderAReceiptIsNotTakenForIt) {
+    expectShotTaken("dark", 15010, 0.9);
+}
+
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
 // confidence would make of them for the capture's request: a folded
 // coloured page on stripes in glare, and an off-white page on a stack of
