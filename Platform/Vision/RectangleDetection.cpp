@@ -5884,8 +5884,16 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (w.budget.widen &&
             std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return liesUnder(w, c.quad, r); }))
             continue;
+        // Nor is an outline reported before this one that holds it and takes
+        // in the cloth round it (see clothRound), when this one is no piece
+        // of it cut across (sharing three of its sides): a page's own
+        // outline may score less than the page and the cloth round it, while
+        // fingers lying across a receipt hold a skin's colours within it, and
+        // the piece of it beside them is not the receipt.
         for (std::size_t r = shown.size(); r-- > 0;)
-            if (displaces(shown[r], now) || (w.budget.widen && liesUnder(w, reported[r], c.quad))) {
+            if (displaces(shown[r], now) ||
+                (w.budget.widen && (liesUnder(w, reported[r], c.quad) ||
+                                    (sidesShared(w, reported[r], c.quad) < 3 && clothRound(w, reported[r], c.quad))))) {
                 reported.erase(reported.begin() + long(r));
                 shown.erase(shown.begin() + long(r));
                 out.erase(out.begin() + long(r));

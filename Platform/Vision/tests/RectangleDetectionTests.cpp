@@ -1100,6 +1100,15 @@ TEST(RectangleDetection, AnOutlineRunningUnderAReceiptIsNotTakenForIt) {
     expectShotTaken("dark", 15010, 0.9);
 }
 
+// A book's spread and a letter held by its sides, each lying on plaid: an
+// outline closed along the checks' lines round the page, taking in the cloth
+// beside it, outscores the page and is reported first. When the page comes,
+// that outline is taken back, and the capture takes the page.
+TEST(RectangleDetection, AnOutlineTakingInTheClothRoundAPageGivesWayToThePage) {
+    expectRoomPhotoFound(scenes::Fabric, 3004, 0.9);
+    expectRoomPhotoFound(scenes::Clutter, 9033, 0.9);
+}
+
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
 // confidence would make of them for the capture's request: a folded
 // coloured page on stripes in glare, and an off-white page on a stack of
