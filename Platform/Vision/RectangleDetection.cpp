@@ -4853,8 +4853,10 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
 // outline, its sides turning at the bend or one part lit apart, scores less
 // or is no candidate at all. The best outline and another one that meet
 // along a side (each end within kJoinedPartsGap of the longer side of the
-// other's), filling with little overlap the convex outline their far
-// corners make, are that page's parts: the outline round both, when it
+// other's, or within kGutterGap across a gutter's shade: the two leaves of
+// an open book, whose outlines neither take in the gutter), filling with little overlap the
+// convex outline their far corners make (with the strip between the sides
+// that meet), are that page's parts: the outline round both, when it
 // covers kJoinedPartsArea of the frame (keys of a keyboard side by side, a
 // row of tiles, make no page) and scores from kJoinedPartsLeast of the best
 // one and the other part does too, is returned (the best scoring such
@@ -4871,13 +4873,14 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
 // scores less is taken, unless some pair showed the best one lying on a
 // sheet below: then the best one is that page, not a part.
 constexpr double kJoinedPartsLeast = 0.7;
-constexpr double kJoinedPartsGap = 0.02;
+constexpr double kJoinedPartsGap = 0.02, kGutterGap = 0.05, kGutterDarker = 40;
 constexpr double kJoinedPartsArea = 0.1;
 std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found) {
     if (found.size() < 2) return std::nullopt;
     const Scored& a = found.front();
     const std::size_t n = std::min<std::size_t>(found.size(), 30);
-    const double near = kJoinedPartsGap * std::max(w.size.width, w.size.height);
+    const double touching = kJoinedPartsGap * std::max(w.size.width, w.size.height),
+                 near = kGutterGap * std::max(w.size.width, w.size.height);
     std::optional<Quad> best, lesser;
     const double least = kJoinedPartsLeast * a.score;
     double bestOwn = least, bestLesser = -1;
@@ -4901,7 +4904,23 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
         const double aa = area(a.quad), ab = area(b.quad), aw = area(whole), shared = sharedArea(a.quad, b.quad);
         if (aw < kJoinedPartsArea * w.size.area()) continue;
         if (std::min(aa, ab) < 0.15 * aw || shared > 0.1 * std::min(aa, ab)) continue;
-        if (std::abs(aw - (aa + ab - shared)) > 0.05 * aw) continue;
+        // Parts apart by more than touching meet across a gutter: the strip
+        // between them is a shade far darker than the paper within the best
+        // one's side and unlike the desk beyond its side across, not the
+        // desk between two sheets, nor paper between two panels of a page
+        // folded in three.
+        if (bestGap > touching) {
+            const cv::Point2d p0 = a.quad[si], p1 = a.quad[(si + 1) % 4], q0 = a.quad[(si + 2) % 4], q1 = a.quad[(si + 3) % 4];
+            const cv::Point2d inward = inwardNormal(p0, p1, centreOf(a.quad)), across = inwardNormal(q0, q1, centreOf(a.quad));
+            cv::Vec3d gutter, paper, desk;
+            if (!medianColour(w, p0, p1, -inward, bestGap / 2, gutter) || !medianColour(w, p0, p1, inward, 6, paper) ||
+                !medianColour(w, q0, q1, -across, 6, desk) || greyOf(paper) - greyOf(gutter) < kGutterDarker ||
+                cv::norm(gutter - desk) < kGutterDarker)
+                continue;
+        }
+        // The strip between the two sides that meet is the whole's too.
+        const double strip = bestGap * cv::norm(a.quad[(si + 1) % 4] - a.quad[si]);
+        if (std::abs(aw - strip - (aa + ab - shared)) > 0.05 * aw) continue;
         if (sharedArea(whole, a.quad) < 0.97 * aa || sharedArea(whole, b.quad) < 0.97 * ab) continue;
         const double own = scoreQuad(w, whole);
         const bool lower = own < least;

@@ -1109,6 +1109,13 @@ TEST(RectangleDetection, AnOutlineTakingInTheClothRoundAPageGivesWayToThePage) {
     expectRoomPhotoFound(scenes::Clutter, 9033, 0.9);
 }
 
+// An open book seen at a slant, running out of the frame: each leaf is an
+// outline of its own, the gutter's shade between them, and the capture
+// takes the spread round both.
+TEST(RectangleDetection, TheLeavesOfAnOpenBookAreJoinedAcrossTheGutter) {
+    expectShotTaken("light", 15038, 0.85);
+}
+
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
 // confidence would make of them for the capture's request: a folded
 // coloured page on stripes in glare, and an off-white page on a stack of
