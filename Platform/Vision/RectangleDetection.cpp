@@ -4140,6 +4140,8 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
     return printed >= (cut ? 2 : 1);
 }
 
+double clothWithin(const Work& w, const Quad& q);
+
 // Whether outer is the page and inner the page short of a band printed along
 // one of its sides (an identity card's coloured header, a letterhead's or a
 // form's band, a dark footer): the two share three sides, inner's two other
@@ -4147,7 +4149,8 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
 // from the paper within and from what lies beyond outer's fourth side. The
 // band's own ends continue the page's sides with edges along them all the
 // way to outer's corners, which a desk's stripe or the board under a page,
-// running on beyond the page's sides, does not give.
+// running on beyond the page's sides, does not give; nor is a strip of
+// checked or striped cloth beside the page such a band.
 bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kThinnest = 0.04, kWidest = 0.4, kEndsBacked = 0.6, kSetOff = 30, kOnePrint = 45, kBand = 4;
     const double near = 0.012 * std::max(w.size.width, w.size.height);
@@ -4220,6 +4223,20 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         if (fromBand > kOnePrint && (2 * fromBand >= cv::norm(within - paper) || fromBand >= cv::norm(within - outside)))
             return false;
     }
+    // On checked or striped cloth whose lines run along the page's sides, a
+    // strip of the cloth beside the page, closed along the checks' edges,
+    // passes for a band: it holds the cloth's colours in about its share of
+    // outer (see clothWithin; half of it is enough), and its outer edge or
+    // an end is an edge of the cloth, the same kind of edge repeating at one
+    // spacing to both sides of it (see repeatsAcross). A band's print seldom
+    // holds the cloth's colours, and a desk's grain has no such spacing;
+    // neither test alone is enough (a band's edge along a fold repeats the
+    // lines of print beside it, a hand over a band holds a wood's colours).
+    constexpr double kClothOfStrip = 0.5;
+    const double strip = 1 - sharedArea(outer, inner) / std::max(1e-9, area(outer));
+    if (clothWithin(w, outer) >= kClothOfStrip * strip)
+        for (auto [from, to] : {std::pair{a, b}, std::pair{b, ends[0]}, std::pair{a, ends[1]}})
+            if (repeatsAcross(w, from, to, inwardNormal(from, to, centre))) return false;
     return true;
 }
 

@@ -1126,6 +1126,23 @@ TEST(RectangleDetection, APageScoringModestlyOnAStillIsStillReported) {
     expectDeskPhotoFound(scenes::Light, 133, 0.6);
 }
 
+// An off-white page lies square on gingham whose checks run along its sides:
+// the outline round the page and a column of checks beside it, closed along
+// the checks' edges, passes for the page with a band printed along that
+// side, and is not taken. Pages with a real band keep it: a magazine page
+// with its band beyond a fold on stripes, and one on wood with a hand over
+// its band, whose colours are like the wood's.
+TEST(RectangleDetection, AColumnOfChecksBesideAPageIsNotTakenForABandPrintedOnIt) {
+    const struct {
+        int kind;
+        unsigned seed;
+    } cases[] = {{scenes::Fabric, 15032}, {scenes::Fabric, 15020}, {scenes::Wood, 21006}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        expectDeskPhotoFound(c.kind, c.seed, 0.93);
+    }
+}
+
 // A receipt lying on a sheet on a dark desk, out of focus and blurred by
 // motion, a legal page with a red margin rule on a cluttered desk, a shadow
 // across it, and a folded page with a printed header on pale granite,
