@@ -2843,6 +2843,26 @@ SideEvidence runOverPaper(const Work& w, cv::Point2d corner, cv::Point2d end, cv
     return e;
 }
 
+// Whether a side's line, run on past its corner from `corner` to `end`
+// (`from` the side's other end, `normal` towards the outline's inside),
+// carries the side's own colours on either hand: the paper within and the
+// desk beyond, each within kRunColours of the colours along the side's last
+// stretch before the corner, as long as the run (or the whole side). A
+// cloth's stripes, a hand's edge or a shadow's edge running on past a
+// page's corner part other colours. `measured` tells whether all four
+// strips showed.
+constexpr double kRunColours = 25;
+bool runCarriesSideColours(const Work& w, cv::Point2d from, cv::Point2d corner, cv::Point2d end, cv::Point2d normal,
+                           bool& measured) {
+    constexpr double kStrip = 4;
+    const double len = cv::norm(corner - from), run = cv::norm(end - corner);
+    const cv::Point2d last = corner - (corner - from) * (std::min(run, len) / std::max(1e-9, len));
+    cv::Vec3d alongIn, alongOut, runIn, runOut;
+    measured = medianColour(w, last, corner, normal, kStrip, alongIn) && medianColour(w, last, corner, -normal, kStrip, alongOut) &&
+               medianColour(w, corner, end, normal, kStrip, runIn) && medianColour(w, corner, end, -normal, kStrip, runOut);
+    return measured && cv::norm(alongIn - runIn) < kRunColours && cv::norm(alongOut - runOut) < kRunColours;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -3191,6 +3211,23 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // page's end, not more of the page.
                 if (brightestInside < 0) brightestInside = brightestTenth(w, out);
                 if (brightestInside > strip + kFarBrighter) continue;
+                // Paper clipped to white on both hands of the side (a page
+                // on a white desk or glass, overexposed) shows nothing of
+                // where the page ends: the neighbouring sides' run on to the
+                // border must carry their own colours, the paper within and
+                // the desk beyond, as a page's sides running on out of view
+                // do (see runCarriesSideColours). The edge of a shadow or of
+                // a lit patch of desk that a side's line runs on along from
+                // the page's corner parts other colours. A strip that does
+                // not show tells nothing either way.
+                if (bothClipped) {
+                    auto carries = [&](cv::Point2d from, cv::Point2d corner, cv::Point2d end) {
+                        bool measured = false;
+                        const bool same = runCarriesSideColours(w, from, corner, end, inwardNormal(from, corner, centre), measured);
+                        return same || !measured;
+                    };
+                    if (!carries(before, a, *na) || !carries(after, b, *nb)) continue;
+                }
                 (frameCorner ? atCorner : atBorder) = wider;
                 atBorderFrom = o / 2;
                 continue;
@@ -5054,8 +5091,7 @@ double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d n
 // its sides do). A side on the frame's border, or next to one, stays: the
 // border's own rules judge a page the frame cuts.
 Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
-    constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kPale = 240, kUnseenShare = 0.9,
-                     kSameColours = 25;
+    constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kPale = 240, kUnseenShare = 0.9;
     Quad out = q;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d centre = centreOf(out);
@@ -5094,14 +5130,8 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
             // within and the desk beyond, as along the outline next to the
             // corner (a cloth's stripes or a hand's edge running on past a
             // piece of it part other colours).
-            if (runs[k]) {
-                const cv::Point2d last = corner - d * std::min(run, len);
-                cv::Vec3d alongIn, alongOut, runIn, runOut;
-                if (!medianColour(w, last, corner, normal, 4, alongIn) || !medianColour(w, last, corner, -normal, 4, alongOut) ||
-                    !medianColour(w, corner, ends[k], normal, 4, runIn) || !medianColour(w, corner, ends[k], -normal, 4, runOut) ||
-                    cv::norm(alongIn - runIn) >= kSameColours || cv::norm(alongOut - runOut) >= kSameColours)
-                    runs[k] = false, blocked = true;
-            }
+            bool measured = false;
+            if (runs[k] && !runCarriesSideColours(w, from, corner, ends[k], normal, measured)) runs[k] = false, blocked = true;
         }
         if (blocked || (!runs[0] && !runs[1])) continue;
         // Where only one neighbour shows its run, the other's line past its

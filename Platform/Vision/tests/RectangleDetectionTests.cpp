@@ -1461,6 +1461,17 @@ TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
         }
 }
 
+// A generated photo of an overexposed form on white glass, its paper and
+// the lit glass round it both clipped to white, a shadow band lying across
+// the glass beside the page: the table's side has clipped white on either
+// hand, and the line of the table's rule next to it runs on from the page's
+// corner along the shadow's edge to the frame's border, the shade beyond it
+// rather than the glass. The outline the capture takes is the page's, not
+// the table joined to the glass up to the border.
+TEST(RectangleDetection, AShadowsEdgeRunningOnFromAClippedPageDoesNotCarryItToTheBorder) {
+    expectDeskPhotoFound(scenes::Light, 21005, 0.9);
+}
+
 // Photos of a page filling most of the frame and running out of it on two
 // or three sides, little of it but print in view: a white page on leather
 // over three borders, a heading across the paper above its block of text; a
