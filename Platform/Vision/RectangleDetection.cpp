@@ -5642,6 +5642,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // The best outline when it is refused only for being narrower than the
     // request allows (source pixels), else none.
     std::optional<Quad> narrowBest;
+    // That outline in working pixels.
+    std::optional<Quad> narrowBestFound;
     // Whether that narrow outline is a slip lying on what is round it:
     // brighter than what lies just outside it on every side in view (see
     // steppedAllRound), as a receipt on a book, a sheet or a board is.
@@ -5726,8 +5728,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // On stills, an outline joining a better one to a patch beside it
         // is not reported.
         if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
-        // Nor is one beside a better one that closes on that one's side.
-        if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return closesOnSideOf(w, c.quad, r); }))
+        // Nor is one beside a better one that closes on that one's side,
+        // judged as found too: a patch of desk closed on a receipt's side
+        // goes out over the receipt's bright paper beyond that side as a
+        // picture's edge goes out to its page's end (see widenToPaper), and
+        // then holds the receipt. A narrow best outline, refused below, is
+        // such a better one: the patch reported beside it is what the mixed
+        // detection takes, and its fallback for the receipt never runs.
+        const Quad& cAsFound = asFound[keptFrom[std::size_t(&c - kept.data())]];
+        auto closesOn = [&](const Quad& r) {
+            return closesOnSideOf(w, c.quad, r) || (cAsFound != c.quad && closesOnSideOf(w, cAsFound, r));
+        };
+        if (w.budget.widen && (std::any_of(reported.begin(), reported.end(), closesOn) || (narrowBestFound && closesOn(*narrowBestFound))))
             continue;
         // Nor is one round a better one that takes in the cloth beside it.
         if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return clothRound(w, c.quad, r); }))
@@ -5781,7 +5793,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (bestScore <= 0 && w.budget.widen) {
                 if (passesAnyProportions(q, bgrFull.size(), options)) {
                     if (cornerDeviation(q) <= options.quadratureTolerance) {
-                        bestScore = c.score, narrowBest = q;
+                        bestScore = c.score, narrowBest = q, narrowBestFound = c.quad;
                         narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
                         slipLies = narrowOnSomething || slipOnPaper(w, c.quad);
                     } else {
