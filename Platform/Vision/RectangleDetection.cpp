@@ -5826,6 +5826,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // Nor is what such a slip lies on, an outline round nearly all of
         // it: the mixed detection takes the largest outline it is given.
         if (narrowBest && narrowOnSomething && sharedArea(q, *narrowBest) >= kSlipHeld * area(*narrowBest)) continue;
+        // Nor is a lesser outline off it (half of it or more beyond it) that
+        // is smaller round than it: the mixed detection takes the largest
+        // outline it is given, which the narrow one would be if reported,
+        // and handed a note or a card beside a receipt it takes that and
+        // never falls back to any proportions, which finds the receipt.
+        if (narrowBest && c.score < bestScore && sharedArea(q, *narrowBest) < 0.5 * area(q) &&
+            cv::arcLength(polygonOf(q), true) < cv::arcLength(polygonOf(*narrowBest), true))
+            continue;
         const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
         const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);
         if (confidence < confidenceNeeded) continue;

@@ -1111,6 +1111,24 @@ TEST(RectangleDetection, APatchOfPlanksClosedOnAReceiptsSideIsNotReportedOverIt)
     EXPECT_GT(scenes::jaccard(photo.corners, toPixels(found.front(), photo.image.size())), 0.95);
 }
 
+// A thin rolled receipt on a walnut table in a room, a pink sticky note
+// beside it scoring nearly as well. The receipt is too narrow for the
+// capture's request, which reports the largest of the rest for the capture
+// to take; only when it reports nothing does the capture fall back to any
+// proportions. What the capture ends with is the receipt, not the note.
+TEST(RectangleDetection, ANoteBesideAReceiptTooNarrowForTheRequestIsNotTakenForIt) {
+    const int seed = 7006;
+    const rooms::Photo photo = rooms::makePhoto(scenes::Clutter, seed, rooms::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    std::optional<scenes::Corners> taken = largestReported(photo.image);
+    if (!taken) {
+        const auto found = pf::detectRectangles(photo.image, anyProportions());
+        ASSERT_FALSE(found.empty());
+        taken = toPixels(found.front(), photo.image.size());
+    }
+    EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.9);
+}
+
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
 // confidence would make of them for the capture's request: a folded
 // coloured page on stripes in glare, and an off-white page on a stack of
