@@ -5767,6 +5767,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // The best outline when it is refused only for being narrower than the
     // request allows (source pixels), else none.
     std::optional<Quad> narrowBest;
+    // That outline in working pixels.
+    std::optional<Quad> narrowBestFound;
     // Whether that narrow outline is a slip lying on what is round it:
     // brighter than what lies just outside it on every side in view (see
     // steppedAllRound), as a receipt on a book, a sheet or a board is.
@@ -5851,8 +5853,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // On stills, an outline joining a better one to a patch beside it
         // is not reported.
         if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
-        // Nor is one beside a better one that closes on that one's side.
-        if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return closesOnSideOf(w, c.quad, r); }))
+        // Nor is one beside a better one that closes on that one's side,
+        // judged as found too: a patch of desk closed on a receipt's side
+        // goes out over the receipt's bright paper beyond that side as a
+        // picture's edge goes out to its page's end (see widenToPaper), and
+        // then holds the receipt. A narrow best outline, refused below, is
+        // such a better one: the patch reported beside it is what the mixed
+        // detection takes, and its fallback for the receipt never runs.
+        const Quad& cAsFound = asFound[keptFrom[std::size_t(&c - kept.data())]];
+        auto closesOn = [&](const Quad& r) {
+            return closesOnSideOf(w, c.quad, r) || (cAsFound != c.quad && closesOnSideOf(w, cAsFound, r));
+        };
+        if (w.budget.widen && (std::any_of(reported.begin(), reported.end(), closesOn) || (narrowBestFound && closesOn(*narrowBestFound))))
             continue;
         // Nor is one round a better one that takes in the cloth beside it.
         if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return clothRound(w, c.quad, r); }))
@@ -5906,7 +5918,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (bestScore <= 0 && w.budget.widen) {
                 if (passesAnyProportions(q, bgrFull.size(), options)) {
                     if (cornerDeviation(q) <= options.quadratureTolerance) {
-                        bestScore = c.score, narrowBest = q;
+                        bestScore = c.score, narrowBest = q, narrowBestFound = c.quad;
                         narrowOnSomething = steppedAllRound(w, c.quad, kSlipStep);
                         slipLies = narrowOnSomething || slipOnPaper(w, c.quad);
                     } else {
@@ -5939,6 +5951,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // Nor is what such a slip lies on, an outline round nearly all of
         // it: the mixed detection takes the largest outline it is given.
         if (narrowBest && narrowOnSomething && sharedArea(q, *narrowBest) >= kSlipHeld * area(*narrowBest)) continue;
+        // Nor is a lesser outline off it (half of it or more beyond it) that
+        // is smaller round than it: the mixed detection takes the largest
+        // outline it is given, which the narrow one would be if reported,
+        // and handed a note or a card beside a receipt it takes that and
+        // never falls back to any proportions, which finds the receipt.
+        if (narrowBest && c.score < bestScore && sharedArea(q, *narrowBest) < 0.5 * area(q) &&
+            cv::arcLength(polygonOf(q), true) < cv::arcLength(polygonOf(*narrowBest), true))
+            continue;
         const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
         const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);
         if (confidence < confidenceNeeded) continue;

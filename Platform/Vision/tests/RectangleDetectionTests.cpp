@@ -1116,6 +1116,46 @@ TEST(RectangleDetection, TheLeavesOfAnOpenBookAreJoinedAcrossTheGutter) {
     expectShotTaken("light", 15038, 0.85);
 }
 
+// A receipt on oak planks in a room: a plank's stretch beside it, closed by
+// two seams and the receipt's long side, scores nearly as well as the
+// receipt, and with the receipt's paper bright beyond that side it would go
+// out over the receipt as round a picture on a page. The receipt is too
+// narrow for the capture's request; what that request reports must leave it
+// alone (it would be the outline the capture takes, and the fallback to any
+// proportions would never run), and a request of any proportions finds it.
+TEST(RectangleDetection, APatchOfPlanksClosedOnAReceiptsSideIsNotReportedOverIt) {
+    const int seed = 7027;
+    const rooms::Photo photo = rooms::makePhoto(scenes::Wood, seed, rooms::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    const std::vector<cv::Point2f> receipt(photo.corners.begin(), photo.corners.end());
+    for (const auto& c : mixReported(photo.image)) {
+        std::vector<cv::Point2f> common;
+        const double shared = cv::intersectConvexConvex(receipt, std::vector<cv::Point2f>(c.begin(), c.end()), common, true);
+        EXPECT_LT(shared, 0.1 * cv::contourArea(receipt));
+    }
+    const auto found = pf::detectRectangles(photo.image, anyProportions());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(photo.corners, toPixels(found.front(), photo.image.size())), 0.95);
+}
+
+// A thin rolled receipt on a walnut table in a room, a pink sticky note
+// beside it scoring nearly as well. The receipt is too narrow for the
+// capture's request, which reports the largest of the rest for the capture
+// to take; only when it reports nothing does the capture fall back to any
+// proportions. What the capture ends with is the receipt, not the note.
+TEST(RectangleDetection, ANoteBesideAReceiptTooNarrowForTheRequestIsNotTakenForIt) {
+    const int seed = 7006;
+    const rooms::Photo photo = rooms::makePhoto(scenes::Clutter, seed, rooms::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    std::optional<scenes::Corners> taken = largestReported(photo.image);
+    if (!taken) {
+        const auto found = pf::detectRectangles(photo.image, anyProportions());
+        ASSERT_FALSE(found.empty());
+        taken = toPixels(found.front(), photo.image.size());
+    }
+    EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.9);
+}
+
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
 // confidence would make of them for the capture's request: a folded
 // coloured page on stripes in glare, and an off-white page on a stack of
