@@ -3680,6 +3680,40 @@ int sideRunOver(const Work& w, const Quad& outer, const Quad& part) {
     return along == 3 ? over : -1;
 }
 
+// Whether outer is a page running on past print set to its end (a picture
+// or a band), part the paper this side of it: outer runs part on over one
+// side (see sideRunOver), and along outer's sides past part's corners, where
+// they show in the frame, the colour changes across them by kApart or more,
+// on one of them at least. The page's edge runs on there, print against the
+// desk; the line of a stripe of cloth or of a thing lying beside a sheet,
+// lined up with its sides, has the desk or that thing on both hands. A
+// stretch wholly beyond the frame shows nothing either way.
+bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part) {
+    constexpr double kStrip = 4, kApart = 40;
+    const int over = sideRunOver(w, outer, part);
+    if (over < 0) return false;
+    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    const cv::Point2d centre = centreOf(outer);
+    // Part's sides either side of the one outer runs over, each from its far
+    // corner to the corner it shares with that side.
+    const std::array<std::pair<cv::Point2d, cv::Point2d>, 2> flanks{
+        {{part[(over + 3) % 4], part[over]}, {part[(over + 2) % 4], part[(over + 1) % 4]}}};
+    int shown = 0;
+    for (const auto& [from, to] : flanks) {
+        const int k = sideAlong(outer, from, to, near);
+        if (k < 0) return false;
+        // Outer's side runs on from part's corner to its own corner there.
+        const cv::Point2d p = outer[k], q = outer[(k + 1) % 4];
+        const cv::Point2d end = cv::norm(p - from) > cv::norm(q - from) ? p : q;
+        const cv::Point2d inward = inwardNormal(to, end, centre);
+        cv::Vec3d within, beyond;
+        if (!medianColour(w, to, end, inward, kStrip, within) || !medianColour(w, to, end, -inward, kStrip, beyond)) continue;
+        if (cv::norm(within - beyond) < kApart) return false;
+        ++shown;
+    }
+    return shown > 0;
+}
+
 // Whether the line of outer's side p→q, which side a→b of inner lies on,
 // ends at inner's corners: past them, the stretches of p→q out to outer's
 // corners (those long enough to measure, a few pixels clear of inner's
@@ -5561,9 +5595,16 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // outline's paper on both sides of it, is print on the page and
             // no line of the desk (see hasDeskPatternSide).
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
+            // The paper this side of a picture or a band printed to the
+            // page's end, the darker print on its fourth side, is stepped
+            // all round as a sheet on something darker is: the page running
+            // on past the print, three of that paper's sides along its own
+            // lines and shown running on (see runsOnPastPrint), is taken
+            // round it. A sheet lying on something seldom lines up with it
+            // on three sides.
             if (parts[1] >= weakestSide && endsAtCorners &&
-                (frame || !(w.budget.widen && (innerOnSomething() || joinsPatch(w, outer.quad, inner.quad) ||
-                                               clothRound(w, outer.quad, inner.quad) ||
+                (frame || !(w.budget.widen && ((innerOnSomething() && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
+                                               joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
                                                sheetBelow(w, outer.quad, inner.quad, true, true) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))

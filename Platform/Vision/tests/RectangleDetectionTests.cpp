@@ -1246,6 +1246,22 @@ TEST(RectangleDetection, APagesPartRunningOutOfTheFrameRunsOnPastTheLineAcrossIt
     expectDeskPhotoFound(scenes::Dark, 23034, 0.95, true);
 }
 
+// Photos of a page with a picture printed to its end, the paper this side
+// of it white against a darker desk and stepped down to the picture as a
+// sheet on something darker is: a magazine page held by two hands on
+// granite, running out of the frame past the top and right borders beyond
+// its sky picture, a magazine page in a room on gingham, and a page on wood.
+// The page's sides run on past the picture along their own lines, in view,
+// and the page is found, not the paper this side of the picture.
+TEST(RectangleDetection, ThePaperBesideAPicturePrintedToThePagesEndGivesWayToThePage) {
+    expectDeskPhotoFound(scenes::Dark, 15031, 0.95);
+    expectRoomPhotoFound(scenes::Fabric, 1032, 0.95);
+    const auto scene = scenes::makeScene(scenes::Wood, 25016, {1600, 1200}, scenes::Variety::Varied);
+    const auto largest = largestReported(scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.95);
+}
+
 // A legal pad folded twice across, held by a hand over a laptop, its far
 // corner just beyond the frame: the panel before the first fold outscores
 // the pad, whose straight outline the pad's many rules and folds push down
