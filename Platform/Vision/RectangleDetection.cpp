@@ -4993,17 +4993,18 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
         if (aw < kJoinedPartsArea * w.size.area()) continue;
         if (std::min(aa, ab) < 0.15 * aw || shared > 0.1 * std::min(aa, ab)) continue;
         // Parts apart by more than touching meet across a gutter: the strip
-        // between them is a shade far darker than the paper within the best
-        // one's side and unlike the desk beyond its side across, not the
-        // desk between two sheets, nor paper between two panels of a page
-        // folded in three.
+        // between them is the paper in shade, far darker than the paper
+        // within the best one's side but of its tint, and unlike the desk
+        // beyond its side across; not the desk between two sheets, nor paper
+        // between two panels of a page folded in three, nor a picture
+        // printed between two columns of a page.
         if (bestGap > touching) {
             const cv::Point2d p0 = a.quad[si], p1 = a.quad[(si + 1) % 4], q0 = a.quad[(si + 2) % 4], q1 = a.quad[(si + 3) % 4];
             const cv::Point2d inward = inwardNormal(p0, p1, centreOf(a.quad)), across = inwardNormal(q0, q1, centreOf(a.quad));
             cv::Vec3d gutter, paper, desk;
             if (!medianColour(w, p0, p1, -inward, bestGap / 2, gutter) || !medianColour(w, p0, p1, inward, 6, paper) ||
                 !medianColour(w, q0, q1, -across, 6, desk) || greyOf(paper) - greyOf(gutter) < kGutterDarker ||
-                cv::norm(gutter - desk) < kGutterDarker)
+                tintStep(gutter, paper) >= kOtherTint || cv::norm(gutter - desk) < kGutterDarker)
                 continue;
         }
         // The strip between the two sides that meet is the whole's too.
@@ -6012,15 +6013,16 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return liesUnder(w, c.quad, r); }))
             continue;
         // Nor is an outline reported before this one that holds it and takes
-        // in the cloth round it (see clothRound), when this one is no piece
-        // of it cut across (sharing three of its sides): a page's own
-        // outline may score less than the page and the cloth round it, while
-        // fingers lying across a receipt hold a skin's colours within it, and
-        // the piece of it beside them is not the receipt.
+        // in the cloth round it (see clothRound), when this one shares one
+        // of its sides at most: a page's own outline may score less than the
+        // page and the cloth round it, while a piece of a sheet cut across it
+        // or off at a corner (two sides shared or three) is no page, be it
+        // the piece of a receipt beside fingers lying across it, whose skin
+        // passes for cloth, or the part of a patterned card out of a shadow.
         for (std::size_t r = shown.size(); r-- > 0;)
             if (displaces(shown[r], now) ||
                 (w.budget.widen && (liesUnder(w, reported[r], c.quad) ||
-                                    (sidesShared(w, reported[r], c.quad) < 3 && clothRound(w, reported[r], c.quad))))) {
+                                    (sidesShared(w, reported[r], c.quad) < 2 && clothRound(w, reported[r], c.quad))))) {
                 reported.erase(reported.begin() + long(r));
                 shown.erase(shown.begin() + long(r));
                 out.erase(out.begin() + long(r));
