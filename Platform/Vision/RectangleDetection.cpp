@@ -4942,9 +4942,10 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
 // or is no candidate at all. The best outline and another one that meet
 // along a side (each end within kJoinedPartsGap of the longer side of the
 // other's, or within kGutterGap across a gutter's shade: the two leaves of
-// an open book, whose outlines neither take in the gutter), filling with little overlap the
-// convex outline their far corners make (with the strip between the sides
-// that meet), are that page's parts: the outline round both, when it
+// an open book, whose outlines neither take in the gutter), filling with
+// little overlap the convex outline their far corners make (with the strip
+// between the sides that meet), are that page's parts: the outline round
+// both, when it
 // covers kJoinedPartsArea of the frame (keys of a keyboard side by side, a
 // row of tiles, make no page) and scores from kJoinedPartsLeast of the best
 // one and the other part does too, is returned (the best scoring such
@@ -5341,18 +5342,19 @@ bool closesOnSideOf(const Work& w, const Quad& q, const Quad& better) {
 // where it crosses it, and a line of the desk's pattern (a cutting mat's
 // grid, a tile's joint) running under a receipt shows no edge over the
 // paper, while the sheet on top keeps its own edge across the lower one.
-// `under` lies under `over` when over's sides crossing under's inside are
-// backed by edges there, kOverBacked on the whole, under's sides crossing
-// over's inside are not (below kUnderBacked by either polarity) and have
-// one paper on both hands (grey steps under kCrossLevel along kUnderLevel of
-// them), each stretch counted from kCrossStretch of the frame's longer
-// side, and over is the paler on its
-// sides crossing under (no darker than what lies beyond them, by
-// kOverDarker at most): a phone or a hand lying over a page is darker than
-// the page, and the page stays.
+// One lies under the other when the other's sides crossing its inside are
+// backed by edges there, kOverBacked on the whole, its own sides crossing
+// the other's inside are not (below kUnderBacked by either polarity) and
+// have one paper on both hands (grey steps under kCrossLevel along
+// kUnderLevel of them), each stretch counted from kCrossStretch of the
+// frame's longer side, and the one over it is the paler on its sides
+// crossing it (no darker than what lies beyond them, by kOverDarker at
+// most): a phone or a hand lying over a page is darker than the page, and
+// the page stays.
 constexpr double kOverBacked = 0.6, kUnderBacked = 0.5, kUnderLevel = 0.6, kCrossStretch = 0.04, kOverDarker = 10, kCrossLevel = 20;
 
-bool liesUnder(const Work& w, const Quad& under, const Quad& over) {
+// 1 when a lies under b (see above), -1 when b lies under a, else 0.
+int whichLiesUnder(const Work& w, const Quad& a, const Quad& b) {
     const double least = kCrossStretch * std::max(w.size.width, w.size.height), margin = 4;
     // The support of q's sides over the stretches lying inside `within`
     // (margin pixels in), their number of samples, and the mean grey within
@@ -5369,11 +5371,11 @@ bool liesUnder(const Work& w, const Quad& under, const Quad& over) {
         const std::vector<cv::Point2f> poly = polygonOf(within);
         const cv::Point2d centre = centreOf(q);
         for (int i = 0; i < 4; ++i) {
-            const cv::Point2d a = q[i], b = q[(i + 1) % 4];
-            const cv::Point2d inward = inwardNormal(a, b, centre);
-            const int n = std::max(8, int(cv::norm(b - a) / 2));
+            const cv::Point2d p0 = q[i], p1 = q[(i + 1) % 4];
+            const cv::Point2d inward = inwardNormal(p0, p1, centre);
+            const int n = std::max(8, int(cv::norm(p1 - p0) / 2));
             for (int k = 0; k < n; ++k) {
-                const cv::Point2d p = a + (b - a) * ((k + 0.5) / n);
+                const cv::Point2d p = p0 + (p1 - p0) * ((k + 0.5) / n);
                 if (!w.inside(p, 2) || cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) < margin) continue;
                 double best[2];
                 edgeSupport(w, p, inward, best);
@@ -5387,12 +5389,16 @@ bool liesUnder(const Work& w, const Quad& under, const Quad& over) {
         }
         return c;
     };
-    if (sharedArea(under, over) >= 0.9 * area(over) || sharedArea(under, over) >= 0.9 * area(under)) return false;
-    const Crossing top = crossing(over, under), below = crossing(under, over);
-    if (2.0 * top.samples < least || 2.0 * below.samples < least || top.coloured == 0) return false;
-    return top.backed() >= kOverBacked * top.samples && below.backed() < kUnderBacked * below.samples &&
-           below.level >= kUnderLevel * below.coloured &&
-           top.inGrey >= top.outGrey - kOverDarker * top.coloured;
+    const double shared = sharedArea(a, b);
+    if (shared >= 0.9 * area(a) || shared >= 0.9 * area(b)) return 0;
+    const Crossing ofA = crossing(a, b), ofB = crossing(b, a);
+    if (2.0 * ofA.samples < least || 2.0 * ofB.samples < least) return 0;
+    auto under = [](const Crossing& below, const Crossing& top) {
+        return top.coloured > 0 && top.backed() >= kOverBacked * top.samples &&
+               below.backed() < kUnderBacked * below.samples && below.level >= kUnderLevel * below.coloured &&
+               top.inGrey >= top.outGrey - kOverDarker * top.coloured;
+    };
+    return under(ofA, ofB) ? 1 : under(ofB, ofA) ? -1 : 0;
 }
 
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
@@ -6007,11 +6013,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const Shown now{q, c.score, tilted ? squareOn(q, bgrFull.size()).focal : 0};
         if (std::any_of(shown.begin(), shown.end(), [&](const Shown& other) { return displaces(now, other); })) continue;
         // On stills, of two outlines crossing each other the one lying
-        // under the other is not reported (see liesUnder), whichever comes
-        // first.
-        if (w.budget.widen &&
-            std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return liesUnder(w, c.quad, r); }))
-            continue;
+        // under the other is not reported (see whichLiesUnder), whichever
+        // comes first.
+        std::vector<int> under(reported.size(), 0);
+        if (w.budget.widen)
+            for (std::size_t r = 0; r < reported.size(); ++r) under[r] = whichLiesUnder(w, c.quad, reported[r]);
+        if (std::find(under.begin(), under.end(), 1) != under.end()) continue;
         // Nor is an outline reported before this one that holds it and takes
         // in the cloth round it (see clothRound), when this one shares one
         // of its sides at most: a page's own outline may score less than the
@@ -6021,7 +6028,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // passes for cloth, or the part of a patterned card out of a shadow.
         for (std::size_t r = shown.size(); r-- > 0;)
             if (displaces(shown[r], now) ||
-                (w.budget.widen && (liesUnder(w, reported[r], c.quad) ||
+                (w.budget.widen && (under[r] < 0 ||
                                     (sidesShared(w, reported[r], c.quad) < 2 && clothRound(w, reported[r], c.quad))))) {
                 reported.erase(reported.begin() + long(r));
                 shown.erase(shown.begin() + long(r));
