@@ -3786,6 +3786,34 @@ bool printUpTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) 
     return true;
 }
 
+// Whether inner is a sheet lying on printed paper that outer closes (a page
+// on an open book or on a printed document) rather than print on the page
+// outer closes: along a side of inner lying well within outer, the print
+// below runs up to that side from beyond (its lines and columns cut off where
+// the sheet covers them) while the sheet's own paper within it is blank, its
+// margin, and its paper is another than the paper beyond, in stock or in
+// light (its brightest tenth kOtherPaper apart). A picture, a table or a
+// block of print on a page has it the other way round: print up to its side
+// within, the page's blank margin beyond; a part of one page cut off at the
+// ragged end of a column of print has the same paper on both hands.
+bool coversPrintBelow(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kWithin = 10, kPaperStrip = 6, kPaperRank = 0.9, kOtherPaper = 15;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    const cv::Point2d centre = centreOf(inner);
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
+        if (cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true) < kWithin) continue;
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        const bool beyond = printUpTo(w, a, b, -inward), within = printUpTo(w, a, b, inward);
+        cv::Vec3d paperWithin, paperBeyond;
+        const bool apart = medianColour(w, a, b, inward, kPaperStrip, paperWithin, kPaperRank) &&
+                           medianColour(w, a, b, -inward, kPaperStrip, paperBeyond, kPaperRank) &&
+                           cv::norm(paperWithin - paperBeyond) >= kOtherPaper;
+        if (beyond && !within && apart) return true;
+    }
+    return false;
+}
+
 // Whether inner, held by outer, is a sheet of its own lying on the paper
 // outer closes rather than a part of one page cut off by a line of print: a
 // page on a sheet or stack shifted one way across and one way along sticks
@@ -5433,7 +5461,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // so does a sheet that an outer outline only joins to a patch beside it
     // (see joinsPatch) or to the checked or striped cloth round it (see
     // clothRound), and a page whose outer outline is the paper it lies on
-    // (see sheetBelow).
+    // (see sheetBelow), blank or printed (see coversPrintBelow).
     const double weakestSide = w.budget.contours ? 0.75 : 0.85;
     // A band or a printed frame step barely enlarges the outline: the
     // outlines that may take its place are measured against the outline it
@@ -5613,7 +5641,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 (frame || !(w.budget.widen && ((innerOnSomething() && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
                                                sheetBelow(w, outer.quad, inner.quad, true, true) ||
-                                               joinsSheetToPaperBelow(w, outer.quad, inner.quad)))) &&
+                                               joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
+                                               coversPrintBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
                 pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame,
                 pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad);

@@ -1089,6 +1089,17 @@ void expectShotTaken(const char* background, int seed, double atLeast) {
     EXPECT_GT(scenes::jaccard(photo.corners, *largest), atLeast);
 }
 
+// A white page lies on the left leaf of an open book of cream paper, in the
+// shadow of a bottle, the book running out of the frame. The page's outline
+// is the best found, and the book's in view scores well enough to be taken
+// round it as a page round a picture; but the book's lines of print stop at
+// the page's side, cut off where it covers them, while the page's margin
+// within that side is blank and of other paper: the page lies on the book,
+// and it is what the capture takes.
+TEST(RectangleDetection, APageLyingOnABooksPrintIsNotTakenForAPictureInTheBook) {
+    expectDeskPhotoFound(0, 43016, 0.95);
+}
+
 // A receipt lying across a cutting mat, the frame cutting its corners: an
 // outline on the mat's grid lines running under the receipt, closed by the
 // frame's borders, scores as well as the receipt, its sides' stretches over
