@@ -5575,13 +5575,21 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (i >= 40) {
                 if (!w.budget.widen || pick) break;
                 const std::size_t distinctLooked = innerOnGlare() ? 80 : innerFolded() ? 40 : 0;
-                if (distinctBeyond >= distinctLooked) {
-                    if (!innerInView) break;
-                    if (!endsAtBorder(w, outer.quad) && sidesShared(w, outer.quad, inner.quad) < 3) continue;
-                    onlyRoundFrame = true;
-                } else {
+                if (distinctBeyond < distinctLooked) {
                     if (overlap(outer.quad, inner.quad, true) > 0.85) continue;
                     ++distinctBeyond;
+                } else if (outer.score < 0.7 * inner.score) {
+                    continue;
+                } else if (!runsOnPastPrint(w, outer.quad, inner.quad)) {
+                    // The page running on past a picture printed to its end
+                    // (see runsOnPastPrint) is looked at however far down,
+                    // as one of the first 40: the paper this side of the
+                    // picture has many near copies, each scoring above the
+                    // page, whose sides show against the desk only along
+                    // the picture.
+                    if (!innerInView) continue;
+                    if (!endsAtBorder(w, outer.quad) && sidesShared(w, outer.quad, inner.quad) < 3) continue;
+                    onlyRoundFrame = true;
                 }
             }
             if (outer.score < 0.7 * inner.score) continue;

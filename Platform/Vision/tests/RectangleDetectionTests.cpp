@@ -1273,6 +1273,15 @@ TEST(RectangleDetection, ThePaperBesideAPicturePrintedToThePagesEndGivesWayToThe
     EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.95);
 }
 
+// A coated magazine page with a landscape printed to its end lies curled on
+// a leather pad in a room, a pen across the picture: the white part beside
+// the picture and its many near copies fill the head of the list, the page's
+// own outline far below them. The page's sides run on past the picture
+// along their own lines, picture against the pad, and the page is found.
+TEST(RectangleDetection, APageRunningOnPastAPictureIsFoundHoweverFarDownItLies) {
+    expectRoomPhotoFound(scenes::Dark, 15021, 0.9);
+}
+
 // A legal pad folded twice across, held by a hand over a laptop, its far
 // corner just beyond the frame: the panel before the first fold outscores
 // the pad, whose straight outline the pad's many rules and folds push down
