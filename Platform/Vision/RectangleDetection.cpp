@@ -5139,9 +5139,11 @@ double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d n
 }
 
 // On stills, a side across white paper (the same paper, 240 and up, on
-// either side of it: the first or last row of a block of print on an
-// overexposed page, whose own end is lost in the clipped white of a white
-// desk) whose neighbouring sides run on past its corners and stop short of
+// either side of it, or clipped in two of its channels at least: the first
+// or last row of a block of print on an overexposed page, whose own end is
+// lost in the clipped white of a white desk; a yellow or tinted page so lit
+// clips in its brightest channels and stays short of white in the others)
+// whose neighbouring sides run on past its corners and stop short of
 // the frame's border goes out to the line through where they stop: a page's
 // sides end at its corners, so where both end is the page's end, though
 // nothing shows of the end itself. Each run must be real (8 working pixels
@@ -5155,7 +5157,13 @@ double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d n
 // its sides do). A side on the frame's border, or next to one, stays: the
 // border's own rules judge a page the frame cuts.
 Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
-    constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kPale = 240, kUnseenShare = 0.9;
+    constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kPale = 240, kUnseenShare = 0.9,
+                     kClippedChannel = 250;
+    auto overexposed = [&](const cv::Vec3d& paper) {
+        int clipped = 0;
+        for (int k = 0; k < 3; ++k) clipped += paper[k] >= kClippedChannel;
+        return greyOf(paper) >= kPale || clipped >= 2;
+    };
     Quad out = q;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d centre = centreOf(out);
@@ -5165,7 +5173,7 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
         const cv::Point2d inward = inwardNormal(a, b, centre);
         cv::Vec3d within, beyond;
         if (!paperEitherSide(w, a, b, inward, kPaperRank, within, beyond) || cv::norm(within - beyond) >= kNoChange ||
-            greyOf(within) < kPale)
+            !overexposed(within))
             continue;
         // Each neighbour past its corner: how far it runs on backed, and
         // where it stops.

@@ -1493,29 +1493,34 @@ TEST(RectangleDetection, AnOverexposedPageRunningOutOfTheFrameIsNotEndedAtARowOf
     EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
 }
 
-// An overexposed page on a white desk, both clipped to white, with a block
-// of grey print in its middle: the light shows the page's left and right
-// edges as thin grey lines, its top and bottom ends not at all. The lines
-// along the print's first and last rows close outlines with those two
-// sides, which run on past them to the page's corners. The outline the
+// An overexposed page on a desk of its own paper's colour, both clipped,
+// with a block of grey print in its middle: the light shows the page's left
+// and right edges as thin grey lines, its top and bottom ends not at all.
+// The lines along the print's first and last rows close outlines with those
+// two sides, which run on past them to the page's corners. The outline the
 // capture takes ends at the corners, where both sides end, or where the
 // right side's upper part fades into the clipped white (the page's corner
 // catching the glare), at the left side's end alone, on a plain and on a
-// noisy photo.
+// noisy photo. A yellow pad so lit clips in its red and green only, its
+// blue well short of white, and ends where both its sides end all the same.
 TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
     const cv::Size size(800, 600);
     const scenes::Corners page{cv::Point2f(232, 60), cv::Point2f(592, 66), cv::Point2f(598, 548), cv::Point2f(226, 542)};
+    const cv::Scalar white = cv::Scalar::all(255), whiteEdge(236, 238, 240), yellow(186, 255, 255), yellowEdge(168, 238, 240);
     const struct {
-        float rightFrom;  // where the right edge starts showing, 0 to 1 down the page
+        cv::Scalar paper, edge;  // BGR, the paper (and the desk) clipped in its brightest channels
+        float rightFrom;         // where the right edge starts showing, 0 to 1 down the page
         const char* what;
-    } cases[] = {{0.0f, "both sides show to the corners"}, {0.45f, "the right side fades out above the print"}};
+    } cases[] = {{white, whiteEdge, 0.0f, "white paper, both sides show to the corners"},
+                 {white, whiteEdge, 0.45f, "white paper, the right side fades out above the print"},
+                 {yellow, yellowEdge, 0.0f, "yellow paper, both sides show to the corners"}};
     for (const auto& c : cases)
         for (double noise : {0.0, 2.0}) {
             SCOPED_TRACE(c.what);
             SCOPED_TRACE(noise);
-            cv::Mat img(size, CV_8UC3, cv::Scalar::all(255));
-            cv::line(img, page[0], page[3], cv::Scalar(236, 238, 240), 2, cv::LINE_AA);
-            cv::line(img, onPage(page, 1, c.rightFrom), page[2], cv::Scalar(236, 238, 240), 2, cv::LINE_AA);
+            cv::Mat img(size, CV_8UC3, c.paper);
+            cv::line(img, page[0], page[3], c.edge, 2, cv::LINE_AA);
+            cv::line(img, onPage(page, 1, c.rightFrom), page[2], c.edge, 2, cv::LINE_AA);
             cv::RNG rng(7);
             for (float v = 0.3f; v < 0.7f; v += 0.03f)
                 for (float u = 0.12f; u < 0.86f;) {
@@ -1526,10 +1531,11 @@ TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
             cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
             if (noise > 0) {
                 img = withNoise(img, noise, 11);
-                // Noise leaves clipped white clipped, as a sensor's full scale does.
-                cv::Mat white;
-                cv::inRange(img, cv::Scalar::all(250), cv::Scalar::all(255), white);
-                img.setTo(cv::Scalar::all(255), white);
+                // Noise leaves a clipped channel clipped, as a sensor's full scale does.
+                std::vector<cv::Mat> channels;
+                cv::split(img, channels);
+                for (auto& ch : channels) ch.setTo(255, ch >= 250);
+                cv::merge(channels, img);
             }
             const auto largest = largestReported(img);
             ASSERT_TRUE(largest);
