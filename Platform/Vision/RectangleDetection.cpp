@@ -3714,6 +3714,81 @@ bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part) {
     return shown > 0;
 }
 
+// Whether outer, running inner on over one side (see sideRunOver), takes in
+// bare desk beyond that side. The desk is what lies beyond inner's other
+// sides where inner is paper brighter than it by kBrighter or more and set
+// off from it by kSetOff, the same just beyond outer's side along it (not a
+// page's margin round a picture printed on it) and plain, its lighter and
+// darker quarters within kEven (a cloth's stripes or checks give colours
+// that print may match). Along a kDeskShare of the open side at least, the
+// strip just beyond has such a desk's colour, within kDeskLike, and is set
+// off from the paper just within it as well. A page running on past print
+// (a picture or a band printed to its end, a rule, a fold) has paper or ink
+// beyond that side; an outline joining a page to a thing lying beside it and
+// lined up with it (another sheet, a book) holds the desk showing round them.
+bool deskBeyondOpenSide(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kStrip = 4, kSetOff = 40, kDeskLike = 20, kDeskShare = 0.25, kEvenRank = 0.25, kEven = 60,
+                     kBrighter = 25;
+    constexpr int kLeastShown = 6;
+    const int over = sideRunOver(w, outer, inner);
+    if (over < 0) return false;
+    const double near = 0.02 * std::max(w.size.width, w.size.height);  // as sideRunOver has it
+    const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
+    std::vector<cv::Vec3d> desks;
+    for (int step = 1; step < 4; ++step) {
+        const int s = (over + step) % 4;
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (!stripsAcross(w, inner[s], inner[(s + 1) % 4], centre, kStrip, inside, outside, along, inward) ||
+            cv::norm(inside - outside) < kSetOff || greyOf(inside) < greyOf(outside) + kBrighter)
+            continue;
+        const int k = sideAlong(outer, inner[s], inner[(s + 1) % 4], near);
+        cv::Point2d outerAlong, outerInward;
+        cv::Vec3d outerInside, outerOutside;
+        if (k < 0 || !stripsAcross(w, outer[k], outer[(k + 1) % 4], outerCentre, kStrip, outerInside, outerOutside, outerAlong,
+                                   outerInward) ||
+            cv::norm(outerOutside - outside) >= kDeskLike)
+            continue;
+        cv::Vec3d dim, lit;
+        if (!medianColour(w, inner[s], inner[(s + 1) % 4], -inward, kStrip, dim, kEvenRank) ||
+            !medianColour(w, inner[s], inner[(s + 1) % 4], -inward, kStrip, lit, 1 - kEvenRank) ||
+            cv::norm(lit - dim) >= kEven)
+            continue;
+        desks.push_back(outside);
+    }
+    if (desks.empty()) return false;
+    const cv::Point2d a = inner[over], b = inner[(over + 1) % 4];
+    const cv::Point2d inward = inwardNormal(a, b, centre);
+    const int n = std::max(12, int(cv::norm(b - a) / 3));
+    int shown = 0, desk = 0;
+    for (int i = 0; i < n; ++i) {
+        const cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n);
+        // A few pixels out, averaged: a desk's grain or weave varies from
+        // pixel to pixel more than its colour does along the strip.
+        cv::Vec3d c(0, 0, 0), paper(0, 0, 0);
+        int seen = 0;
+        for (double out : {kStrip, kStrip + 2, kStrip + 4}) {
+            const cv::Point2d q = p - inward * out, r = p + inward * out;
+            if (!w.inside(q, 1) || !w.inside(r, 1)) continue;
+            const cv::Vec3b v = w.bgr.at<cv::Vec3b>(int(q.y), int(q.x)), u = w.bgr.at<cv::Vec3b>(int(r.y), int(r.x));
+            c += cv::Vec3d(v[0], v[1], v[2]);
+            paper += cv::Vec3d(u[0], u[1], u[2]);
+            ++seen;
+        }
+        if (seen < 3) continue;
+        c *= 1.0 / seen;
+        paper *= 1.0 / seen;
+        ++shown;
+        if (cv::norm(c - paper) < kSetOff) continue;
+        for (const auto& d : desks)
+            if (cv::norm(c - d) < kDeskLike) {
+                ++desk;
+                break;
+            }
+    }
+    return shown >= kLeastShown && desk >= kDeskShare * shown;
+}
+
 // Whether the line of outer's side p→q, which side a→b of inner lies on,
 // ends at inner's corners: past them, the stretches of p→q out to outer's
 // corners (those long enough to measure, a few pixels clear of inner's
@@ -5656,6 +5731,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (parts[1] >= weakestSide && endsAtCorners &&
                 (frame || !(w.budget.widen && ((innerOnSomething() && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
+                                               deskBeyondOpenSide(w, outer.quad, inner.quad) ||
                                                sheetBelow(w, outer.quad, inner.quad, true, true) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
                                                coversPrintBelow(w, outer.quad, inner.quad)))) &&

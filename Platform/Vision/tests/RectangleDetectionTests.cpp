@@ -1282,6 +1282,16 @@ TEST(RectangleDetection, APageRunningOnPastAPictureIsFoundHoweverFarDownItLies) 
     expectRoomPhotoFound(scenes::Dark, 15021, 0.9);
 }
 
+// A letter on a pine floor in a room, another sheet lying beyond its top end
+// and lined up with its right side. An outline round both shares three of
+// the letter's sides and runs it on over its top, as a page runs on past a
+// picture printed to its end; but the floor shows beyond much of that top,
+// beside the other sheet, which no page's own print does, and the capture
+// takes the letter.
+TEST(RectangleDetection, ASheetLinedUpBeyondAPagesEndIsNotJoinedToThePage) {
+    expectRoomPhotoFound(scenes::Clutter, 15026, 0.95);
+}
+
 // A legal pad folded twice across, held by a hand over a laptop, its far
 // corner just beyond the frame: the panel before the first fold outscores
 // the pad, whose straight outline the pad's many rules and folds push down
