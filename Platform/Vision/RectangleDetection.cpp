@@ -4866,13 +4866,40 @@ std::size_t partRunOnToBorder(const Work& w, const std::vector<Scored>& found) {
 // fold, the fourth well within it (its middle twice kCreaseAlong of the
 // frame's longer side in), and that side is a crease (see creaseAlong). The outline holds 1.25 times the panel's
 // area, scores from kCreaseLeast of it, has every side backed along three
-// quarters and ends at its corners; it is not the panel joined to a patch
-// beside it, nor to a sheet below it. Unless the frame's border closes it,
+// quarters, but for one of the two sides running on past the crease, which
+// may be backed along kCreaseRunOnBacked only (see runOnSideWeakest), and
+// ends at its corners; it is not the panel joined to a patch beside it, nor
+// to a sheet below it. Unless the frame's border closes it,
 // no corner of it lies more than kCreaseOut of the longer side beyond the
 // frame: an outline run on far past the frame joins a page to a book or a
 // sheet of like paper below it, whose sides it barely meets in view.
 constexpr double kCreaseAlong = 0.02, kCreaseNear = 6, kCreaseFar = 12, kCreaseStep = 6, kCreaseDip = 25, kCreaseLeast = 0.8,
-                 kCreaseOut = 0.02;
+                 kCreaseOut = 0.02, kCreaseRunOnBacked = 0.5;
+
+// Whether, of outer's sides, the one backed along less than `backed` is one
+// of the two that run part's sides on past its side `over`: the fingers
+// holding a slip lie over one of its long sides, and a rolled slip's curl
+// lifts one of them off its straight line, while the slip's far end and its
+// other sides show as a page's edges do. An outline the frame's border
+// closes stands on its sides in view alone, and is not let off one of them.
+// Supports are measured as scoreQuad measures them (and so are already
+// known).
+bool runOnSideWeakest(const Work& w, const Quad& outer, const Quad& part, int over, double backed) {
+    const double near = kCreaseAlong * std::max(w.size.width, w.size.height);
+    const int runA = sideAlong(outer, part[(over + 1) % 4], part[(over + 2) % 4], near);
+    const int runB = sideAlong(outer, part[(over + 3) % 4], part[over], near);
+    const cv::Point2d centre = centreOf(outer);
+    int weak = -1;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d a = outer[k], b = outer[(k + 1) % 4];
+        if (w.budget.contours && alongBorder(a, b, w.size, 0.75)) return false;
+        const SideEvidence e = sideEvidence(w, a, b, inwardNormal(a, b, centre), true, true);
+        if (e.support * std::min(1.0, e.visible / visibleShareNeeded(w)) >= backed) continue;
+        if (weak >= 0) return false;
+        weak = k;
+    }
+    return weak >= 0 && (weak == runA || weak == runB);
+}
 
 // Whether the side a→b (`inward` towards the outline's inside) is a crease
 // with one paper on both hands (see wholeAcrossCrease): the strips
@@ -4928,7 +4955,9 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
         if (c == 0) continue;
         double parts[6];
         scoreQuad(w, outer.quad, parts);
-        if (parts[1] < 0.75 || (parts[4] >= 0.5 && parts[5] >= 0.5)) continue;
+        if (parts[1] < kCreaseRunOnBacked || (parts[1] < 0.75 && !runOnSideWeakest(w, outer.quad, part.quad, within, 0.75)) ||
+            (parts[4] >= 0.5 && parts[5] >= 0.5))
+            continue;
         if (joinsPatch(w, outer.quad, part.quad) || sheetBelow(w, outer.quad, part.quad)) continue;
         return i;
     }
