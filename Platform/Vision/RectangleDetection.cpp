@@ -4864,7 +4864,8 @@ std::size_t partRunOnToBorder(const Work& w, const std::vector<Scored>& found) {
 // run on over its one side across the page: the panel's three other sides
 // lie along its sides (see sideRunOver), as a page's sides run on past a
 // fold, the fourth well within it (its middle twice kCreaseAlong of the
-// frame's longer side in), and that side is a crease (see creaseAlong). The outline holds 1.25 times the panel's
+// frame's longer side in), and that side is a crease or a rule printed
+// across the page (see creaseAlong). The outline holds 1.25 times the panel's
 // area, scores from kCreaseLeast of it, has every side backed along three
 // quarters, but for one of the two sides running on past the crease, which
 // may be backed along kCreaseRunOnBacked only (see runOnSideWeakest), and
@@ -4906,10 +4907,21 @@ bool runOnSideWeakest(const Work& w, const Quad& outer, const Quad& part, int ov
 // kCreaseNear to kCreaseFar pixels to either side of it, taken together,
 // differ by less than kCreaseStep in grey and by less than kOtherStock in
 // tint, none of them clipped to white, and the line itself, within 3 pixels,
-// is less than kCreaseDip darker than that paper: a soft valley of shade, not
-// a printed rule. A page lying on another sheet of white paper shows the
-// step from one paper's whiteness to the other's beyond its edge, or its
-// shadow there.
+// is less than kCreaseDip darker than that paper: a soft valley of shade. A
+// page lying on another sheet of white paper shows the step from one
+// paper's whiteness to the other's beyond its edge, or its shadow there.
+// Or the side is a rule printed across the paper (a receipt's dashed rule
+// between its items and its total), darker than that by kCreaseDip or more
+// along one run of at most kRuleWidth pixels across it, the paper within
+// kRuleReach of the side light again beyond it: a shadow spreads over
+// several pixels, and a sheet's edge on a sheet below shows the lower
+// sheet's shadow on one hand of it, a printed frame two rules side by side.
+// The paper either side of a rule may differ by up to kRuleStep: the parts
+// of a rolled slip either side of it tilt to the light apart, and the rule,
+// print on the paper, already shows the two to be one sheet.
+constexpr int kRuleWidth = 2, kRuleReach = 4;
+constexpr double kRuleStep = 12;
+
 bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
     constexpr double kClipped = 250;
     cv::Vec3d within(0, 0, 0), beyond(0, 0, 0);
@@ -4928,8 +4940,19 @@ bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward
             cv::Vec3d c;
             if (medianColour(w, a, b, inward * side, offset, c)) line = std::min(line, greyOf(c));
         }
-    if (std::min(greyOf(within), greyOf(beyond)) - line >= kCreaseDip) return false;
-    return std::abs(greyOf(within) - greyOf(beyond)) < kCreaseStep && tintStep(within, beyond) < kOtherStock;
+    const double paper = std::min(greyOf(within), greyOf(beyond)), step = std::abs(greyOf(within) - greyOf(beyond));
+    if (tintStep(within, beyond) >= kOtherStock) return false;
+    if (paper - line < kCreaseDip) return step < kCreaseStep;
+    if (step >= kRuleStep) return false;
+    int run = 0, widest = 0, runs = 0;
+    for (int offset = -kRuleReach; offset <= kRuleReach; ++offset) {
+        cv::Vec3d c;
+        const bool dark = medianColour(w, a, b, inward, offset, c) && greyOf(c) <= paper - kCreaseDip;
+        runs += dark && run == 0;
+        run = dark ? run + 1 : 0;
+        widest = std::max(widest, run);
+    }
+    return runs == 1 && widest <= kRuleWidth;
 }
 
 std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {

@@ -2340,6 +2340,16 @@ TEST(RectangleDetection, APieceOfANarrowReceiptCutAtItsPrintIsNotReported) {
     EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
 }
 
+// Rolled receipts held in rooms by fingers laid over one long side, on a
+// maple table and on dark paint, a dashed rule printed across each under
+// the fingers: the piece of the slip from its end to the rule, clear of the
+// fingers, outscores the whole slip, but the rule, print on one paper, is no
+// end of it, and the slip is found whole.
+TEST(RectangleDetection, AReceiptHeldByFingersIsNotCutAtARulePrintedAcrossIt) {
+    expectRoomPhotoFound(scenes::Clutter, 1024, 0.95);
+    expectRoomPhotoFound(scenes::Dark, 1007, 0.95);
+}
+
 namespace {
 
 // A yellow ruled pad on a dark desk, its end beyond `curl` of its length
