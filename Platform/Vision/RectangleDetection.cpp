@@ -4967,25 +4967,64 @@ std::size_t partRunOnToBorder(const Work& w, const std::vector<Scored>& found) {
 // run on over its one side across the page: the panel's three other sides
 // lie along its sides (see sideRunOver), as a page's sides run on past a
 // fold, the fourth well within it (its middle twice kCreaseAlong of the
-// frame's longer side in), and that side is a crease (see creaseAlong). The outline holds 1.25 times the panel's
+// frame's longer side in), and that side is a crease or a rule printed
+// across the page (see creaseAlong). The outline holds 1.25 times the panel's
 // area, scores from kCreaseLeast of it, has every side backed along three
-// quarters and ends at its corners; it is not the panel joined to a patch
-// beside it, nor to a sheet below it. Unless the frame's border closes it,
+// quarters, but for one of the two sides running on past the crease, which
+// may be backed along kCreaseRunOnBacked only (see runOnSideWeakest), and
+// ends at its corners; it is not the panel joined to a patch beside it, nor
+// to a sheet below it. Unless the frame's border closes it,
 // no corner of it lies more than kCreaseOut of the longer side beyond the
 // frame: an outline run on far past the frame joins a page to a book or a
 // sheet of like paper below it, whose sides it barely meets in view.
 constexpr double kCreaseAlong = 0.02, kCreaseNear = 6, kCreaseFar = 12, kCreaseStep = 6, kCreaseDip = 25, kCreaseLeast = 0.8,
-                 kCreaseOut = 0.02;
+                 kCreaseOut = 0.02, kCreaseRunOnBacked = 0.5;
+
+// Whether, of outer's sides, the one backed along less than `backed` is one
+// of the two that run part's sides on past its side `over`: the fingers
+// holding a slip lie over one of its long sides, and a rolled slip's curl
+// lifts one of them off its straight line, while the slip's far end and its
+// other sides show as a page's edges do. An outline the frame's border
+// closes stands on its sides in view alone, and is not let off one of them.
+// Supports are measured as scoreQuad measures them (and so are already
+// known).
+bool runOnSideWeakest(const Work& w, const Quad& outer, const Quad& part, int over, double backed) {
+    const double near = kCreaseAlong * std::max(w.size.width, w.size.height);
+    const int runA = sideAlong(outer, part[(over + 1) % 4], part[(over + 2) % 4], near);
+    const int runB = sideAlong(outer, part[(over + 3) % 4], part[over], near);
+    const cv::Point2d centre = centreOf(outer);
+    int weak = -1;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d a = outer[k], b = outer[(k + 1) % 4];
+        if (w.budget.contours && alongBorder(a, b, w.size, 0.75)) return false;
+        const SideEvidence e = sideEvidence(w, a, b, inwardNormal(a, b, centre), true, true);
+        if (e.support * std::min(1.0, e.visible / visibleShareNeeded(w)) >= backed) continue;
+        if (weak >= 0) return false;
+        weak = k;
+    }
+    return weak >= 0 && (weak == runA || weak == runB);
+}
 
 // Whether the side a→b (`inward` towards the outline's inside) is a crease
 // with one paper on both hands (see wholeAcrossCrease): the strips
 // kCreaseNear to kCreaseFar pixels to either side of it, taken together,
 // differ by less than kCreaseStep in grey and by less than kOtherStock in
 // tint, none of them clipped to white, and the line itself, within 3 pixels,
-// is less than kCreaseDip darker than that paper: a soft valley of shade, not
-// a printed rule. A page lying on another sheet of white paper shows the
-// step from one paper's whiteness to the other's beyond its edge, or its
-// shadow there.
+// is less than kCreaseDip darker than that paper: a soft valley of shade. A
+// page lying on another sheet of white paper shows the step from one
+// paper's whiteness to the other's beyond its edge, or its shadow there.
+// Or the side is a rule printed across the paper (a receipt's dashed rule
+// between its items and its total), darker than that by kCreaseDip or more
+// along one run of at most kRuleWidth pixels across it, the paper within
+// kRuleReach of the side light again beyond it: a shadow spreads over
+// several pixels, and a sheet's edge on a sheet below shows the lower
+// sheet's shadow on one hand of it, a printed frame two rules side by side.
+// The paper either side of a rule may differ by up to kRuleStep: the parts
+// of a rolled slip either side of it tilt to the light apart, and the rule,
+// print on the paper, already shows the two to be one sheet.
+constexpr int kRuleWidth = 2, kRuleReach = 4;
+constexpr double kRuleStep = 12;
+
 bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
     constexpr double kClipped = 250;
     cv::Vec3d within(0, 0, 0), beyond(0, 0, 0);
@@ -5004,8 +5043,19 @@ bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward
             cv::Vec3d c;
             if (medianColour(w, a, b, inward * side, offset, c)) line = std::min(line, greyOf(c));
         }
-    if (std::min(greyOf(within), greyOf(beyond)) - line >= kCreaseDip) return false;
-    return std::abs(greyOf(within) - greyOf(beyond)) < kCreaseStep && tintStep(within, beyond) < kOtherStock;
+    const double paper = std::min(greyOf(within), greyOf(beyond)), step = std::abs(greyOf(within) - greyOf(beyond));
+    if (tintStep(within, beyond) >= kOtherStock) return false;
+    if (paper - line < kCreaseDip) return step < kCreaseStep;
+    if (step >= kRuleStep) return false;
+    int run = 0, widest = 0, runs = 0;
+    for (int offset = -kRuleReach; offset <= kRuleReach; ++offset) {
+        cv::Vec3d c;
+        const bool dark = medianColour(w, a, b, inward, offset, c) && greyOf(c) <= paper - kCreaseDip;
+        runs += dark && run == 0;
+        run = dark ? run + 1 : 0;
+        widest = std::max(widest, run);
+    }
+    return runs == 1 && widest <= kRuleWidth;
 }
 
 std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
@@ -5031,7 +5081,9 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
         if (c == 0) continue;
         double parts[6];
         scoreQuad(w, outer.quad, parts);
-        if (parts[1] < 0.75 || (parts[4] >= 0.5 && parts[5] >= 0.5)) continue;
+        if (parts[1] < kCreaseRunOnBacked || (parts[1] < 0.75 && !runOnSideWeakest(w, outer.quad, part.quad, within, 0.75)) ||
+            (parts[4] >= 0.5 && parts[5] >= 0.5))
+            continue;
         if (joinsPatch(w, outer.quad, part.quad) || sheetBelow(w, outer.quad, part.quad)) continue;
         return i;
     }

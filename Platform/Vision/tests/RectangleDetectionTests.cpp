@@ -2229,8 +2229,9 @@ namespace {
 // half tilts away, a shade darker than the upper one and of the same tint,
 // and the page's sides turn by 2 to 4 degrees at the crease. With
 // `dotPastCorner` a smaller dot lies just past a lower corner of the page,
-// beside the line of the side that ends there.
-cv::Mat foldedPageOnDots(const scenes::Corners& upper, const scenes::Corners& lower, bool dotPastCorner) {
+// beside the line of the side that ends there; `lowerGrey` is the lower
+// half's grey.
+cv::Mat foldedPageOnDots(const scenes::Corners& upper, const scenes::Corners& lower, bool dotPastCorner, double lowerGrey = 212) {
     cv::Mat img(cv::Size(800, 600), CV_8UC3, cv::Scalar(150, 120, 70));
     const cv::Point2f along = (lower[2] - lower[1]) * (1 / float(cv::norm(lower[2] - lower[1])));
     const cv::Point2f outward(along.y, -along.x);
@@ -2242,7 +2243,7 @@ cv::Mat foldedPageOnDots(const scenes::Corners& upper, const scenes::Corners& lo
             cv::circle(img, cv::Point(int(c.x), int(c.y)), radius, cv::Scalar(214, 218, 220), cv::FILLED, cv::LINE_AA);
         }
     fillQuad(img, upper, cv::Scalar::all(226));
-    fillQuad(img, lower, cv::Scalar::all(212));
+    fillQuad(img, lower, cv::Scalar::all(lowerGrey));
     cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
     return withNoise(img, 3, 7);
 }
@@ -2293,6 +2294,29 @@ TEST(RectangleDetection, AFoldedPageIsFoundWholeNotAsOneHalf) {
         ASSERT_FALSE(found.empty());
         EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), img.size())), 0.95);
     }
+}
+
+// A folded page held by fingers laid over one long side of its lower half,
+// the crease a soft step of shade: the fingers hide most of that side from
+// the crease to the page's corner, so the outline round both halves is
+// backed along little more than half of that side, its other sides fully.
+// The page is still found whole, not as the upper half the fingers leave
+// clear; and so is a rolled receipt on black granite in a room, whose curl
+// lifts one long side off its straight line past a crease.
+TEST(RectangleDetection, AFoldedPageHeldByFingersOverOneSideIsFoundWhole) {
+    const cv::Point2f tl(200, 70), tr(560, 85), cl(183, 300), cr(574, 310), bl(166, 530), br(588, 540);
+    const scenes::Corners page{tl, tr, br, bl};
+    cv::Mat img = foldedPageOnDots({tl, tr, cr, cl}, {cl, cr, br, bl}, false, 222);
+    const cv::Point2f along = (br - cr) * (1 / float(cv::norm(br - cr)));
+    for (int k = 0; k < 5; ++k) {
+        const cv::Point2f at = cr + along * (45.f + 36.f * float(k));
+        cv::ellipse(img, cv::Point(int(at.x), int(at.y)), cv::Size(60, 15), 0, 0, 360, cv::Scalar(120, 150, 205), cv::FILLED,
+                    cv::LINE_AA);
+    }
+    const auto found = pf::detectRectangles(img, anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), img.size())), 0.95);
+    expectRoomPhotoFound(scenes::Dark, 15034, 0.8);
 }
 
 // A page on a clipboard, its lower side a few pixels short of the board's
@@ -2350,6 +2374,16 @@ TEST(RectangleDetection, APieceOfANarrowReceiptCutAtItsPrintIsNotReported) {
     const auto found = pf::detectRectangles(img, anyProportions());
     ASSERT_FALSE(found.empty());
     EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.95);
+}
+
+// Rolled receipts held in rooms by fingers laid over one long side, on a
+// maple table and on dark paint, a dashed rule printed across each under
+// the fingers: the piece of the slip from its end to the rule, clear of the
+// fingers, outscores the whole slip, but the rule, print on one paper, is no
+// end of it, and the slip is found whole.
+TEST(RectangleDetection, AReceiptHeldByFingersIsNotCutAtARulePrintedAcrossIt) {
+    expectRoomPhotoFound(scenes::Clutter, 1024, 0.95);
+    expectRoomPhotoFound(scenes::Dark, 1007, 0.95);
 }
 
 namespace {
