@@ -3867,12 +3867,15 @@ bool printUpTo(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) 
 // below runs up to that side from beyond (its lines and columns cut off where
 // the sheet covers them) while the sheet's own paper within it is blank, its
 // margin, and its paper is another than the paper beyond, in stock or in
-// light (its brightest tenth kOtherPaper apart). A picture, a table or a
-// block of print on a page has it the other way round: print up to its side
-// within, the page's blank margin beyond; a part of one page cut off at the
-// ragged end of a column of print has the same paper on both hands.
+// light (its brightest tenth kOtherPaper apart). Both are pale paper, the
+// one below of little colour: a picture printed on a page is darker than
+// paper, or coloured, and a page's white margin lies beside it. A picture,
+// a table or a block of print on a page has it the other way round: print up
+// to its side within, the page's blank margin beyond; a part of one page cut
+// off at the ragged end of a column of print has the same paper on both
+// hands.
 bool coversPrintBelow(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kWithin = 10, kPaperStrip = 6, kPaperRank = 0.9, kOtherPaper = 15;
+    constexpr double kWithin = 10, kPaperStrip = 6, kPaperRank = 0.9, kOtherPaper = 15, kPaleGrey = 150, kPaleSpread = 40;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
     for (int i = 0; i < 4; ++i) {
@@ -3884,7 +3887,11 @@ bool coversPrintBelow(const Work& w, const Quad& outer, const Quad& inner) {
         const bool apart = medianColour(w, a, b, inward, kPaperStrip, paperWithin, kPaperRank) &&
                            medianColour(w, a, b, -inward, kPaperStrip, paperBeyond, kPaperRank) &&
                            cv::norm(paperWithin - paperBeyond) >= kOtherPaper;
-        if (beyond && !within && apart) return true;
+        const bool papers = greyOf(paperWithin) >= kPaleGrey && greyOf(paperBeyond) >= kPaleGrey &&
+                            std::max({paperBeyond[0], paperBeyond[1], paperBeyond[2]}) -
+                                    std::min({paperBeyond[0], paperBeyond[1], paperBeyond[2]}) <=
+                                kPaleSpread;
+        if (beyond && !within && apart && papers) return true;
     }
     return false;
 }

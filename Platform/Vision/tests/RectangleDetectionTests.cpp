@@ -1100,6 +1100,14 @@ TEST(RectangleDetection, APageLyingOnABooksPrintIsNotTakenForAPictureInTheBook) 
     expectDeskPhotoFound(0, 43016, 0.95);
 }
 
+// A magazine page running out of the frame on wood holds a dark picture with
+// print running up to its side and the page's white, clipped paper beyond:
+// the picture is darker than paper, no sheet lying on the print, and the
+// page round it is what the capture takes.
+TEST(RectangleDetection, ADarkPictureBesidePrintIsNotTakenForASheetLyingOnIt) {
+    expectDeskPhotoFound(scenes::Wood, 47028, 0.6);
+}
+
 // A receipt lying across a cutting mat, the frame cutting its corners: an
 // outline on the mat's grid lines running under the receipt, closed by the
 // frame's borders, scores as well as the receipt, its sides' stretches over
