@@ -3665,13 +3665,18 @@ int sideAlong(const Quad& outer, cv::Point2d a, cv::Point2d b, double near = kOn
     return along;
 }
 
+// How near a side's ends must lie to another side's line for it to lie
+// along that side when outlines are compared (see sideAlong): 2 % of the
+// frame's longer side, room for a side fitted a little apart.
+double alongReach(const Work& w) { return 0.02 * std::max(w.size.width, w.size.height); }
+
 // The side of part that outer runs part on over, as a page runs on past a
 // fold the panel before it: outer holds part (0.95 of it) and 1.25 times its
 // area, and part's three other sides lie along outer's (both ends within 2 %
 // of the frame's longer side of a side's line); -1 otherwise.
 int sideRunOver(const Work& w, const Quad& outer, const Quad& part) {
     if (area(outer) < 1.25 * area(part) || sharedArea(outer, part) < 0.95 * area(part)) return -1;
-    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    const double near = alongReach(w);
     int along = 0, over = -1;
     for (int k = 0; k < 4; ++k) {
         if (sideAlong(outer, part[k], part[(k + 1) % 4], near) >= 0) ++along;
@@ -3692,7 +3697,7 @@ bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part) {
     constexpr double kStrip = 4, kApart = 40;
     const int over = sideRunOver(w, outer, part);
     if (over < 0) return false;
-    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    const double near = alongReach(w);
     const cv::Point2d centre = centreOf(outer);
     // Part's sides either side of the one outer runs over, each from its far
     // corner to the corner it shares with that side.
@@ -3732,7 +3737,7 @@ bool deskBeyondOpenSide(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr int kLeastShown = 6;
     const int over = sideRunOver(w, outer, inner);
     if (over < 0) return false;
-    const double near = 0.02 * std::max(w.size.width, w.size.height);  // as sideRunOver has it
+    const double near = alongReach(w);
     const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
     std::vector<cv::Vec3d> desks;
     for (int step = 1; step < 4; ++step) {
@@ -3882,16 +3887,16 @@ bool coversPrintBelow(const Work& w, const Quad& outer, const Quad& inner) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
         if (cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true) < kWithin) continue;
         const cv::Point2d inward = inwardNormal(a, b, centre);
-        const bool beyond = printUpTo(w, a, b, -inward), within = printUpTo(w, a, b, inward);
+        if (!printUpTo(w, a, b, -inward) || printUpTo(w, a, b, inward)) continue;
         cv::Vec3d paperWithin, paperBeyond;
-        const bool apart = medianColour(w, a, b, inward, kPaperStrip, paperWithin, kPaperRank) &&
-                           medianColour(w, a, b, -inward, kPaperStrip, paperBeyond, kPaperRank) &&
-                           cv::norm(paperWithin - paperBeyond) >= kOtherPaper;
-        const bool papers = greyOf(paperWithin) >= kPaleGrey && greyOf(paperBeyond) >= kPaleGrey &&
-                            std::max({paperBeyond[0], paperBeyond[1], paperBeyond[2]}) -
-                                    std::min({paperBeyond[0], paperBeyond[1], paperBeyond[2]}) <=
-                                kPaleSpread;
-        if (beyond && !within && apart && papers) return true;
+        if (!medianColour(w, a, b, inward, kPaperStrip, paperWithin, kPaperRank) ||
+            !medianColour(w, a, b, -inward, kPaperStrip, paperBeyond, kPaperRank))
+            continue;
+        const double spreadBeyond = std::max({paperBeyond[0], paperBeyond[1], paperBeyond[2]}) -
+                                    std::min({paperBeyond[0], paperBeyond[1], paperBeyond[2]});
+        if (cv::norm(paperWithin - paperBeyond) >= kOtherPaper && greyOf(paperWithin) >= kPaleGrey &&
+            greyOf(paperBeyond) >= kPaleGrey && spreadBeyond <= kPaleSpread)
+            return true;
     }
     return false;
 }
@@ -5476,7 +5481,7 @@ bool rivalBeside(const std::vector<Scored>& kept, double score, const Quad& quad
 // How many sides of inner lie along a side of outer (both ends within 2 %
 // of the frame's longer side of its line; see sideAlong).
 int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
-    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    const double near = alongReach(w);
     int shared = 0;
     for (int i = 0; i < 4; ++i) shared += sideAlong(outer, inner[i], inner[(i + 1) % 4], near) >= 0;
     return shared;
@@ -5493,7 +5498,7 @@ int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
 bool closesOnSideOf(const Work& w, const Quad& q, const Quad& better) {
     constexpr double kBeside = 0.1, kStrip = 4, kDarker = 40;
     if (sharedArea(q, better) >= kBeside * area(q)) return false;
-    const double near = 0.02 * std::max(w.size.width, w.size.height);
+    const double near = alongReach(w);
     const cv::Point2d centre = centreOf(q);
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = q[i], b = q[(i + 1) % 4];
