@@ -5290,14 +5290,18 @@ double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d n
 // own colours on either hand, the paper within and the desk beyond, as next
 // to the corner. Where one neighbour's run shows and the other's line past
 // its corner is clipped to white (nine tenths of it, up to the moved side),
-// the side goes out parallel to itself through the one end that shows. The
+// the side goes out parallel to itself through the one end that shows; a
+// stretch of that line in view counts as clipped where an edge of either
+// polarity backs it at kShownHeld (glare on the middle of a receipt's long
+// side leaves its far stretch showing against a desk a little off white,
+// the paper brighter or darker than the desk as the light falls off). The
 // new side turns from the old one by no more than 5 degrees and the angle
 // between the two neighbours (seen in perspective a page's ends converge as
 // its sides do). A side on the frame's border, or next to one, stays: the
 // border's own rules judge a page the frame cuts.
 Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
     constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kPale = 240, kUnseenShare = 0.9,
-                     kClippedChannel = 250;
+                     kClippedChannel = 250, kShownHeld = 0.25;
     auto overexposed = [&](const cv::Vec3d& paper) {
         int clipped = 0;
         for (int k = 0; k < 3; ++k) clipped += paper[k] >= kClippedChannel;
@@ -5356,9 +5360,13 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
             other.point = sides[k].second, other.dir = dirs[k];
             const auto x = intersect(moved, other);
             if (!x || (*x - sides[k].second).dot(dirs[k]) <= 0 || !w.inside(*x, 2)) continue;
-            int n = 0, unseen = 0;
-            forEachShownPoint(w, sides[k].second, *x, normals[k], n, unseen, [](cv::Point2d) {});
-            if (unseen < kUnseenShare * n) continue;
+            int n = 0, unseen = 0, backed = 0;
+            forEachShownPoint(w, sides[k].second, *x, normals[k], n, unseen, [&](cv::Point2d p) {
+                double best[2];
+                edgeSupport(w, p, normals[k], best);
+                backed += std::max(best[0], best[1]) >= kShownHeld;
+            });
+            if (unseen + backed < kUnseenShare * n) continue;
             ends[k] = *x;
         }
         const cv::Point2d side = b - a, moved = ends[1] - ends[0];

@@ -1519,26 +1519,31 @@ TEST(RectangleDetection, AnOverexposedPageRunningOutOfTheFrameIsNotEndedAtARowOf
 // capture takes ends at the corners, where both sides end, or where the
 // right side's upper part fades into the clipped white (the page's corner
 // catching the glare), at the left side's end alone, on a plain and on a
-// noisy photo. A yellow pad so lit clips in its red and green only, its
-// blue well short of white, and ends where both its sides end all the same.
+// noisy photo; so it does where the right side shows again near the top
+// corner, past a clipped stretch above the print (the glare falling on the
+// middle of the side, not on its end). A yellow pad so lit clips in its red
+// and green only, its blue well short of white, and ends where both its
+// sides end all the same.
 TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
     const cv::Size size(800, 600);
     const scenes::Corners page{cv::Point2f(232, 60), cv::Point2f(592, 66), cv::Point2f(598, 548), cv::Point2f(226, 542)};
     const cv::Scalar white = cv::Scalar::all(255), whiteEdge(236, 238, 240), yellow(186, 255, 255), yellowEdge(168, 238, 240);
     const struct {
         cv::Scalar paper, edge;  // BGR, the paper (and the desk) clipped in its brightest channels
-        float rightFrom;         // where the right edge starts showing, 0 to 1 down the page
+        float gapFrom, gapTo;    // where the right edge does not show, 0 to 1 down the page
         const char* what;
-    } cases[] = {{white, whiteEdge, 0.0f, "white paper, both sides show to the corners"},
-                 {white, whiteEdge, 0.45f, "white paper, the right side fades out above the print"},
-                 {yellow, yellowEdge, 0.0f, "yellow paper, both sides show to the corners"}};
+    } cases[] = {{white, whiteEdge, 0.0f, 0.0f, "white paper, both sides show to the corners"},
+                 {white, whiteEdge, 0.0f, 0.45f, "white paper, the right side fades out above the print"},
+                 {white, whiteEdge, 0.12f, 0.45f, "white paper, the right side shows again near its top corner"},
+                 {yellow, yellowEdge, 0.0f, 0.0f, "yellow paper, both sides show to the corners"}};
     for (const auto& c : cases)
         for (double noise : {0.0, 2.0}) {
             SCOPED_TRACE(c.what);
             SCOPED_TRACE(noise);
             cv::Mat img(size, CV_8UC3, c.paper);
             cv::line(img, page[0], page[3], c.edge, 2, cv::LINE_AA);
-            cv::line(img, onPage(page, 1, c.rightFrom), page[2], c.edge, 2, cv::LINE_AA);
+            if (c.gapFrom > 0) cv::line(img, page[1], onPage(page, 1, c.gapFrom), c.edge, 2, cv::LINE_AA);
+            cv::line(img, onPage(page, 1, c.gapTo), page[2], c.edge, 2, cv::LINE_AA);
             cv::RNG rng(7);
             for (float v = 0.3f; v < 0.7f; v += 0.03f)
                 for (float u = 0.12f; u < 0.86f;) {
