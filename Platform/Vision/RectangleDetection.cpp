@@ -5584,6 +5584,72 @@ int whichLiesUnder(const Work& w, const Quad& a, const Quad& b) {
     return under(ofA, ofB) ? 1 : under(ofB, ofA) ? -1 : 0;
 }
 
+// Whether the line a→b, with `inward` its unit normal towards what it
+// closes, is the edge of a shadow rather than of paper: across it the same
+// surface is dimmed, every channel alike (the tints of the two strips differ
+// by less than kShadeTint, see tintStep: other stock or a desk's own colour
+// differs by more), and past one of its ends at least the step runs on, half
+// as deep at the least and as alike, on the same hand: a shadow falls over
+// the desk beside the page as well. A page's own edge ends at its corners,
+// past which the desk lies on both hands of its line, and so does the edge
+// of a grey band printed on a page.
+bool shadowsEdge(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+    constexpr double kBand = 4, kStep = 20, kShadeTint = 0.015, kPast = 6, kRunOnShare = 0.2, kRunOnLeast = 12,
+                     kRunOnMost = 40, kStepKept = 0.5;
+    cv::Vec3d inside, outside;
+    if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) return false;
+    const double step = greyOf(inside) - greyOf(outside);
+    if (std::abs(step) < kStep || tintStep(inside, outside) >= kShadeTint) return false;
+    const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+    const double reach = std::clamp(kRunOnShare * cv::norm(b - a), kRunOnLeast, kRunOnMost);
+    for (const auto& [end, away] : {std::pair{a, -along}, std::pair{b, along}}) {
+        const cv::Point2d from = end + away * kPast, to = end + away * (kPast + reach);
+        cv::Vec3d in, out;
+        if (!medianColour(w, from, to, inward, kBand, in) || !medianColour(w, from, to, -inward, kBand, out)) continue;
+        const double runOn = greyOf(in) - greyOf(out);
+        if (runOn * step > 0 && std::abs(runOn) >= kStepKept * std::abs(step) && tintStep(in, out) < kShadeTint) return true;
+    }
+    return false;
+}
+
+// The same for side i of q, towards q's inside.
+bool shadowsEdge(const Work& w, const Quad& q, int i) {
+    const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+    return shadowsEdge(w, a, b, inwardNormal(a, b, centreOf(q)));
+}
+
+// On stills, the best outline closed on one side by a shadow's edge across
+// the page (see shadowsEdge) is the lit part of the page: the shade beyond
+// that side is the same paper, and the page runs on through it. The
+// best-scoring outline that runs over that side and lies along the other
+// three (see sideRunOver), scoring from kShadedLeast of it with every side
+// backed along kShadedBacked, none of its own sides a shadow's edge and
+// closed by the frame's border only where the lit part is, takes its
+// place: the page's side in the shade, dimmed as the desk beside it is,
+// backs it less well. The index of that outline in `found`, 0 for none.
+std::size_t pageThroughShadow(const Work& w, const std::vector<Scored>& found) {
+    constexpr double kShadedLeast = 0.8, kShadedBacked = 0.6;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& part = found.front().quad;
+    int shadedSides = 0;  // a bit per side of part
+    for (int k = 0; k < 4; ++k) shadedSides |= int(shadowsEdge(w, part, k)) << k;
+    if (shadedSides == 0) return 0;
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        if (found[i].score < kShadedLeast * found.front().score || (pick && found[i].score <= found[pick].score)) continue;
+        const int side = sideRunOver(w, found[i].quad, part);
+        if (side < 0 || !(shadedSides >> side & 1)) continue;
+        if (endsAtBorder(w, found[i].quad) && !endsAtBorder(w, part)) continue;
+        bool shaded = false;
+        for (int k = 0; k < 4 && !shaded; ++k) shaded = shadowsEdge(w, found[i].quad, k);
+        if (shaded) continue;
+        double parts[6];
+        scoreQuad(w, found[i].quad, parts);
+        if (parts[1] >= kShadedBacked) pick = i;
+    }
+    return pick;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -5856,6 +5922,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             break;
         }
     }
+    // A hard shadow across a page closes its lit part as well as the page's
+    // own sides do (see pageThroughShadow): the page through the shade takes
+    // the lit part's place, whichever rule above put that part first.
+    if (const std::size_t whole = pageThroughShadow(w, found))
+        std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
     // The outlines as found, before widening: near copies of one outline
     // are one object however each of them widens.
     std::vector<Quad> asFound;

@@ -1577,6 +1577,17 @@ TEST(RectangleDetection, AShadowsEdgeRunningOnFromAClippedPageDoesNotCarryItToTh
     expectDeskPhotoFound(scenes::Light, 21005, 0.9);
 }
 
+// An overexposed white page on a pale woven cloth, a hard shadow falling
+// in a band across the cloth and over the page's lower part: the lit part
+// of the page, closed by the shadow's edge, outscores the page, whose sides
+// in the shade show faintly. Across that edge the paper is dimmed, every
+// channel alike, and the step runs on over the cloth past the page's side:
+// the page runs on into the shade, and the outline the capture takes holds
+// most of it, not only the lit part.
+TEST(RectangleDetection, APageIsNotCutAtTheEdgeOfAShadowAcrossIt) {
+    expectDeskPhotoFound(scenes::Fabric, 43038, 0.8);
+}
+
 // Photos of a page filling most of the frame and running out of it on two
 // or three sides, little of it but print in view: a white page on leather
 // over three borders, a heading across the paper above its block of text; a
