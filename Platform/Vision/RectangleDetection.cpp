@@ -5650,6 +5650,91 @@ std::size_t pageThroughShadow(const Work& w, const std::vector<Scored>& found) {
     return pick;
 }
 
+// Whether side u→v of an outline is a line of ink on paper (a table's or a
+// form's rule, a ruled pad's margin) rather than paper's end: the same paper
+// on both hands of it (of the strips 4, 6 and 8 pixels to each side, the
+// brightest one within and the brightest one beyond lie within 12 of each
+// other, a rule's blur dimming the nearest) and, within 3 pixels of the line,
+// a strip 15 or more below the brighter of them. A page's edge on a desk or
+// on another sheet has something else beyond it; the edge of a page on a
+// sheet of like paper has no rule between the two.
+bool ruleOnPaper(const Work& w, cv::Point2d u, cv::Point2d v, cv::Point2d inward) {
+    constexpr double kSamePaper = 12, kRuleDip = 15, kNearLine = 3, kStep = 0.5;
+    double within = -1, beyond = -1;
+    cv::Vec3d c, paperWithin, paperBeyond;
+    for (double offset : {4.0, 6.0, 8.0}) {
+        if (medianColour(w, u, v, inward, offset, c) && greyOf(c) > within) within = greyOf(c), paperWithin = c;
+        if (medianColour(w, u, v, -inward, offset, c) && greyOf(c) > beyond) beyond = greyOf(c), paperBeyond = c;
+    }
+    if (within < 0 || beyond < 0 || cv::norm(paperWithin - paperBeyond) > kSamePaper) return false;
+    const double paper = std::max(within, beyond);
+    for (double offset = -kNearLine; offset <= kNearLine; offset += kStep)
+        if (medianColour(w, u, v, inward, offset, c) && greyOf(c) <= paper - kRuleDip) return true;
+    return false;
+}
+
+// How many sides of q lie out of view: along the frame's border (both ends
+// within 2 pixels of the same border) or beyond the frame, at most grazing
+// one of its corners (a side moved out through a corner of the frame that
+// the page covers).
+int sidesOutOfView(const Work& w, const Quad& q) {
+    constexpr double kNear = 2, kGrazing = 0.02;
+    const double W = w.size.width - 1, H = w.size.height - 1;
+    int n = 0;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d u = q[k], v = q[(k + 1) % 4];
+        const auto [f0, f1] = clipToFrame(u, v, w.size);
+        n += (u.x <= kNear && v.x <= kNear) || (u.x >= W - kNear && v.x >= W - kNear) || (u.y <= kNear && v.y <= kNear) ||
+             (u.y >= H - kNear && v.y >= H - kNear) || f1 - f0 < kGrazing;
+    }
+    return n;
+}
+
+// On stills, the outline that takes the first one's place after widening, or
+// 0 for none. A table or a form printed on a page running out of the frame
+// makes outlines of its own rules that score above the page's, and the
+// first of them, widening only where a rule has paper beyond it to the
+// border, keeps its other rules as sides. An outline found with the page's
+// own edges for some of its sides and the table's rules for the others
+// widens past those rules to the border, the same paper running on out of
+// view. That one takes the first one's place when it scores from nine tenths
+// of the first one's score, widened to the frame's border or beyond on a
+// side more than as found, a tenth larger than the first one and than itself
+// as found, holding nineteen twentieths of the first one, and when every
+// side of the first one it does not share (both ends within 2 % of the
+// frame's longer side of one of its sides' lines) is a rule printed on the
+// paper (see ruleOnPaper): a page in view on a pale desk or a white sheet has
+// its own edge there, and an outline run out from it over the desk to the
+// border is no page. Of such outlines, the largest.
+std::size_t pageRoundPrintedRules(const Work& w, const std::vector<Scored>& found, const std::vector<Quad>& asFound) {
+    constexpr double kScoreShare = 0.9, kLarger = 1.1, kHeld = 0.95, kShared = 0.02;
+    if (found.empty()) return 0;
+    const Quad& first = found.front().quad;
+    const double firstArea = area(first), room = kShared * std::max(w.size.width, w.size.height);
+    const cv::Point2d centre = centreOf(first);
+    std::size_t pick = 0;
+    double widest = firstArea;
+    for (std::size_t i = 1; i < std::min(found.size(), w.budget.refined); ++i) {
+        const Quad& q = found[i].quad;
+        if (found[i].score < kScoreShare * found.front().score || area(q) < kLarger * widest ||
+            area(q) < kLarger * area(asFound[i]) || sharedArea(q, first) < kHeld * firstArea ||
+            sidesOutOfView(w, q) <= sidesOutOfView(w, asFound[i]))
+            continue;
+        bool rules = true;
+        for (int k = 0; k < 4 && rules; ++k) {
+            const cv::Point2d u = first[k], v = first[(k + 1) % 4];
+            bool shared = false;
+            for (int m = 0; m < 4 && !shared; ++m) {
+                const Line l = Line::through(q[m], q[(m + 1) % 4]);
+                shared = l.distance(u) <= room && l.distance(v) <= room;
+            }
+            rules = shared || ruleOnPaper(w, u, v, inwardNormal(u, v, centre));
+        }
+        if (rules) pick = i, widest = area(q);
+    }
+    return pick;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -5940,6 +6025,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
             found[i].quad = outToWhereSidesEnd(w, widenToPaper(w, found[i].quad, lines, i == 0));
+    // A page round a table printed on it, widened out of view past the
+    // table's rules, takes the place of the table's own outline (see
+    // pageRoundPrintedRules).
+    if (w.budget.widen)
+        if (const std::size_t page = pageRoundPrintedRules(w, found, asFound)) {
+            std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
+            std::rotate(asFound.begin(), asFound.begin() + long(page), asFound.begin() + long(page) + 1);
+        }
     // An outline round a sheet that is brighter than what lies all round it,
     // with room between the two on every side, is what the sheet lies on (a
     // clipboard, a board, a desk's pattern), not the page: a picture on a

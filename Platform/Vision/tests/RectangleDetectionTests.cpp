@@ -1253,6 +1253,26 @@ TEST(RectangleDetection, APageAtASlantRunningOutOfTheFrameIsClosedByTheBorder) {
     expectDeskPhotoFound(scenes::Wood, 141, 0.85);
 }
 
+// Photos of forms running out of the frame, a table printed on each: on
+// granite, held by two hands on laminate, and folded on a sheet on laminate.
+// The table's rules make outlines that outscore the page's, and the best of
+// them keeps rules for sides where the page runs on; an outline with the
+// page's own edges for some sides widens past the table's rules to the
+// border, and that is what the capture takes. Pages in view on a white
+// sheet and on a pale desk, their own edges no rules, keep their outline
+// though a wider one runs out from it over the sheet or the desk to the
+// border.
+TEST(RectangleDetection, APageRunningOutOfTheFrameIsFoundRoundTheTablePrintedOnIt) {
+    const struct {
+        int kind;
+        unsigned seed;
+        double atLeast;
+    } forms[] = {{scenes::Light, 43011, 0.83}, {scenes::Light, 43005, 0.7}, {scenes::Light, 11, 0.78}};
+    for (const auto& f : forms) expectDeskPhotoFound(f.kind, f.seed, f.atLeast);
+    expectRoomPhotoFound(scenes::Light, 1007, 0.95);
+    expectDeskPhotoFound(scenes::Light, 15013, 0.85);
+}
+
 // Photos of a page running out of the frame past a line across it: a
 // recycled page folded across beside a keyboard, running out past the top
 // and the right borders beyond the fold, and a magazine page on granite whose
