@@ -4668,6 +4668,118 @@ bool clothRound(const Work& w, const Quad& outer, const Quad& inner) {
     return clothWithin(w, outer) >= std::clamp(kOfPatch * patch, kLeast, kCloth);
 }
 
+// Whether the strip of outer beyond inner holds the cloth round outer, not
+// inner's paper. Outer holds inner (0.95 of it, and inner kHeld of outer);
+// the ring just outside outer is of a patterned cloth (two of its main
+// colours, set well apart, differ in tint, as a shadow or a desk's grain,
+// dimming one colour, does not); and the strip between the two outlines,
+// kept clear of both outlines' sides, is mostly (kCloth of its samples) of
+// colours the ring holds more of than inner's inside does (by kMore), holds
+// little of inner's paper (the colour its inside holds most of), and holds
+// two of the ring's main colours, well apart, on kEach of it each. An
+// outline with a side laid along a stripe of a cloth beyond a page, or run
+// across its checks past a corner, has the same cloth, stripes and all, on
+// both hands of that side; a band or a picture printed to the page's end is
+// one colour, or colours the cloth lacks, and a part of a page cut off at a
+// fold or a line of print leaves the page's paper in the strip.
+bool clothBeyondPage(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kRingNear = 5, kRingFar = 14, kClear = 3, kStep = 2, kWithinStep = 6, kStripSamples = 40;
+    constexpr double kMainColour = 0.05, kApart = 50, kMore = 2, kCloth = 0.8, kEach = 0.1, kPaper = 0.1, kHeld = 0.6, kRare = 0.01;
+    constexpr int kDarkest = 120, kLevels = 8, kBins = kLevels * kLevels * kLevels;
+    if (sharedArea(outer, inner) < 0.95 * area(inner) || area(inner) < kHeld * area(outer)) return false;
+    std::vector<double> ring(kBins, 0), within(kBins, 0), strip(kBins, 0);
+    std::vector<cv::Vec3d> colour(kBins, cv::Vec3d(0, 0, 0));
+    auto binOf = [&](cv::Point2d p, cv::Vec3d& c) {
+        const cv::Vec3b v = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
+        c = cv::Vec3d(v[0], v[1], v[2]);
+        if (v[0] + v[1] + v[2] < kDarkest) return -1;
+        return (v[0] * kLevels / 256 * kLevels + v[1] * kLevels / 256) * kLevels + v[2] * kLevels / 256;
+    };
+    std::array<cv::Point2d, 4> outerIn, innerIn;
+    for (int i = 0; i < 4; ++i) {
+        outerIn[std::size_t(i)] = inwardNormal(outer[i], outer[(i + 1) % 4], centreOf(outer));
+        innerIn[std::size_t(i)] = inwardNormal(inner[i], inner[(i + 1) % 4], centreOf(inner));
+    }
+    double nRing = 0, nWithin = 0, nStrip = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Point2d a = outer[i], b = outer[(i + 1) % 4];
+        const int n = int(cv::norm(b - a) / kStep);
+        for (double t = kRingNear; t <= kRingFar; t += kStep + 1)
+            for (int k = 0; k < n; ++k) {
+                const cv::Point2d p = a + (b - a) * ((k + 0.5) / n) - outerIn[i] * t;
+                if (!w.inside(p)) continue;
+                cv::Vec3d c;
+                const int bin = binOf(p, c);
+                nRing += 1;
+                if (bin >= 0) ring[std::size_t(bin)] += 1, colour[std::size_t(bin)] += c;
+            }
+    }
+    if (nRing < kStripSamples) return false;
+    std::vector<int> main;
+    for (int b = 0; b < kBins; ++b)
+        if (ring[b] >= kMainColour * nRing) main.push_back(b);
+    auto meanOf = [&](int b) { return colour[b] * (1 / ring[b]); };
+    bool patterned = false;
+    for (std::size_t i = 0; i < main.size(); ++i)
+        for (std::size_t k = i + 1; k < main.size(); ++k)
+            patterned |= cv::norm(meanOf(main[i]) - meanOf(main[k])) >= kApart && tintStep(meanOf(main[i]), meanOf(main[k])) >= kOtherTint;
+    if (!patterned) return false;
+    // The stretch of row y lying within q by `by` pixels at least (beyond it,
+    // where negative), from q's inward normals. The strip, often only a few
+    // pixels wide, is sampled every kStep pixels; inner's inside, which only
+    // sets the shares the strip's colours are weighed against, every
+    // kWithinStep.
+    auto span = [&](const Quad& q, const std::array<cv::Point2d, 4>& in, double by, double y, double& lo, double& hi) {
+        lo = 1, hi = w.size.width - 2.0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            // (p - q[i]) . in[i] >= by, for p = (x, y).
+            const double rest = by - (y - q[i].y) * in[i].y + q[i].x * in[i].x;
+            if (std::abs(in[i].x) < 1e-9) {
+                if (rest > 0) hi = lo - 1;
+            } else if (in[i].x > 0) {
+                lo = std::max(lo, rest / in[i].x);
+            } else {
+                hi = std::min(hi, rest / in[i].x);
+            }
+        }
+        return lo <= hi;
+    };
+    double top = 1e9, bottom = -1e9;
+    for (const auto& p : outer) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    top = std::max(top, 1.0), bottom = std::min(bottom, w.size.height - 2.0);
+    for (double y = top; y <= bottom; y += kStep) {
+        double lo, hi;
+        if (!span(outer, outerIn, kClear, y, lo, hi)) continue;
+        double innerLo, innerHi;
+        const bool crossesInner = span(inner, innerIn, -kClear, y, innerLo, innerHi);
+        cv::Vec3d c;
+        for (double x = lo; x <= hi; x += kStep) {
+            if (crossesInner && x > innerLo && x < innerHi) continue;
+            const int bin = binOf(cv::Point2d(x, y), c);
+            nStrip += 1;
+            if (bin >= 0) strip[std::size_t(bin)] += 1;
+        }
+        if (std::fmod(y - top, kWithinStep) >= kStep || !span(inner, innerIn, kClear, y, innerLo, innerHi)) continue;
+        for (double x = innerLo; x <= innerHi; x += kWithinStep) {
+            const int bin = binOf(cv::Point2d(x, y), c);
+            nWithin += 1;
+            if (bin >= 0) within[std::size_t(bin)] += 1;
+        }
+    }
+    if (nStrip < kStripSamples || nWithin < kStripSamples) return false;
+    double cloth = 0;
+    for (int b = 0; b < kBins; ++b)
+        if (strip[b] > 0 && ring[b] >= kRare * nRing && ring[b] / nRing >= kMore * within[b] / nWithin) cloth += strip[b];
+    const int paper = int(std::max_element(within.begin(), within.end()) - within.begin());
+    // Two of the cloth's main colours, well apart, each on kEach of the strip.
+    bool two = false;
+    for (std::size_t i = 0; i < main.size(); ++i)
+        for (std::size_t k = i + 1; k < main.size(); ++k)
+            two |= strip[main[i]] >= kEach * nStrip && strip[main[k]] >= kEach * nStrip &&
+                   cv::norm(meanOf(main[i]) - meanOf(main[k])) >= kApart;
+    return cloth >= kCloth * nStrip && strip[paper] <= kPaper * nStrip && two;
+}
+
 // The Jaccard index of two outlines. On stills the shared area is clipped
 // side by side (sharedArea): OpenCV's convex intersection gives nothing for
 // some nested pairs whose sides nearly touch, which let near copies of one
@@ -6005,6 +6117,33 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (parts[1] < weakestSide) continue;
             std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
             break;
+        }
+    }
+    // On stills the best outline may lay a side along a stripe of the cloth
+    // beyond the page, or run a corner out over its checks: the largest
+    // outline within it that it takes the cloth round (see clothBeyondPage),
+    // scoring from kClothCopy of it with every side well backed, takes its
+    // place, and so on inward while the strip left beyond the next one is
+    // cloth too.
+    if (w.budget.widen && found.size() > 1) {
+        constexpr double kClothCopy = 0.7;
+        for (bool moved = true; moved;) {
+            moved = false;
+            const Quad outer = found.front().quad;
+            const double least = kClothCopy * found.front().score;
+            std::size_t pick = 0;
+            for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+                const Quad& inner = found[i].quad;
+                if (found[i].score < least || area(inner) >= area(outer) || (pick && area(inner) <= area(found[pick].quad)) ||
+                    sharedArea(outer, inner) < 0.95 * area(inner))
+                    continue;
+                if (!clothBeyondPage(w, outer, inner)) continue;
+                double parts[6];
+                scoreQuad(w, inner, parts);
+                if (parts[1] < weakestSide) continue;
+                pick = i;
+            }
+            if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1), moved = true;
         }
     }
     // A hard shadow across a page closes its lit part as well as the page's

@@ -1057,6 +1057,21 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView =
               atLeast);
 }
 
+// Pages on patterned cloth whose best outline lays a side along a line of
+// the cloth beyond the page: a magazine page on gingham whose outline runs a
+// corner out over the checks, and a picture printed on a page on stripes
+// whose near copy, its side on a stripe past the page's corner, outscores
+// the page. The strip that outline takes in beyond the page holds the
+// cloth's colours and none of the paper, the same cloth on both hands of
+// its side, and the outline within it, the page, takes its place.
+TEST(RectangleDetection, AnOutlineRunOnAlongTheClothsLinesGivesWayToThePageWithinIt) {
+    expectDeskPhotoFound(scenes::Fabric, 43012, 0.97);
+    const auto scene = scenes::makeScene(scenes::Fabric, 25029, {1600, 1200}, scenes::Variety::Varied);
+    const auto largest = largestReported(scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.97);
+}
+
 // A page holding pictures printed from margin to margin lies on a cloth of
 // stripes, every other one nearly the paper's shade, across its sides; the
 // last picture ends a fifth of the page short of its end. The page's sides
