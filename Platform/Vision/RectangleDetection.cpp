@@ -6037,7 +6037,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // shares three of its sides: the part of a page this side of a
             // fold or a line across it, lying in view, the page beyond it
             // running out of the frame.
-            const bool overBorder = endsAtBorder(w, outer.quad) && !endsAtBorder(w, inner.quad);
+            // On stills an outline running out of the photo, kOutOfViewShare of
+            // it beyond the frame, counts as closed by the border round an
+            // inner outline wholly in view that it shares fewer than three
+            // sides with: it joins the page to lines beyond it that meet out
+            // of view (a board's or a shadow's edges, the desk's grain),
+            // while a page running out of the frame beyond its part in view
+            // (a spread beyond one of its pages) shares three.
+            constexpr double kOutOfViewShare = 0.05;
+            const bool overBorder = !endsAtBorder(w, inner.quad) &&
+                                    (endsAtBorder(w, outer.quad) ||
+                                     (w.budget.widen && !cornerBeyondFrame(w, inner.quad) && cornerBeyondFrame(w, outer.quad) &&
+                                      shareInFrame(w, outer.quad) < 1 - kOutOfViewShare && sidesShared(w, outer.quad, inner.quad) < 3));
             if (overBorder && !frame && !(w.budget.widen && outer.score >= 0.9 * inner.score && sidesShared(w, outer.quad, inner.quad) >= 3))
                 continue;
             // Round a frame printed on a page running out of the photo, the

@@ -2987,6 +2987,16 @@ TEST(RectangleDetection, ASlipAtASlantIsJudgedSquareOn) {
     }
 }
 
+// A magazine on a clipboard, the page running out of the top of the frame:
+// an outline joining the page's lines to others beyond it that meet out of
+// view, past the frame's corner, scored from four fifths of the page and was
+// taken round it. It shares fewer than three of the page's sides, where a
+// page running out of the frame beyond its part in view shares three, so the
+// page is found.
+TEST(RectangleDetection, AnOutlineMeetingOutOfViewIsNotTakenRoundAPageInView) {
+    expectDeskPhotoFound(scenes::Wood, 21026, 0.9);
+}
+
 // White pages on pale desks with a hard shadow falling across them and over
 // the frame's edge: the shadow's edges are clearer than the pages' faint
 // sides, and the outline along them closed by the frame's border outscored
