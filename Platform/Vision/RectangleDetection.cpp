@@ -3626,6 +3626,49 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesA
     return reaches && across < kAcross * pixels;
 }
 
+// Whether the band between the outer outline and the inner one is of the
+// inner page's paper colour, as a sheet below it is (sheets of a stack are
+// white paper alike, lit as the page is), rather than a colour printed on the
+// page: a picture's band of sky or grass printed to its end is as blank as a
+// sheet's margin, but is coloured where the paper is not. Colours are
+// compared by their chromaticity (each channel's share of their sum), which a
+// shadow or the light's brightness leaves alone; the page's paper is the
+// brightest tenth of it.
+bool bandOfPagePaper(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kHueApart = 0.04;
+    cv::Mat band = cv::Mat::zeros(w.size, CV_8U), within = cv::Mat::zeros(w.size, CV_8U);
+    auto fill = [](cv::Mat& m, const Quad& q) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : q) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(m, poly, 255);
+    };
+    fill(band, outer), fill(within, inner);
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {7, 7});
+    cv::erode(band, band, square);
+    cv::Mat inside;
+    cv::erode(within, inside, square);
+    cv::dilate(within, within, square);
+    band.setTo(0, within);
+    if (cv::countNonZero(band) == 0 || cv::countNonZero(inside) == 0) return true;
+    int hist[256] = {};
+    int pixels = 0;
+    for (int y = 0; y < w.size.height; ++y) {
+        const uchar* m = inside.ptr<uchar>(y);
+        const uchar* g = w.grey.ptr<uchar>(y);
+        for (int x = 0; x < w.size.width; ++x)
+            if (m[x]) ++hist[g[x]], ++pixels;
+    }
+    int bright = 255;
+    for (int seen = 0; bright > 0 && (seen += hist[bright]) < pixels / 10;) --bright;
+    cv::Mat paper = inside & (w.grey >= bright);
+    auto chroma = [](const cv::Scalar& c) {
+        const double sum = std::max(1.0, c[0] + c[1] + c[2]);
+        return cv::Vec3d(c[0] / sum, c[1] / sum, c[2] / sum);
+    };
+    const cv::Vec3d a = chroma(cv::mean(w.bgr, band)), b = chroma(cv::mean(w.bgr, paper)), grey(1.0 / 3, 1.0 / 3, 1.0 / 3);
+    return cv::norm(a - b) < kHueApart || cv::norm(a - grey) <= cv::norm(b - grey);
+}
+
 // The brightest grey of the strips 4, 6 and 8 working pixels within a→b
 // (towards `normal`) and of those as far beyond it: print near the line, or a
 // shadow along it, darkens only some. -1 where no strip is in view.
@@ -5932,7 +5975,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             bool duller = false, mixed = false;
             if (!liesOnOwnSheet(w, outer, inner, &duller, &mixed)) continue;
             if (!duller && !mixed && overlap(outer, inner, true) > 0.85) continue;
-            if (sidesBacked() && sheetBelow(w, outer, inner, false)) pick = i;
+            if (sidesBacked() && sheetBelow(w, outer, inner, false) && bandOfPagePaper(w, outer, inner)) pick = i;
         }
         if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
     }

@@ -2849,6 +2849,23 @@ TEST(RectangleDetection, APagesPictureRunningToItsEndIsNoSheetLyingOnMore) {
     }
 }
 
+// A band of colour printed to a page's end (a picture's sky) is as blank as
+// the margin of a sheet below it, and the outline short of it lies on it as
+// a page on that sheet; but sheets below are paper, lit as the page is, and
+// the band is more colourful than the page's own paper. A yellow pad's page
+// on a white sheet, the band between them less colourful than the page, is
+// still found for itself.
+TEST(RectangleDetection, AColouredBandPrintedToAPagesEndIsNoSheetBelowIt) {
+    {
+        SCOPED_TRACE("a magazine page whose picture's sky runs to its end");
+        expectRoomPhotoFound(scenes::Light, 15039, 0.95);
+    }
+    {
+        SCOPED_TRACE("a yellow pad's page on a white sheet");
+        expectDeskPhotoFound(scenes::Light, 34, 0.97);
+    }
+}
+
 // An identity card with a navy band printed along its lower side, on a
 // patterned cloth among clutter, a pencil lying across the card and the
 // band: an outline closed on the card short of the band has lighter card
