@@ -3551,6 +3551,27 @@ bool edgesAreSteps(const Work& w, const cv::Mat& band, cv::Rect box, double leng
     return ink < kInked * pixels;
 }
 
+// The band between outer and inner, kept 3 working pixels clear of both
+// outlines' sides, as a mask; with `innerGrown` and `innerShrunk`, inner's
+// inside grown out to the band's inner edge and shrunk as far within.
+cv::Mat bandBetween(const Work& w, const Quad& outer, const Quad& inner, cv::Mat* innerGrown = nullptr,
+                    cv::Mat* innerShrunk = nullptr) {
+    cv::Mat band = cv::Mat::zeros(w.size, CV_8U), within = cv::Mat::zeros(w.size, CV_8U);
+    auto fill = [](cv::Mat& m, const Quad& q) {
+        std::vector<cv::Point> poly;
+        for (const auto& p : q) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::fillConvexPoly(m, poly, 255);
+    };
+    fill(band, outer), fill(within, inner);
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {7, 7});
+    cv::erode(band, band, square);
+    if (innerShrunk) cv::erode(within, *innerShrunk, square);
+    cv::dilate(within, within, square);
+    band.setTo(0, within);
+    if (innerGrown) *innerGrown = within;
+    return band;
+}
+
 // Whether the outer outline round the inner one is the sheet it lies on
 // rather than the page round a picture: the inner one covers most of the
 // outer and the band between the two holds no print, the part of a lower
@@ -3573,18 +3594,8 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesA
     constexpr double kCovers = 0.5, kPrinted = 0.05, kAcross = 0.015, kReaches = 6, kDarker = 15;
     constexpr float kEdge = 40;
     if (area(inner) < kCovers * area(outer)) return false;
-    // The band between the two, kept 3 working pixels clear of both outlines.
-    cv::Mat band = cv::Mat::zeros(w.size, CV_8U), within = cv::Mat::zeros(w.size, CV_8U);
-    auto fill = [](cv::Mat& m, const Quad& q) {
-        std::vector<cv::Point> poly;
-        for (const auto& p : q) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-        cv::fillConvexPoly(m, poly, 255);
-    };
-    fill(band, outer), fill(within, inner);
-    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {7, 7});
-    cv::erode(band, band, square);
-    cv::dilate(within, within, square);
-    band.setTo(0, within);
+    cv::Mat within;
+    const cv::Mat band = bandBetween(w, outer, inner, &within);
     // Edges across neither pair of sides: print, not a sheet's edge.
     const double alongSide = std::cos(20 * kPi / 180);
     std::array<cv::Point2d, 2> normals;
@@ -3636,19 +3647,8 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesA
 // brightest tenth of it.
 bool bandOfPagePaper(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kHueApart = 0.04;
-    cv::Mat band = cv::Mat::zeros(w.size, CV_8U), within = cv::Mat::zeros(w.size, CV_8U);
-    auto fill = [](cv::Mat& m, const Quad& q) {
-        std::vector<cv::Point> poly;
-        for (const auto& p : q) poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-        cv::fillConvexPoly(m, poly, 255);
-    };
-    fill(band, outer), fill(within, inner);
-    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {7, 7});
-    cv::erode(band, band, square);
     cv::Mat inside;
-    cv::erode(within, inside, square);
-    cv::dilate(within, within, square);
-    band.setTo(0, within);
+    const cv::Mat band = bandBetween(w, outer, inner, nullptr, &inside);
     if (cv::countNonZero(band) == 0 || cv::countNonZero(inside) == 0) return true;
     int hist[256] = {};
     int pixels = 0;
