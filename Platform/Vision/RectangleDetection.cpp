@@ -3671,13 +3671,21 @@ bool bandOfPagePaper(const Work& w, const Quad& outer, const Quad& inner) {
 
 // The brightest grey of the strips 4, 6 and 8 working pixels within a→b
 // (towards `normal`) and of those as far beyond it: print near the line, or a
-// shadow along it, darkens only some. -1 where no strip is in view.
-void brightestEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double& within, double& beyond) {
+// shadow along it, darkens only some. -1 where no strip is in view. With
+// `withinColour` and `beyondColour`, those strips' colours as well.
+void brightestEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double& within, double& beyond,
+                         cv::Vec3d* withinColour = nullptr, cv::Vec3d* beyondColour = nullptr) {
     within = beyond = -1;
     cv::Vec3d c;
     for (double offset : {4.0, 6.0, 8.0}) {
-        if (medianColour(w, a, b, normal, offset, c)) within = std::max(within, greyOf(c));
-        if (medianColour(w, a, b, -normal, offset, c)) beyond = std::max(beyond, greyOf(c));
+        if (medianColour(w, a, b, normal, offset, c) && greyOf(c) > within) {
+            within = greyOf(c);
+            if (withinColour) *withinColour = c;
+        }
+        if (medianColour(w, a, b, -normal, offset, c) && greyOf(c) > beyond) {
+            beyond = greyOf(c);
+            if (beyondColour) *beyondColour = c;
+        }
     }
 }
 
@@ -5815,12 +5823,9 @@ std::size_t pageThroughShadow(const Work& w, const std::vector<Scored>& found) {
 // sheet of like paper has no rule between the two.
 bool ruleOnPaper(const Work& w, cv::Point2d u, cv::Point2d v, cv::Point2d inward) {
     constexpr double kSamePaper = 12, kRuleDip = 15, kNearLine = 3, kStep = 0.5;
-    double within = -1, beyond = -1;
+    double within, beyond;
     cv::Vec3d c, paperWithin, paperBeyond;
-    for (double offset : {4.0, 6.0, 8.0}) {
-        if (medianColour(w, u, v, inward, offset, c) && greyOf(c) > within) within = greyOf(c), paperWithin = c;
-        if (medianColour(w, u, v, -inward, offset, c) && greyOf(c) > beyond) beyond = greyOf(c), paperBeyond = c;
-    }
+    brightestEitherSide(w, u, v, inward, within, beyond, &paperWithin, &paperBeyond);
     if (within < 0 || beyond < 0 || cv::norm(paperWithin - paperBeyond) > kSamePaper) return false;
     const double paper = std::max(within, beyond);
     for (double offset = -kNearLine; offset <= kNearLine; offset += kStep)
@@ -5862,10 +5867,10 @@ int sidesOutOfView(const Work& w, const Quad& q) {
 // its own edge there, and an outline run out from it over the desk to the
 // border is no page. Of such outlines, the largest.
 std::size_t pageRoundPrintedRules(const Work& w, const std::vector<Scored>& found, const std::vector<Quad>& asFound) {
-    constexpr double kScoreShare = 0.9, kLarger = 1.1, kHeld = 0.95, kShared = 0.02;
+    constexpr double kScoreShare = 0.9, kLarger = 1.1, kHeld = 0.95;
     if (found.empty()) return 0;
     const Quad& first = found.front().quad;
-    const double firstArea = area(first), room = kShared * std::max(w.size.width, w.size.height);
+    const double firstArea = area(first), room = alongReach(w);
     const cv::Point2d centre = centreOf(first);
     std::size_t pick = 0;
     double widest = firstArea;
@@ -5878,12 +5883,7 @@ std::size_t pageRoundPrintedRules(const Work& w, const std::vector<Scored>& foun
         bool rules = true;
         for (int k = 0; k < 4 && rules; ++k) {
             const cv::Point2d u = first[k], v = first[(k + 1) % 4];
-            bool shared = false;
-            for (int m = 0; m < 4 && !shared; ++m) {
-                const Line l = Line::through(q[m], q[(m + 1) % 4]);
-                shared = l.distance(u) <= room && l.distance(v) <= room;
-            }
-            rules = shared || ruleOnPaper(w, u, v, inwardNormal(u, v, centre));
+            rules = sideAlong(q, u, v, room) >= 0 || ruleOnPaper(w, u, v, inwardNormal(u, v, centre));
         }
         if (rules) pick = i, widest = area(q);
     }
