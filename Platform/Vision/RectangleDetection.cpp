@@ -4455,8 +4455,21 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         if (cv::norm(within - outside) < kSetOff) return false;
         // The end shows the band's print: its colour, or, where light falls
         // unevenly along the band, one far nearer to it than to the paper
-        // within and nearer than to what lies beyond the end.
-        const double fromBand = cv::norm(within - band);
+        // within and nearer than to what lies beyond the end. Where the band
+        // is one colour across, along its outer edge as along the paper's
+        // edge, that colour is its whole length's or that of its quarter at
+        // this end, the nearer: a glare or a shadow over the band's middle,
+        // or a picture's sky shading along it, leaves its whole length's
+        // colour far from that of its ends. A strip of checked cloth beside
+        // a page changes colour across it, from one row of checks to the
+        // next, and its quarter at an end may hold the end's own check.
+        constexpr double kEndOfBand = 0.25;
+        double fromBand = cv::norm(within - band);
+        cv::Vec3d bandEnd, beyondEnd;
+        cv::Point2d endDir, endNormal;
+        if (cv::norm(band - bandInner) < kSetOff &&
+            stripsAcross(w, from, from + ((from == a ? b : a) - from) * kEndOfBand, centre, kBand, bandEnd, beyondEnd, endDir, endNormal))
+            fromBand = std::min(fromBand, cv::norm(within - bandEnd));
         if (fromBand > kOnePrint && (2 * fromBand >= cv::norm(within - paper) || fromBand >= cv::norm(within - outside)))
             return false;
     }

@@ -2866,6 +2866,28 @@ TEST(RectangleDetection, AColouredBandPrintedToAPagesEndIsNoSheetBelowIt) {
     }
 }
 
+// A magazine page's band printed along one side, under a glare or a shading
+// sky that leaves the band's middle far from the colour of its ends, is
+// found to the page's edge beyond it: the band's ends show the colour of
+// the band where each ends. A strip of gingham beside a page, whose ends'
+// checks may match the strip's own checks near them, is no such band: it
+// changes colour across, from one row of checks to the next.
+TEST(RectangleDetection, ABandUnevenlyLitAlongItsLengthIsFoundToThePagesEdge) {
+    const struct {
+        const char* what;
+        int kind;
+        unsigned seed;
+    } cases[] = {
+        {"a band on dotted cloth under a glare", scenes::Fabric, 51034},
+        {"a band beside a keyboard among clutter", scenes::Clutter, 43018},
+        {"an off-white page on gingham", scenes::Fabric, 15032},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectDeskPhotoFound(c.kind, c.seed, 0.97);
+    }
+}
+
 // An identity card with a navy band printed along its lower side, on a
 // patterned cloth among clutter, a pencil lying across the card and the
 // band: an outline closed on the card short of the band has lighter card
