@@ -5671,6 +5671,38 @@ int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
     return shared;
 }
 
+// Whether outer, sharing three sides with inner, closes the fourth from a
+// corner in view along a line that leaves the frame within kFourthInView of
+// its length: that corner is where a line crossing the frame only briefly
+// (a vein of stone, a shadow's edge) meets a side of the page, and the other
+// one lies far out of view. A page running out of the frame beyond its part
+// in view shows its far side, if at all, across the frame, both its corners
+// out of view.
+bool closesOutOfView(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kFourthInView = 0.5;
+    const double near = alongReach(w);
+    bool along[4] = {false, false, false, false};
+    int shared = 0;
+    for (int i = 0; i < 4; ++i)
+        if (const int k = sideAlong(outer, inner[i], inner[(i + 1) % 4], near); k >= 0 && !along[k]) along[k] = true, ++shared;
+    if (shared != 3) return false;
+    const int k = int(std::find(along, along + 4, false) - along);
+    const bool inView[2] = {w.inside(outer[k], 0), w.inside(outer[(k + 1) % 4], 0)};
+    if (inView[0] == inView[1]) return false;
+    const cv::Point2d a = outer[k], d = outer[(k + 1) % 4] - a;
+    // The share of the side within the frame, the segment clipped to it.
+    double t0 = 0, t1 = 1;
+    const double lo[2] = {0, 0}, hi[2] = {double(w.size.width), double(w.size.height)};
+    const double p[2] = {a.x, a.y}, v[2] = {d.x, d.y};
+    for (int c = 0; c < 2; ++c) {
+        if (std::abs(v[c]) < 1e-9) continue;  // along the border's axis, its corner in view
+        double e0 = (lo[c] - p[c]) / v[c], e1 = (hi[c] - p[c]) / v[c];
+        if (e0 > e1) std::swap(e0, e1);
+        t0 = std::max(t0, e0), t1 = std::min(t1, e1);
+    }
+    return t1 - t0 < kFourthInView;
+}
+
 // Whether q lies beside `better`, taking one of better's sides for its own:
 // the two barely overlap, a side of q lies along one of better's, and the
 // strip just within q along it is far darker than the strip beyond it,
@@ -6164,6 +6196,23 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         sharedArea(found.front().quad, *before) >= 0.95 * area(*before)) {
         const auto back = std::find_if(found.begin(), found.end(), [&](const Scored& c) { return c.quad == *before; });
         if (back != found.end()) std::rotate(found.begin(), back, back + 1);
+    }
+    // Nor do they end on an outline running out of the frame round the page
+    // in view that they started from, sharing three of its sides, whose
+    // fourth closes out of view (see closesOutOfView: the page joined to a
+    // stone's vein or a shadow's edge crossing a corner of the frame), when
+    // it scores below nine tenths of the page: the page takes its place
+    // back. Such an outline may still lead them on to a sheet within it;
+    // one page of a spread, a side in a valley of shade (see foldAlongSide),
+    // goes on to the spread running out of the frame.
+    if (w.budget.widen && before && found.front().quad != *before) {
+        constexpr double kOutOfViewShare = 0.05;
+        const Scored& front = found.front();
+        const auto back = std::find_if(found.begin(), found.end(), [&](const Scored& c) { return c.quad == *before; });
+        if (back != found.end() && front.score < 0.9 * back->score && !endsAtBorder(w, *before) && !cornerBeyondFrame(w, *before) &&
+            cornerBeyondFrame(w, front.quad) && shareInFrame(w, front.quad) < 1 - kOutOfViewShare &&
+            closesOutOfView(w, front.quad, *before) && !foldAlongSide(w, *before))
+            std::rotate(found.begin(), back, back + 1);
     }
     // The rules above may end on an outline that joins a page's sides to
     // the edges of a sheet below it (see joinsPageToSheetBelow; a page lying

@@ -3036,6 +3036,27 @@ TEST(RectangleDetection, AnOutlineMeetingOutOfViewIsNotTakenRoundAPageInView) {
     expectDeskPhotoFound(scenes::Wood, 21026, 0.9);
 }
 
+// A page in view whose outline shares three sides with one that closes its
+// fourth from a corner in view along a line leaving the frame at once (a
+// vein of the marble beyond an identity card, the edge of a shadow beyond a
+// report): that outline scored from four fifths of the page and the
+// nested-outline rules ended on it. Its corners meet out of view, so the
+// page takes its place back and is found. A magazine's page held over
+// granite, the spread beyond it running out of the frame, its far side
+// showing across the frame's corner, both that side's corners out of view,
+// is still taken to the spread.
+TEST(RectangleDetection, AnOutlineClosedFromACornerInViewAlongALineLeavingTheFrameIsNotThePage) {
+    const struct { int kind; int seed; const char* what; } rooms[] = {
+        {scenes::Light, 21038, "an identity card on marble, a vein beyond its side"},
+        {scenes::Light, 15016, "a report on marble, a shadow beyond its side"},
+    };
+    for (const auto& p : rooms) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, 0.95);
+    }
+    expectDeskPhotoFound(scenes::Dark, 15031, 0.9);
+}
+
 // White pages on pale desks with a hard shadow falling across them and over
 // the frame's edge: the shadow's edges are clearer than the pages' faint
 // sides, and the outline along them closed by the frame's border outscored
