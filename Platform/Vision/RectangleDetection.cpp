@@ -1090,6 +1090,11 @@ double sharedArea(const Quad& a, const Quad& b) {
     return std::abs(s) / 2;
 }
 
+// The share of an outline beyond the frame from which the nested-outline
+// rules take it for one running out of the photo, not one whose corner
+// merely grazes the border.
+constexpr double kOutOfViewShare = 0.05;
+
 // The share of the quad's area inside the frame. Its side may run nearly
 // along the frame's border, which sharedArea, unlike OpenCV's convex
 // intersection, measures reliably.
@@ -5689,17 +5694,7 @@ bool closesOutOfView(const Work& w, const Quad& outer, const Quad& inner) {
     const int k = int(std::find(along, along + 4, false) - along);
     const bool inView[2] = {w.inside(outer[k], 0), w.inside(outer[(k + 1) % 4], 0)};
     if (inView[0] == inView[1]) return false;
-    const cv::Point2d a = outer[k], d = outer[(k + 1) % 4] - a;
-    // The share of the side within the frame, the segment clipped to it.
-    double t0 = 0, t1 = 1;
-    const double lo[2] = {0, 0}, hi[2] = {double(w.size.width), double(w.size.height)};
-    const double p[2] = {a.x, a.y}, v[2] = {d.x, d.y};
-    for (int c = 0; c < 2; ++c) {
-        if (std::abs(v[c]) < 1e-9) continue;  // along the border's axis, its corner in view
-        double e0 = (lo[c] - p[c]) / v[c], e1 = (hi[c] - p[c]) / v[c];
-        if (e0 > e1) std::swap(e0, e1);
-        t0 = std::max(t0, e0), t1 = std::min(t1, e1);
-    }
+    const auto [t0, t1] = clipToFrame(outer[k], outer[(k + 1) % 4], w.size);
     return t1 - t0 < kFourthInView;
 }
 
@@ -6132,7 +6127,6 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // of view (a board's or a shadow's edges, the desk's grain),
             // while a page running out of the frame beyond its part in view
             // (a spread beyond one of its pages) shares three.
-            constexpr double kOutOfViewShare = 0.05;
             const bool overBorder = !endsAtBorder(w, inner.quad) &&
                                     (endsAtBorder(w, outer.quad) ||
                                      (w.budget.widen && !cornerBeyondFrame(w, inner.quad) && cornerBeyondFrame(w, outer.quad) &&
@@ -6206,7 +6200,6 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // one page of a spread, a side in a valley of shade (see foldAlongSide),
     // goes on to the spread running out of the frame.
     if (w.budget.widen && before && found.front().quad != *before) {
-        constexpr double kOutOfViewShare = 0.05;
         const Scored& front = found.front();
         const auto back = std::find_if(found.begin(), found.end(), [&](const Scored& c) { return c.quad == *before; });
         if (back != found.end() && front.score < 0.9 * back->score && !endsAtBorder(w, *before) && !cornerBeyondFrame(w, *before) &&
