@@ -2031,7 +2031,7 @@ std::vector<char> faintStretches(const Work& w, const Line& l) {
     return runs;
 }
 
-int sideRunOver(const Work& w, const Quad& outer, const Quad& part);
+int sideRunOver(const Work& w, const Quad& outer, const Quad& part, double grown = 1.25);
 
 // See candidates: outlines beyond those measured first, covered nearly as
 // well as the best one and running one of the best on past a side, of which
@@ -3727,11 +3727,11 @@ int sideAlong(const Quad& outer, cv::Point2d a, cv::Point2d b, double near = kOn
 double alongReach(const Work& w) { return 0.02 * std::max(w.size.width, w.size.height); }
 
 // The side of part that outer runs part on over, as a page runs on past a
-// fold the panel before it: outer holds part (0.95 of it) and 1.25 times its
-// area, and part's three other sides lie along outer's (both ends within 2 %
-// of the frame's longer side of a side's line); -1 otherwise.
-int sideRunOver(const Work& w, const Quad& outer, const Quad& part) {
-    if (area(outer) < 1.25 * area(part) || sharedArea(outer, part) < 0.95 * area(part)) return -1;
+// fold the panel before it: outer holds part (0.95 of it) and `grown` times
+// its area, and part's three other sides lie along outer's (both ends
+// within 2 % of the frame's longer side of a side's line); -1 otherwise.
+int sideRunOver(const Work& w, const Quad& outer, const Quad& part, double grown) {
+    if (area(outer) < grown * area(part) || sharedArea(outer, part) < 0.95 * area(part)) return -1;
     const double near = alongReach(w);
     int along = 0, over = -1;
     for (int k = 0; k < 4; ++k) {
@@ -5930,6 +5930,181 @@ std::size_t pageRoundPrintedRules(const Work& w, const std::vector<Scored>& foun
     return pick;
 }
 
+// The mean colour of the brightest tenth of q's inside (see brightestTenth):
+// a page's paper. False when too little of q is in view.
+bool brightestColour(const Work& w, const Quad& q, cv::Vec3d& colour) {
+    const double bright = brightestTenth(w, q);
+    if (bright < 0) return false;
+    cv::Vec3d sum(0, 0, 0);
+    int seen = 0;
+    forEachInsidePoint(w, q, [&](cv::Point2d p) {
+        if (w.grey.at<uchar>(int(p.y), int(p.x)) < bright) return;
+        const cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(p.y), int(p.x));
+        sum += cv::Vec3d(c[0], c[1], c[2]);
+        ++seen;
+    });
+    if (seen == 0) return false;
+    colour = sum * (1.0 / seen);
+    return true;
+}
+
+// Whether the page's paper runs on past the corners of its side `side`
+// along outer's sides there, as a page running out of the frame does past a
+// line across it: along the stretch of either neighbouring side's line from
+// the page's corner out to outer's side across it (sampled every 3 pixels
+// in view, kLeastShown samples at least), the strip kStrip within is of the
+// page's paper along kRunsOn of it: within kSetOff of the median colour of
+// that strip along the side's last kNear pixels before the corner.
+// A hand or the desk beside a held page is no paper of its colour. With
+// neither stretch in view, nothing shows that the page ends at that side,
+// and it is taken to run on.
+bool paperRunsOnPast(const Work& w, const Quad& outer, const Quad& page, int side) {
+    constexpr double kStrip = 6, kSetOff = 40, kRunsOn = 0.5, kNear = 60;
+    constexpr int kLeastShown = 4;
+    const cv::Point2d centre = centreOf(outer);
+    // Each neighbour of `side` from its far corner to its corner on `side`.
+    const std::array<std::pair<cv::Point2d, cv::Point2d>, 2> flanks{
+        {{page[(side + 3) % 4], page[side]}, {page[(side + 2) % 4], page[(side + 1) % 4]}}};
+    bool seen = false;
+    for (const auto& [from, to] : flanks) {
+        // Where the neighbour's line meets outer's side across the strip: the
+        // nearest crossing of the line beyond `to` with outer's sides.
+        const cv::Point2d d = (to - from) * (1 / std::max(1e-9, cv::norm(to - from)));
+        double reach = -1;
+        for (int k = 0; k < 4; ++k) {
+            const cv::Point2d p = outer[k], e = outer[(k + 1) % 4] - outer[k];
+            const double den = d.cross(e);
+            if (std::abs(den) < 1e-9) continue;
+            const double t = (p - to).cross(e) / den, u = (p - to).cross(d) / den;
+            if (t > 1 && u >= -0.05 && u <= 1.05 && (reach < 0 || t < reach)) reach = t;
+        }
+        if (reach < 0) continue;
+        const cv::Point2d inward = inwardNormal(to, to + d, centre);
+        // The paper along the side's own end before its corner, lit as the
+        // stretch past it is.
+        cv::Vec3d paper;
+        if (!medianColour(w, to - d * std::min(kNear, cv::norm(to - from)), to, inward, kStrip, paper)) continue;
+        int shown = 0, onPaper = 0;
+        for (double t = 1.5; t < reach; t += 3) {
+            const cv::Point2d q = to + d * t + inward * kStrip;
+            if (!w.inside(q, 1)) continue;
+            const cv::Vec3b c = w.bgr.at<cv::Vec3b>(int(q.y), int(q.x));
+            ++shown;
+            onPaper += cv::norm(cv::Vec3d(c[0], c[1], c[2]) - paper) < kSetOff;
+        }
+        if (shown < kLeastShown) continue;
+        if (onPaper >= kRunsOn * shown) return true;
+        seen = true;
+    }
+    return !seen;
+}
+
+// Whether things lie across the side `side` of a page, as fingers holding
+// it do, and the page ends there. Sampled along the side, the strips a few
+// pixels within and beyond it (averaged over kAcross) are of one colour,
+// set off by kSetOff from the page's paper (its brightest tenth) and from
+// what lies along most of the strip within (a thin page shows what lies
+// under it), and of another tint than the paper (see tintStep: no shade
+// across the page, no ink), in runs of kRun samples or more (a finger, not
+// a stroke of print), along kCrossed of the side at least, counted off its
+// end stretches of kEnds (where a side fitted a little askew crosses a band
+// printed along it). The page's edge shows between them: what lies beyond
+// is set off from the paper by kSetOff more than the strip within is (the
+// light may fall off towards the side), along kEdgeShown of it at least.
+// And paper of the page's colour lies beyond along kPaperBeyond of it at
+// most: a page running on past a line printed or folded across it has its
+// paper on both hands of the line.
+bool heldAcross(const Work& w, const Quad& page, int side) {
+    constexpr double kStrip = 4, kSetOff = 40, kAlike = 25, kCrossed = 0.08, kEdgeShown = 0.3, kPaperBeyond = 0.15,
+                     kEnds = 0.1;
+    constexpr std::array<double, 3> kAcross{kStrip, kStrip + 2, kStrip + 4};
+    constexpr int kLeastShown = 12, kRun = 3;
+    cv::Vec3d paper;
+    if (!brightestColour(w, page, paper)) return false;
+    const cv::Point2d a = page[side], b = page[(side + 1) % 4], inward = inwardNormal(a, b, centreOf(page));
+    // What lies along most of the strip within: the paper by the side.
+    cv::Vec3d alongSide;
+    if (!medianColour(w, a, b, inward, kAcross[1], alongSide)) return false;
+    const int n = std::max(kLeastShown, int(cv::norm(b - a) / 3));
+    int shown = 0, crossed = 0, run = 0, edge = 0, paperBeyond = 0;
+    for (int i = 0; i < n; ++i) {
+        const cv::Point2d p = a + (b - a) * ((i + 0.5) / n);
+        cv::Vec3d within(0, 0, 0), beyond(0, 0, 0);
+        int seen = 0;
+        for (double off : kAcross) {
+            const cv::Point2d q = p + inward * off, r = p - inward * off;
+            if (!w.inside(q, 1) || !w.inside(r, 1)) continue;
+            const cv::Vec3b u = w.bgr.at<cv::Vec3b>(int(q.y), int(q.x)), v = w.bgr.at<cv::Vec3b>(int(r.y), int(r.x));
+            within += cv::Vec3d(u[0], u[1], u[2]);
+            beyond += cv::Vec3d(v[0], v[1], v[2]);
+            ++seen;
+        }
+        const bool inView = seen == int(kAcross.size());
+        if (inView) {
+            within *= 1.0 / seen;
+            beyond *= 1.0 / seen;
+            ++shown;
+            if (cv::norm(beyond - paper) < kSetOff) ++paperBeyond;
+            else if (cv::norm(within - paper) + kSetOff <= cv::norm(beyond - paper)) ++edge;
+        }
+        const bool across = inView && i >= kEnds * n && i < (1 - kEnds) * n && cv::norm(within - beyond) < kAlike &&
+                            cv::norm(within - paper) >= kSetOff && cv::norm(within - alongSide) >= kSetOff &&
+                            tintStep(within, paper) >= kOtherTint;
+        if (across) ++run;
+        if (!across || i == n - 1) {
+            if (run >= kRun) crossed += run;
+            run = 0;
+        }
+    }
+    return shown >= kLeastShown && crossed >= kCrossed * shown && edge >= kEdgeShown * shown &&
+           paperBeyond <= kPaperBeyond * shown;
+}
+
+// A hand holding a page up, or fingers lying over one of its sides, breaks
+// that side's edge, and the hand or the arm reaching in from beyond the
+// frame gives lines that close the page together with the strip of hand and
+// desk beside it, out to the frame's border: that outline outscores the
+// page's own, whose side shows only between the fingers. The first outline
+// after the best one that the best one runs on over one side (see
+// sideRunOver, a strip of kHandStrip of its area at least), wholly in view,
+// scoring from kHandCopy of it with every side backed along kHandBacked at
+// least, where the best one's side across that strip reaches the frame's
+// border or beyond, things lie across the inner one's side there (see
+// heldAcross) and the inner one's paper does not run on past that side's
+// corners (see paperRunsOnPast), takes its place.
+std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
+    constexpr double kHandCopy = 0.8, kHandStrip = 1.03, kHandBacked = 0.5, kAtBorder = 2;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& outer = found.front().quad;
+    auto atBorder = [&](cv::Point2d p) {
+        return p.x <= kAtBorder || p.y <= kAtBorder || p.x >= w.size.width - kAtBorder || p.y >= w.size.height - kAtBorder;
+    };
+    const double near = alongReach(w);
+    for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+        if (found[i].score < kHandCopy * found.front().score) continue;
+        const Quad& inner = found[i].quad;
+        if (cornerBeyondFrame(w, inner) || endsAtBorder(w, inner)) continue;
+        const int over = sideRunOver(w, outer, inner, kHandStrip);
+        if (over < 0) continue;
+        // Outer's side across the strip is the one none of inner's other
+        // sides lies along.
+        std::array<bool, 4> shared{};
+        for (int k = 0; k < 4; ++k)
+            if (k != over)
+                if (const int s = sideAlong(outer, inner[k], inner[(k + 1) % 4], near); s >= 0) shared[s] = true;
+        int open = -1;
+        for (int k = 0; k < 4; ++k)
+            if (!shared[k]) open = open < 0 ? k : 4;
+        if (open < 0 || open > 3 || !(atBorder(outer[open]) || atBorder(outer[(open + 1) % 4]))) continue;
+        if (!heldAcross(w, inner, over) || paperRunsOnPast(w, outer, inner, over)) continue;
+        double parts[6];
+        scoreQuad(w, inner, parts);
+        if (parts[1] < kHandBacked) continue;
+        return i;
+    }
+    return 0;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -6255,6 +6430,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1), moved = true;
         }
     }
+    // A page held by a hand reaching in over one of its sides takes the
+    // place of the outline joining it to the hand (see pageShortOfHand).
+    if (const std::size_t page = pageShortOfHand(w, found))
+        std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
     // A hard shadow across a page closes its lit part as well as the page's
     // own sides do (see pageThroughShadow): the page through the shade takes
     // the lit part's place, whichever rule above put that part first.

@@ -1143,6 +1143,31 @@ TEST(RectangleDetection, AnOutlineTakingInTheClothRoundAPageGivesWayToThePage) {
     expectRoomPhotoFound(scenes::Clutter, 9033, 0.9);
 }
 
+// Pages held by a hand reaching in from beyond the frame, its fingers lying
+// over one of the page's sides: a legal pad held on its left side on dark
+// granite, a white page and a recycled one held on their right or top side
+// by two fingers each, and a letter on a pale floor with three fingers over
+// its left side. The lines of the hand or the arm close an outline round
+// the page and the strip beside it out to the frame's border, which
+// outscores the page's own, its side broken by the fingers; the page is what
+// the capture takes. Pages running out of the frame past things across them
+// that are no fingers keep the outline out to the border: a shadow falling
+// across a page, a card's coloured band along its top with a side fitted a
+// little askew of the band's edge, and a thin page's fold with the checked
+// cloth showing through on both hands of it.
+TEST(RectangleDetection, APageHeldByAHandIsNotJoinedToTheHand) {
+    expectDeskPhotoFound(scenes::Dark, 43014, 0.97);
+    expectDeskPhotoFound(scenes::Dark, 51024, 0.97);
+    expectDeskPhotoFound(scenes::Wood, 18, 0.97);
+    expectRoomPhotoFound(scenes::Light, 1030, 0.95);
+    const auto scene = scenes::makeScene(scenes::Dark, 25000, {1600, 1200}, scenes::Variety::Varied);
+    const auto largest = largestReported(scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.97);
+    expectShotTaken("light", 51021, 0.97);
+    expectShotTaken("clutter", 15011, 0.97);
+}
+
 // An open book seen at a slant, running out of the frame: each leaf is an
 // outline of its own, the gutter's shade between them, and the capture
 // takes the spread round both.
