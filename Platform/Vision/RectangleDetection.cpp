@@ -5676,6 +5676,17 @@ int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
     return shared;
 }
 
+// The side of outer that no side of inner lies along (see sideAlong) when
+// inner's sides lie along outer's other three; -1 otherwise.
+int loneSide(const Work& w, const Quad& outer, const Quad& inner) {
+    const double near = alongReach(w);
+    std::array<bool, 4> along{};
+    int shared = 0;
+    for (int i = 0; i < 4; ++i)
+        if (const int k = sideAlong(outer, inner[i], inner[(i + 1) % 4], near); k >= 0 && !along[k]) along[k] = true, ++shared;
+    return shared == 3 ? int(std::find(along.begin(), along.end(), false) - along.begin()) : -1;
+}
+
 // Whether outer, sharing three sides with inner, closes the fourth from a
 // corner in view along a line that leaves the frame within kFourthInView of
 // its length: that corner is where a line crossing the frame only briefly
@@ -5685,13 +5696,8 @@ int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
 // out of view.
 bool closesOutOfView(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kFourthInView = 0.5;
-    const double near = alongReach(w);
-    bool along[4] = {false, false, false, false};
-    int shared = 0;
-    for (int i = 0; i < 4; ++i)
-        if (const int k = sideAlong(outer, inner[i], inner[(i + 1) % 4], near); k >= 0 && !along[k]) along[k] = true, ++shared;
-    if (shared != 3) return false;
-    const int k = int(std::find(along, along + 4, false) - along);
+    const int k = loneSide(w, outer, inner);
+    if (k < 0) return false;
     const bool inView[2] = {w.inside(outer[k], 0), w.inside(outer[(k + 1) % 4], 0)};
     if (inView[0] == inView[1]) return false;
     const auto [t0, t1] = clipToFrame(outer[k], outer[(k + 1) % 4], w.size);
@@ -6079,7 +6085,6 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
     auto atBorder = [&](cv::Point2d p) {
         return p.x <= kAtBorder || p.y <= kAtBorder || p.x >= w.size.width - kAtBorder || p.y >= w.size.height - kAtBorder;
     };
-    const double near = alongReach(w);
     for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
         if (found[i].score < kHandCopy * found.front().score) continue;
         const Quad& inner = found[i].quad;
@@ -6088,14 +6093,8 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
         if (over < 0) continue;
         // Outer's side across the strip is the one none of inner's other
         // sides lies along.
-        std::array<bool, 4> shared{};
-        for (int k = 0; k < 4; ++k)
-            if (k != over)
-                if (const int s = sideAlong(outer, inner[k], inner[(k + 1) % 4], near); s >= 0) shared[s] = true;
-        int open = -1;
-        for (int k = 0; k < 4; ++k)
-            if (!shared[k]) open = open < 0 ? k : 4;
-        if (open < 0 || open > 3 || !(atBorder(outer[open]) || atBorder(outer[(open + 1) % 4]))) continue;
+        const int open = loneSide(w, outer, inner);
+        if (open < 0 || !(atBorder(outer[open]) || atBorder(outer[(open + 1) % 4]))) continue;
         if (!heldAcross(w, inner, over) || paperRunsOnPast(w, outer, inner, over)) continue;
         double parts[6];
         scoreQuad(w, inner, parts);
