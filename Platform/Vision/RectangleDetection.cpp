@@ -2868,6 +2868,21 @@ bool runCarriesSideColours(const Work& w, cv::Point2d from, cv::Point2d corner, 
     return measured && cv::norm(alongIn - runIn) < kRunColours && cv::norm(alongOut - runOut) < kRunColours;
 }
 
+// Whether the brighter strip beyond side i of q (of colour `strip`, the
+// paper within the side of colour `paper`), taken out to the frame's border
+// in `wider`, is more of the page running out of view: the page carries its
+// sides on with it to the border (see sidesCarryOn), or the strip is the
+// paper within lit brighter, of the same tint (the side is a shadow's edge
+// across the page, whose neighbouring sides are shadow's edges or lines of
+// print themselves and run on over paper). A desk or a cloth beyond the end
+// of a page printed with a band or a picture up to it lies on both hands of
+// the sides' lines past the page's corners, and is of another tint than the
+// print along the page's end.
+bool stripRunsOutWithPage(const Work& w, const Quad& q, int i, const Quad& wider, const cv::Vec3d& paper,
+                          const cv::Vec3d& strip) {
+    return sidesCarryOn(w, q, i, wider) || tintStep(paper, strip) < kOtherTint;
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -3344,7 +3359,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         const std::optional<Quad> wider = best ? best : atBorder && !stripCrossed && !thinBand ? atBorder : std::nullopt;
         if (wider && !thinBand && endsAtItsCorners(w, out, i, *wider, strip)) continue;
         if (best) out = *best;
-        else if (atBorder && !stripCrossed && !thinBand) out = *atBorder;
+        else if (atBorder && !stripCrossed && !thinBand && stripRunsOutWithPage(w, out, i, *atBorder, inside, outside)) out = *atBorder;
     }
     return out;
 }

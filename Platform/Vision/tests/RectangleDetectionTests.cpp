@@ -1134,6 +1134,20 @@ TEST(RectangleDetection, AnOutlineRunningUnderAReceiptIsNotTakenForIt) {
     expectShotTaken("dark", 15010, 0.9);
 }
 
+// A picture's edge with brighter paper beyond it goes out to the frame's
+// border only with the page running out of view. An invoice with a band
+// printed to its top lies wholly in view on a pale pine table: the table
+// beyond the band is brighter than it, and the grain backs the sides' lines
+// on up to the border, but the table lies on both hands of those lines past
+// the page's corners and is of another tint than the band, so the page ends
+// at the band's edge. A page cut by the frame, half in a shadow whose edge
+// across it is the best outline's side, still goes out to the border over
+// its lit part: that is the paper within lit brighter, of the same tint.
+TEST(RectangleDetection, APicturesEdgeGoesOutToTheFrameOnlyWithThePage) {
+    expectRoomPhotoFound(scenes::Wood, 21026, 0.97);
+    expectDeskPhotoFound(scenes::Fabric, 11, 0.95);
+}
+
 // A book's spread and a letter held by its sides, each lying on plaid: an
 // outline closed along the checks' lines round the page, taking in the cloth
 // beside it, outscores the page and is reported first. When the page comes,
