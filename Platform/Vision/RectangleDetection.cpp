@@ -4458,6 +4458,14 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     if (!stripsAcross(w, a, b, centre, kBand, band, beyond, dir, normal)) return false;
     if (!stripsAcross(w, ends[1], ends[0], centre, kBand, paper, bandInner, dir, normal)) return false;
     if (cv::norm(band - beyond) < kSetOff || cv::norm(paper - bandInner) < kSetOff) return false;
+    // The page's shadow on the desk beside it is set off so too, but it is
+    // the desk dimmed, every channel alike, and it fades out from the page's
+    // edge: darkest next to the paper, lighter at its outer edge, lighter
+    // still beyond. A printed band is ink of its own tint, or one shade
+    // across, however the light falls on it.
+    constexpr double kFading = 15;
+    if (tintStep(band, beyond) < kOtherTint && greyOf(bandInner) + kFading < greyOf(band) && greyOf(band) < greyOf(beyond))
+        return false;
     // A strip brighter than a sheet with ink of its own is the whiter sheet
     // it lies on, showing beyond its side (see sheetOfItsOwn).
     const int side = endAt[1] - endAt[0] == 1 ? endAt[0] : endAt[1];

@@ -2927,6 +2927,15 @@ TEST(RectangleDetection, ABandUnevenlyLitAlongItsLengthIsFoundToThePagesEdge) {
     }
 }
 
+// A page's shadow on a white desk along one of its sides (an open book's
+// beside its spine among clutter): the grey strip, set off from the paper
+// and from the desk beyond it, has ends along the page's sides as a band
+// printed there would, but it is the desk's own grey, darkest next to the
+// page and fading out, and the page is found short of it.
+TEST(RectangleDetection, APagesShadowOnTheDeskIsNoBandPrintedAlongItsSide) {
+    expectRoomPhotoFound(scenes::Clutter, 21017, 0.95);
+}
+
 // An identity card with a navy band printed along its lower side, on a
 // patterned cloth among clutter, a pencil lying across the card and the
 // band: an outline closed on the card short of the band has lighter card
