@@ -6127,6 +6127,34 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
     return 0;
 }
 
+// Whether widening `page` to `wider` (see widenToPaper) would take it out
+// over a sheet it lies on: every side moved out turns from where it was by
+// kTurned degrees or more, and the band between the two is that of a sheet
+// below (see sheetBelow, a duller page's on whiter steps too). A picture or
+// a band printed on a page is square with the page, so the paper's end
+// beyond it runs along its edge; a sheet below lies turned a little from the
+// page on it, and its edge beyond the page's side turns with it. A side
+// taken out to the frame's border is no sheet's edge, whatever its turn.
+bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
+    constexpr double kMoved = 1, kTurned = 2, kOnBorder = 2;
+    const double leastTurn = std::sin(kTurned * kPi / 180);
+    const cv::Point2d centre = centreOf(page);
+    bool moved = false;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = page[i], b = page[(i + 1) % 4], na = wider[i], nb = wider[(i + 1) % 4];
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        if (std::max((a - na).dot(inward), (b - nb).dot(inward)) <= kMoved) continue;
+        // A side taken out to the frame's border is the frame closing a page
+        // that runs out of it, at whatever slant the border crosses it.
+        if (alongBorder(na, nb, w.size, kOnBorder)) return false;
+        const cv::Point2d d = b - a, nd = nb - na;
+        const double lengths = cv::norm(d) * cv::norm(nd);
+        if (lengths <= 0 || std::abs(d.cross(nd)) < leastTurn * lengths) return false;
+        moved = true;
+    }
+    return moved && sheetBelow(w, wider, page, true, true);
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -6470,10 +6498,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // a near copy of the page) can take the place of the outline the rules
     // below would report. Every outline widened so then goes out to where
     // its sides end across white paper (see outToWhereSidesEnd): the capture
-    // takes the largest outline reported, often a block of print's.
+    // takes the largest outline reported, often a block of print's. A page
+    // is not widened out over a sheet lying turned below it (see
+    // widensOntoSheetBelow).
     if (w.budget.widen)
-        for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i)
-            found[i].quad = outToWhereSidesEnd(w, widenToPaper(w, found[i].quad, lines, i == 0));
+        for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i) {
+            const Quad widened = widenToPaper(w, found[i].quad, lines, i == 0);
+            found[i].quad = outToWhereSidesEnd(w, widensOntoSheetBelow(w, found[i].quad, widened) ? found[i].quad : widened);
+        }
     // A page round a table printed on it, widened out of view past the
     // table's rules, takes the place of the table's own outline (see
     // pageRoundPrintedRules).

@@ -1933,6 +1933,33 @@ TEST(RectangleDetection, ASideAlongALineOfPrintGoesOutToThePapersEndNotToASheetB
     }
 }
 
+// A duller page lying on a whiter sheet turned a little from it, the sheet
+// showing beyond one side of the page only: that side, with brighter paper
+// just beyond it, looks like a picture's edge, but the sheet's edge beyond it
+// turns from it as the sheet does, and the page is not widened out to it (a
+// recycled page on a sheet on a dark desk, a magazine page on a stack on
+// wood, invoices on a stack on a bedsheet and on a sheet on oak). A picture
+// printed on a page is square with it: the page round a photo's printed
+// border, and round a magazine's picture, is still found to its end.
+TEST(RectangleDetection, APageIsNotWidenedOverASheetTurnedBelowItButARoundPictureIs) {
+    const struct { int kind; unsigned seed; double atLeast; const char* what; } desk[] = {
+        {scenes::Dark, 6, 0.97, "a recycled page on a sheet on a dark desk"},
+        {scenes::Wood, 21012, 0.97, "a magazine page on a stack on wood"},
+        {scenes::Dark, 15036, 0.97, "a magazine page round its picture"}};
+    for (const auto& p : desk) {
+        SCOPED_TRACE(p.what);
+        expectDeskPhotoFound(p.kind, p.seed, p.atLeast);
+    }
+    const struct { int kind; int seed; double atLeast; const char* what; } room[] = {
+        {scenes::Fabric, 1020, 0.95, "an invoice on a stack on a bedsheet"},
+        {scenes::Clutter, 21025, 0.95, "an invoice on a sheet on oak among clutter"},
+        {scenes::Light, 1001, 0.95, "a photo's printed border"}};
+    for (const auto& p : room) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
+    }
+}
+
 // A form's printed frame, a rule round its table with a narrow blank margin,
 // has the same paper just beyond it as within: the page round it, barely
 // larger, is taken (on dots, on a laminate desk and on gingham). A page on a
