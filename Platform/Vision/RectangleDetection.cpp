@@ -1090,11 +1090,6 @@ double sharedArea(const Quad& a, const Quad& b) {
     return std::abs(s) / 2;
 }
 
-// The share of an outline beyond the frame from which the nested-outline
-// rules take it for one running out of the photo, not one whose corner
-// merely grazes the border.
-constexpr double kOutOfViewShare = 0.05;
-
 // The share of the quad's area inside the frame. Its side may run nearly
 // along the frame's border, which sharedArea, unlike OpenCV's convex
 // intersection, measures reliably.
@@ -5023,6 +5018,16 @@ bool cornerBeyondFrame(const Work& w, const Quad& q) {
     return false;
 }
 
+// Whether outer runs out of the photo round inner lying wholly in view:
+// a corner of outer lies beyond the frame and kOutOfViewShare of its area at
+// least (an outline whose corner merely grazes the border is no such one),
+// while inner has no corner beyond the frame and no side along its border.
+bool runsOutRound(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kOutOfViewShare = 0.05;
+    return !endsAtBorder(w, inner) && !cornerBeyondFrame(w, inner) && cornerBeyondFrame(w, outer) &&
+           shareInFrame(w, outer) < 1 - kOutOfViewShare;
+}
+
 // q with its corners moved into the frame, each coordinate on its own: what
 // shows of an outline running out of the frame, to measure it against one
 // closed by the border.
@@ -6345,17 +6350,16 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // shares three of its sides: the part of a page this side of a
             // fold or a line across it, lying in view, the page beyond it
             // running out of the frame.
-            // On stills an outline running out of the photo, kOutOfViewShare of
-            // it beyond the frame, counts as closed by the border round an
-            // inner outline wholly in view that it shares fewer than three
-            // sides with: it joins the page to lines beyond it that meet out
-            // of view (a board's or a shadow's edges, the desk's grain),
-            // while a page running out of the frame beyond its part in view
-            // (a spread beyond one of its pages) shares three.
+            // On stills an outline running out of the photo round an inner
+            // outline wholly in view (see runsOutRound) counts as closed by
+            // the border when it shares fewer than three sides with it: it
+            // joins the page to lines beyond it that meet out of view (a
+            // board's or a shadow's edges, the desk's grain), while a page
+            // running out of the frame beyond its part in view (a spread
+            // beyond one of its pages) shares three.
             const bool overBorder = !endsAtBorder(w, inner.quad) &&
-                                    (endsAtBorder(w, outer.quad) ||
-                                     (w.budget.widen && !cornerBeyondFrame(w, inner.quad) && cornerBeyondFrame(w, outer.quad) &&
-                                      shareInFrame(w, outer.quad) < 1 - kOutOfViewShare && sidesShared(w, outer.quad, inner.quad) < 3));
+                                    (endsAtBorder(w, outer.quad) || (w.budget.widen && runsOutRound(w, outer.quad, inner.quad) &&
+                                                                     sidesShared(w, outer.quad, inner.quad) < 3));
             if (overBorder && !frame && !(w.budget.widen && outer.score >= 0.9 * inner.score && sidesShared(w, outer.quad, inner.quad) >= 3))
                 continue;
             // Round a frame printed on a page running out of the photo, the
@@ -6427,8 +6431,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (w.budget.widen && before && found.front().quad != *before) {
         const Scored& front = found.front();
         const auto back = std::find_if(found.begin(), found.end(), [&](const Scored& c) { return c.quad == *before; });
-        if (back != found.end() && front.score < 0.9 * back->score && !endsAtBorder(w, *before) && !cornerBeyondFrame(w, *before) &&
-            cornerBeyondFrame(w, front.quad) && shareInFrame(w, front.quad) < 1 - kOutOfViewShare &&
+        if (back != found.end() && front.score < 0.9 * back->score && runsOutRound(w, front.quad, *before) &&
             closesOutOfView(w, front.quad, *before) && !foldAlongSide(w, *before))
             std::rotate(found.begin(), back, back + 1);
     }
