@@ -1171,9 +1171,10 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
     return true;
 }
 
-// Whether the side a→b of an outline closed by the border, with its inward
-// unit normal, is a line of the desk's pattern (see desksPatternLine) and not
-// a page's side: the lines a few pixels beside a page's side may be backed
+// Whether the side a→b of an outline closed by the border (or of an outline
+// taken round another, see hasDeskPatternSide), with its inward unit normal,
+// is a line of the desk's pattern (see desksPatternLine) and not a page's
+// side: the lines a few pixels beside a page's side may be backed
 // on one hand of it, within by print running along it, beyond by a desk's
 // grain it lies along (the nearest on the other hand by the side's own
 // blurred edge), but where the other hand's lines are mostly not backed and
@@ -2239,11 +2240,15 @@ std::vector<Scored> candidates(const Work& w, const std::vector<Line>& found) {
 }
 
 // Whether a side of outer not along the frame's border is a line of the
-// desk's pattern (see desksPatternLine) with something other than paper on
-// either side of it. A form's rules or a table's lines ruled across a page
-// back lines beside them as a desk's grain does, but the same paper as
-// within inner, a part of that page, lies on both sides of each of them;
-// a plank's seam or a cloth's stripe has the desk on both sides.
+// desk's pattern with something other than paper on either side of it. A
+// form's rules or a table's lines ruled across a page back lines beside them
+// as a desk's grain does, but the same paper as within inner, a part of that
+// page, lies on both sides of each of them; a plank's seam or a cloth's
+// stripe has the desk on both sides. A page's own side laid along the
+// grain, its print running close within it, is told from a seam as a side
+// of an outline closed by the border is (see desksPatternLineAtBorder): the
+// lines on one hand of it only are backed, and it parts paper from the desk;
+// inner, a block of print or a picture, holds no paper to match then.
 bool hasDeskPatternSide(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kFar = 12, kSame = 30;
     const cv::Point2d centre = centreOf(inner);
@@ -2259,7 +2264,7 @@ bool hasDeskPatternSide(const Work& w, const Quad& outer, const Quad& inner) {
     const cv::Vec3d paper = *std::max_element(inside.begin(), inside.end(),
                                               [](const cv::Vec3d& x, const cv::Vec3d& y) { return greyOf(x) < greyOf(y); });
     return !everySideOffBorder(w, outer, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
-        if (!desksPatternLine(w, a, b, normal)) return true;
+        if (!desksPatternLineAtBorder(w, a, b, normal)) return true;
         cv::Vec3d in, out;
         if (!medianColour(w, a, b, normal, kFar, in) || !medianColour(w, a, b, -normal, kFar, out)) return false;
         return cv::norm(in - paper) < kSame && cv::norm(out - paper) < kSame;

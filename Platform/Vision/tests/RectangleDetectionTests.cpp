@@ -1182,6 +1182,18 @@ TEST(RectangleDetection, APageHeldByAHandIsNotJoinedToTheHand) {
     expectShotTaken("clutter", 15011, 0.97);
 }
 
+// Pages whose own sides lie along a desk's grain or a slate's streaks, their
+// print (a form's table, a report's columns) running close within them: the
+// lines beside such a side are backed beyond it by the grain, and within it
+// by the print or its own blurred edge, as beside a plank's seam; but those
+// on one hand of it only are mostly backed, and it parts paper from the
+// desk. The page is taken round its print, not the print's outline for it.
+TEST(RectangleDetection, APagesSideAlongTheDesksGrainIsNotTakenForASeam) {
+    expectDeskPhotoFound(scenes::Wood, 22, 0.94);
+    expectDeskPhotoFound(scenes::Wood, 15013, 0.92);
+    expectRoomPhotoFound(scenes::Clutter, 15025, 0.9);
+}
+
 // An open book seen at a slant, running out of the frame: each leaf is an
 // outline of its own, the gutter's shade between them, and the capture
 // takes the spread round both.
