@@ -1194,6 +1194,15 @@ TEST(RectangleDetection, APagesSideAlongTheDesksGrainIsNotTakenForASeam) {
     expectRoomPhotoFound(scenes::Clutter, 15025, 0.9);
 }
 
+// A magazine page on oak planks with a hand's four fingers lying side by side
+// over one of its sides: each finger covers a stretch of the side, the
+// page's edge showing only in the narrow gaps between them. The side's line
+// runs on, clearly backed, beyond the fingers at either end, and the page is
+// found whole, not the picture printed on it.
+TEST(RectangleDetection, FingersSideBySideOverASideStillLeaveItThePages) {
+    expectRoomPhotoFound(scenes::Wood, 15009, 0.95);
+}
+
 // An open book seen at a slant, running out of the frame: each leaf is an
 // outline of its own, the gutter's shade between them, and the capture
 // takes the spread round both.
