@@ -6118,12 +6118,14 @@ bool heldAcross(const Work& w, const Quad& page, int side) {
 // desk beside it, out to the frame's border: that outline outscores the
 // page's own, whose side shows only between the fingers. The first outline
 // after the best one that the best one runs on over one side (see
-// sideRunOver, a strip of kHandStrip of its area at least), wholly in view,
-// scoring from kHandCopy of it with every side backed along kHandBacked at
-// least, where the best one's side across that strip reaches the frame's
-// border or beyond, things lie across the inner one's side there (see
-// heldAcross) and the inner one's paper does not run on past that side's
-// corners (see paperRunsOnPast), takes its place.
+// sideRunOver, a strip of kHandStrip of its area at least), scoring from
+// kHandCopy of it with every side backed along kHandBacked at least, where
+// the best one's side across that strip reaches the frame's border or
+// beyond, things lie across the inner one's side there (see heldAcross) and
+// the inner one's paper does not run on past that side's corners (see
+// paperRunsOnPast), takes its place. The page may run out of the frame
+// itself (held up close, a far corner cut off): the strip the best one takes
+// in is still hand and desk, and the hand still lies across the page's side.
 std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
     constexpr double kHandCopy = 0.8, kHandStrip = 1.03, kHandBacked = 0.5, kAtBorder = 2;
     if (!w.budget.widen || found.size() < 2) return 0;
@@ -6134,7 +6136,6 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
     for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
         if (found[i].score < kHandCopy * found.front().score) continue;
         const Quad& inner = found[i].quad;
-        if (cornerBeyondFrame(w, inner) || endsAtBorder(w, inner)) continue;
         const int over = sideRunOver(w, outer, inner, kHandStrip);
         if (over < 0) continue;
         // Outer's side across the strip is the one none of inner's other

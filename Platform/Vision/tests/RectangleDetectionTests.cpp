@@ -1159,21 +1159,24 @@ TEST(RectangleDetection, AnOutlineTakingInTheClothRoundAPageGivesWayToThePage) {
 
 // Pages held by a hand reaching in from beyond the frame, its fingers lying
 // over one of the page's sides: a legal pad held on its left side on dark
-// granite, a white page and a recycled one held on their right or top side
-// by two fingers each, and a letter on a pale floor with three fingers over
-// its left side. The lines of the hand or the arm close an outline round
-// the page and the strip beside it out to the frame's border, which
-// outscores the page's own, its side broken by the fingers; the page is what
-// the capture takes. Pages running out of the frame past things across them
-// that are no fingers keep the outline out to the border: a shadow falling
-// across a page, a card's coloured band along its top with a side fitted a
-// little askew of the band's edge, and a thin page's fold with the checked
-// cloth showing through on both hands of it.
+// granite, a white page and a recycled one held on their right or top side by
+// two fingers each, a letter on a pale floor with three fingers over its left
+// side, and a blue page on woven cloth held by two hands over its left side,
+// its far corner cut off by the frame (the page running out of view itself is
+// no reason to keep the hands with it). The lines of the hand or the arm close
+// an outline round the page and the strip beside it out to the frame's border,
+// which outscores the page's own, its side broken by the fingers; the page is
+// what the capture takes. Pages running out of the frame past things across
+// them that are no fingers keep the outline out to the border: a shadow
+// falling across a page, a card's coloured band along its top with a side
+// fitted a little askew of the band's edge, and a thin page's fold with the
+// checked cloth showing through on both hands of it.
 TEST(RectangleDetection, APageHeldByAHandIsNotJoinedToTheHand) {
     expectDeskPhotoFound(scenes::Dark, 43014, 0.97);
     expectDeskPhotoFound(scenes::Dark, 51024, 0.97);
     expectDeskPhotoFound(scenes::Wood, 18, 0.97);
     expectRoomPhotoFound(scenes::Light, 1030, 0.95);
+    expectDeskPhotoFound(scenes::Fabric, 43016, 0.95);
     const auto scene = scenes::makeScene(scenes::Dark, 25000, {1600, 1200}, scenes::Variety::Varied);
     const auto largest = largestReported(scene.image);
     ASSERT_TRUE(largest);
