@@ -3985,6 +3985,8 @@ bool coversPrintBelow(const Work& w, const Quad& outer, const Quad& inner) {
     return false;
 }
 
+std::optional<std::array<double, 4>> turnsSeenSquareOn(const Quad& outer, const Quad& inner);
+
 // Whether inner, held by outer, is a sheet of its own lying on the paper
 // outer closes rather than a part of one page cut off by a line of print: a
 // page on a sheet or stack shifted one way across and one way along sticks
@@ -4013,16 +4015,20 @@ bool coversPrintBelow(const Work& w, const Quad& outer, const Quad& inner) {
 // below squared with the page along one side carries the page's side on)
 // when inner reaches outer on three sides and across the fourth the paper
 // turns to another stock with no printed line between (see
-// stepToOtherStock). *mixed tells whether inner lies so.
+// stepToOtherStock). Three such lines may run on, inner lying on a longer
+// sheet squared with it on three sides, when across the fourth its paper
+// steps to another sheet's (see below). *mixed tells whether inner lies so.
 bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr, bool* mixed = nullptr) {
     constexpr double kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6, kJoinedDuller = 5;
-    constexpr double kSamePaper = 10;
+    constexpr double kSamePaper = 10, kLineReach = 3, kLineDip = 11, kOtherSheet = 8, kShadedPaper = 20,
+                     kSquareTurn = 3, kFlatFrom = 2, kFlatTo = 10, kFlatPaper = 5;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
     const cv::Point2d outerCentre = centreOf(outer);
     int reaches = 0, onLines = 0, dullerSides = 0;
     int runsOn = 0;  // lines shared with outer that run on past inner's corners
-    bool otherStock = true;
+    int freeSide = -1;  // the last side of inner's not reaching outer
+    bool otherStock = true, samePaper = true;
     double dullestStep = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
@@ -4036,6 +4042,7 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
             continue;
         }
         if (onLine) return false;
+        freeSide = i;
         // The paper either side: the brightest of a few strips on each (a
         // printed rule hugging the page's edge, or its shadow on the sheet
         // below, darkens only one).
@@ -4045,6 +4052,7 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
         if (inside < 0 || outside < 0) continue;
         dullestStep = std::max(dullestStep, outside - inside);
         if (outside < inside - kOtherPaper) return false;
+        samePaper = samePaper && inside - outside < kSamePaper;
         // On the very paper beyond it, a side that print runs up to is the
         // edge of that print (a picture above columns of text), not of a
         // sheet; a leaf printed to its edge on a brighter sheet is a shade
@@ -4070,7 +4078,34 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
     if (duller) *duller = dullerSides > 0;
     if (dullerSides > 0) return reaches == 2 || reaches == 3;
     const bool endsAtCorners = runsOn == 0;
-    const bool joined = onLines > 0 && (endsAtCorners || (runsOn == 1 && otherStock && reaches == 3)) &&
+    // A sheet below squared with the page on three sides and longer than it
+    // carries the page's sides on past its corners along its own edges, and
+    // shows as one strip beyond the page's end. That end is then a step from
+    // the page's paper to another sheet's of like stock: no duller, no more
+    // than a shade apart in colour (not the same paper on both hands of a
+    // fold, nor a shadow), with no line between (a ruled margin, a crease),
+    // the page's paper even within it (a curl's or a shadow's shading goes
+    // on changing across the page), and square with the sheet's side beyond
+    // it, seen square on: an outline joining the page's end to the sheet's
+    // other lines is no rectangle.
+    bool squaredOnThree = reaches == 3 && onLines == 3 && freeSide >= 0 && samePaper;
+    if (squaredOnThree) {
+        const cv::Point2d a = inner[freeSide], b = inner[(freeSide + 1) % 4], normal = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond;
+        double dip = 0;
+        const auto turns = turnsSeenSquareOn(outer, inner);
+        squaredOnThree = stripsEitherSide(w, a, b, normal, kTintStrip, kLineReach, 0.5, within, beyond, dip) && dip < kLineDip &&
+                         cv::norm(within - beyond) >= kOtherSheet && cv::norm(within - beyond) < kShadedPaper &&
+                         greyOf(within) >= greyOf(beyond) && turns && std::abs((*turns)[std::size_t(freeSide)]) < kSquareTurn;
+        double darkest = 255, brightest = 0;
+        for (double offset = kFlatFrom; squaredOnThree && offset <= kFlatTo; offset += 2) {
+            cv::Vec3d c;
+            squaredOnThree = medianColour(w, a, b, normal, offset, c);
+            darkest = std::min(darkest, greyOf(c)), brightest = std::max(brightest, greyOf(c));
+        }
+        squaredOnThree = squaredOnThree && brightest - darkest < kFlatPaper;
+    }
+    const bool joined = onLines > 0 && (endsAtCorners || (runsOn == 1 && otherStock && reaches == 3) || squaredOnThree) &&
                         dullestStep < kJoinedDuller && (reaches == 2 || reaches == 3);
     if (mixed) *mixed = joined;
     return (reaches == 2 && onLines == 0) || joined;

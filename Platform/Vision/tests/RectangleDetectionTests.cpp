@@ -1984,6 +1984,26 @@ TEST(RectangleDetection, APageIsNotWidenedOverASheetTurnedBelowItButARoundPictur
     }
 }
 
+// A page lying on a longer sheet squared with it on three sides, the sheet
+// showing as one strip beyond the page's end (an ivory report on a stack on
+// white laminate, a form on a stack on marble): the outline round both runs
+// the page's sides on past its corners along the sheet's edges, but across
+// the page's end its paper, even within it, steps to another sheet, and the
+// page is found. A ruled notebook page's margin rule and a worksheet's
+// dog-ear crease close outlines the same way on one paper: the page round
+// them is still found.
+TEST(RectangleDetection, APageOnASheetSquaredWithItOnThreeSidesIsFoundButAPagesRuleIsNot) {
+    const struct { int kind; int seed; double atLeast; const char* what; } room[] = {
+        {scenes::Light, 1038, 0.97, "an ivory report on a stack on white laminate"},
+        {scenes::Light, 15011, 0.97, "a form on a stack on marble"},
+        {scenes::Fabric, 1022, 0.97, "a ruled notebook page's margin rule"},
+        {scenes::Wood, 1015, 0.97, "a worksheet's dog-ear crease"}};
+    for (const auto& p : room) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
+    }
+}
+
 // A form's printed frame, a rule round its table with a narrow blank margin,
 // has the same paper just beyond it as within: the page round it, barely
 // larger, is taken (on dots, on a laminate desk and on gingham). A page on a
