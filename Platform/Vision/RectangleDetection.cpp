@@ -5332,12 +5332,15 @@ bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward
     return runs == 1 && widest <= kRuleWidth;
 }
 
-std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found) {
+// The outline round the best one scores from kCreaseLeast of `panelScore`:
+// the best one's own score, or the first panel's when the rule runs on from
+// an outline it gave across the next crease.
+std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found, double panelScore) {
     if (!w.budget.widen || found.size() < 2) return 0;
     const Scored& part = found.front();
     const double near = kCreaseAlong * std::max(w.size.width, w.size.height);
     const double out = kCreaseOut * std::max(w.size.width, w.size.height);
-    const double least = kCreaseLeast * part.score;
+    const double least = kCreaseLeast * panelScore;
     std::array<signed char, 4> crease{-1, -1, -1, -1};  // per side of the part, measured when first needed
     const cv::Point2d centre = centreOf(part.quad);
     for (std::size_t i = 1; i < found.size(); ++i) {
@@ -6231,8 +6234,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         std::rotate(found.begin(), found.begin() + long(side), found.begin() + long(side) + 1);
     if (const std::size_t whole = partRunOnToBorder(w, found))
         std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
-    if (const std::size_t whole = wholeAcrossCrease(w, found))
+    // A slip creased or ruled across more than once (a long receipt, rolled
+    // at both ends) shows each panel as an outline of its own: the outline
+    // run on across one crease is itself a panel of the next, and is run on
+    // again, up to kCreasesCrossed times, each outline so taken measured
+    // against the first panel's score.
+    constexpr int kCreasesCrossed = 3;
+    const double panelScore = found.empty() ? 0 : found.front().score;
+    for (int crossed = 0; crossed < kCreasesCrossed; ++crossed) {
+        const std::size_t whole = wholeAcrossCrease(w, found, panelScore);
+        if (!whole) break;
         std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+    }
     if (w.budget.widen)
         if (const auto whole = joinedParts(w, found)) found.insert(found.begin(), Scored{*whole, found.front().score});
     // A page holds pictures and tables whose outlines can score as well as

@@ -2488,6 +2488,24 @@ TEST(RectangleDetection, AFoldedPageHeldByFingersOverOneSideIsFoundWhole) {
     expectRoomPhotoFound(scenes::Dark, 15034, 0.8);
 }
 
+// A long receipt rolled up at both ends on a bedsheet, a dashed rule across
+// it where each rolled end leaves the flat middle: each of its three panels
+// shows as an outline of its own, and the outline run on across the first
+// rule is itself the panel before the second. The receipt, too narrow for
+// the capture's request, is what the capture falls back to, found across
+// both rules, not as the flat middle nor as the middle and one end.
+TEST(RectangleDetection, AReceiptRuledAcrossTwiceIsFoundAcrossBothRules) {
+    const int seed = 21023;
+    const rooms::Photo photo = rooms::makePhoto(scenes::Fabric, seed, rooms::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    ASSERT_FALSE(largestReported(photo.image));
+    cv::Mat bgra;
+    cv::cvtColor(photo.image, bgra, cv::COLOR_BGR2BGRA);
+    const auto found = pf::detectRectangles(pf::CIImage::withMat(bgra)->applyingFilter("CIUnsharpMask")->pixels(), anyProportions());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(photo.corners, toPixels(found.front(), photo.image.size())), 0.85);
+}
+
 // A page on a clipboard, its lower side a few pixels short of the board's
 // and its top broken by the clip: the board's outline outscores the page,
 // whose corners next to the board's lower edge run on along that edge, desk
