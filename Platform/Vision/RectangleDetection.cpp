@@ -733,10 +733,10 @@ std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b,
 // samples at either end that no edge backs (out of focus, the cover's own
 // edges across the side blur into neither the page's edge nor the cover,
 // and so does its soft shadow). The side's line runs on, clearly backed, on
-// both sides of each run, a tenth of the side next to it at either end, not
-// counting the other runs within it: a side running on past the page's
-// corner across the desk has the desk on both sides of it there, and no
-// side beyond. Given `paperOver`, the side
+// both sides of each run, a tenth of the side next to it at either end (or
+// else a tenth not counting the other runs beside it): a side running on
+// past the page's corner across the desk has the desk on both sides of it
+// there, and no side beyond. Given `paperOver`, the side
 // is a line across a page with that paper on both sides of it, and what
 // covers it is unlike that paper. Marks the stretches in `covered` and
 // returns their length.
@@ -790,21 +790,22 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         for (std::size_t g = 0; g < kLongestGap && r.to < highest && unbacked(r.to); ++g) ++r.to;
     }
     std::stable_sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.to - x.from > y.to - y.from; });
-    // The tenth next to a run reaches on past the other runs beside it:
-    // fingers lying side by side over a side are runs of their own, the
-    // page's edge showing only in the narrow gaps between them.
+    // Where the tenth right next to a run is not clearly backed, it may reach
+    // on past the other runs beside it instead: fingers lying side by side
+    // over a side are runs of their own, the page's edge showing only in the
+    // narrow gaps between them.
     const std::size_t flank = std::max<std::size_t>(4, shown.size() / 10);
     std::vector<char> inRun;
     if (runs.size() > 1) {
         inRun.assign(shown.size(), 0);
         for (const Run& r : runs) std::fill(inRun.begin() + long(r.from), inRun.begin() + long(r.to), char(1));
     }
-    auto flanked = [&](const Run& r) {
+    auto flankedBy = [&](const Run& r, bool pastOthers) {
         for (const int step : {-1, 1}) {
             double backed = 0;
             std::size_t taken = 0;
             for (long k = step < 0 ? long(r.from) - 1 : long(r.to); k >= 0 && k < long(shown.size()) && taken < flank; k += step) {
-                if (!inRun.empty() && inRun[std::size_t(k)]) continue;
+                if (pastOthers && inRun[std::size_t(k)]) continue;
                 backed += backing(std::size_t(k));
                 ++taken;
             }
@@ -812,6 +813,7 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         }
         return true;
     };
+    auto flanked = [&](const Run& r) { return flankedBy(r, false) || (!inRun.empty() && flankedBy(r, true)); };
     std::size_t total = 0;
     for (const Run& r : runs) {
         if (double(total + r.to - r.from) > kMost * double(shown.size()) || !flanked(r)) continue;

@@ -1201,9 +1201,14 @@ TEST(RectangleDetection, APagesSideAlongTheDesksGrainIsNotTakenForASeam) {
 // over one of its sides: each finger covers a stretch of the side, the
 // page's edge showing only in the narrow gaps between them. The side's line
 // runs on, clearly backed, beyond the fingers at either end, and the page is
-// found whole, not the picture printed on it.
+// found whole, not the picture printed on it. A side whose line runs on
+// clearly backed right next to a run still has it counted when another run
+// follows it to the side's end: an invoice on a bedsheet with pens lying
+// over its corner, a sheet of print half out of the frame beside it, is the
+// invoice, not that sheet.
 TEST(RectangleDetection, FingersSideBySideOverASideStillLeaveItThePages) {
     expectRoomPhotoFound(scenes::Wood, 15009, 0.95);
+    expectRoomPhotoFound(scenes::Clutter, 27029, 0.95);
 }
 
 // An open book seen at a slant, running out of the frame: each leaf is an
