@@ -6219,6 +6219,48 @@ bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
     return moved && sheetBelow(w, wider, page, true, true);
 }
 
+// The outline `wider` (see widenToPaper) with each side that widening took
+// out onto a sheet lying turned below the page put back where it was, when
+// its other moved sides went out square with the page: widening moves each
+// side on its own, so one outline may take a side out over a picture's
+// margin or a band, square with the page, and another out over the strip of
+// a sheet below, turned with that sheet (see widensOntoSheetBelow); the
+// first is the page's end, the second is not. The sides put back must be
+// those of a sheet below: the band between the outline they close and
+// `wider` is a sheet's (see sheetBelow). `wider` itself when no such side
+// is put back.
+Quad offSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
+    constexpr double kMoved = 1, kTurned = 2, kOnBorder = 2;
+    const double leastTurn = std::sin(kTurned * kPi / 180);
+    const cv::Point2d centre = centreOf(page);
+    std::array<bool, 4> back{};
+    bool square = false;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = page[i], b = page[(i + 1) % 4], na = wider[i], nb = wider[(i + 1) % 4];
+        if (std::max((a - na).dot(inwardNormal(a, b, centre)), (b - nb).dot(inwardNormal(a, b, centre))) <= kMoved) continue;
+        if (alongBorder(na, nb, w.size, kOnBorder)) continue;
+        const cv::Point2d d = b - a, nd = nb - na;
+        const double lengths = cv::norm(d) * cv::norm(nd);
+        if (lengths <= 0) return wider;
+        if (std::abs(d.cross(nd)) >= leastTurn * lengths) back[std::size_t(i)] = true;
+        else square = true;
+    }
+    if (!square || std::none_of(back.begin(), back.end(), [](bool b) { return b; })) return wider;
+    std::array<Line, 4> sides;
+    for (int i = 0; i < 4; ++i) {
+        const Quad& from = back[std::size_t(i)] ? page : wider;
+        sides[std::size_t(i)] = Line::through(from[i], from[(i + 1) % 4]);
+    }
+    Quad kept;
+    for (int i = 0; i < 4; ++i) {
+        const auto corner = intersect(sides[std::size_t((i + 3) % 4)], sides[std::size_t(i)]);
+        if (!corner) return wider;
+        kept[i] = *corner;
+    }
+    if (!isConvex(kept) || !sheetBelow(w, wider, kept, true, true)) return wider;
+    return kept;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -6575,8 +6617,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // widensOntoSheetBelow).
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i) {
-            const Quad widened = widenToPaper(w, found[i].quad, lines, i == 0);
-            found[i].quad = outToWhereSidesEnd(w, widensOntoSheetBelow(w, found[i].quad, widened) ? found[i].quad : widened);
+            Quad widened = widenToPaper(w, found[i].quad, lines, i == 0);
+            widened = widensOntoSheetBelow(w, found[i].quad, widened) ? found[i].quad : offSheetBelow(w, found[i].quad, widened);
+            found[i].quad = outToWhereSidesEnd(w, widened);
         }
     // A page round a table printed on it, widened out of view past the
     // table's rules, takes the place of the table's own outline (see

@@ -1989,6 +1989,22 @@ TEST(RectangleDetection, APageIsNotWidenedOverASheetTurnedBelowItButARoundPictur
     }
 }
 
+// Widening takes each side out on its own: a page on a stack of whiter
+// sheets, a band printed to its foot, goes out over the band square with the
+// page and out over the strip of a sheet turned below it on another side;
+// that side is put back and the band kept (an ivory letter on a stack on
+// upholstery). A photo's printed border, widened out on every side, one of
+// them a little turned, keeps all of them: the border is no sheet's strip.
+TEST(RectangleDetection, APageWidenedOverItsBandIsNotWidenedOverTheSheetTurnedBelowIt) {
+    const struct { int kind; int seed; double atLeast; const char* what; } room[] = {
+        {scenes::Fabric, 21035, 0.95, "an ivory letter with a band on a stack on upholstery"},
+        {scenes::Wood, 15017, 0.94, "a photo's printed border on cherry veneer"}};
+    for (const auto& p : room) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
+    }
+}
+
 // A page lying on a longer sheet squared with it on three sides, the sheet
 // showing as one strip beyond the page's end (an ivory report on a stack on
 // white laminate, a form on a stack on marble): the outline round both runs
