@@ -4448,6 +4448,26 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
 }
 
 double clothWithin(const Work& w, const Quad& q);
+double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d normal, bool brighter, bool& atBorder);
+
+// Whether the edge from a to b (`inward` across it, towards the page) ends
+// near a and b: its line, backed in either polarity, runs on past neither
+// by more than kPast of its length (room for a corner found a little short
+// of the page's; a run reaching the frame's border within that counts as
+// ended). A printed band's outer edge is the page's own side and stops at
+// the page's corners; the edge of a board or of a desk's stripe beside a
+// page runs on past them.
+bool edgeEndsAtCorners(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+    constexpr double kPast = 0.08;
+    const double length = cv::norm(b - a);
+    const cv::Point2d along = (b - a) * (1 / std::max(1e-9, length));
+    for (auto [from, d] : {std::pair{a, -along}, std::pair{b, along}})
+        for (bool brighter : {false, true}) {
+            bool atBorder = false;
+            if (backedRunOn(w, from, d, inward, brighter, atBorder) > kPast * length) return false;
+        }
+    return true;
+}
 
 // Whether outer is the page and inner the page short of a band printed along
 // one of its sides (an identity card's coloured header, a letterhead's or a
@@ -4455,9 +4475,11 @@ double clothWithin(const Work& w, const Quad& q);
 // corners lie on outer's neighbouring sides, and the band between is set off
 // from the paper within and from what lies beyond outer's fourth side. The
 // band's own ends continue the page's sides with edges along them all the
-// way to outer's corners, which a desk's stripe or the board under a page,
-// running on beyond the page's sides, does not give; nor is a strip of
-// checked or striped cloth beside the page such a band.
+// way to outer's corners, or, where they barely show against a desk of the
+// band's darkness, its outer edge ends at those corners, which a desk's
+// stripe or the board under a page, running on beyond the page's sides,
+// does not give; nor is a strip of checked or striped cloth beside the page
+// such a band.
 bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kThinnest = 0.04, kWidest = 0.4, kEndsBacked = 0.6, kSetOff = 30, kOnePrint = 45, kBand = 4;
     const double near = 0.012 * std::max(w.size.width, w.size.height);
@@ -4525,12 +4547,13 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     // corner without an edge on the side's line: the end must be backed from
     // a third of the way along it on.
     constexpr double kRounded = 1.0 / 3;
+    bool endsShow = true;
     for (auto [from, to] : {std::pair{b, ends[0]}, std::pair{a, ends[1]}}) {
         cv::Vec3d within, outside;
         if (!stripsAcross(w, from, to, centre, kBand, within, outside, dir, normal)) return false;
         const SideEvidence e = sideEvidence(w, from + (to - from) * kRounded, to, normal, false);
-        if (e.visible < 0.5 || e.support < kEndsBacked) return false;
-        if (cv::norm(within - outside) < kSetOff) return false;
+        if (e.visible < 0.5) return false;
+        if (e.support < kEndsBacked || cv::norm(within - outside) < kSetOff) endsShow = false;
         // The end shows the band's print: its colour, or, where light falls
         // unevenly along the band, one far nearer to it than to the paper
         // within and nearer than to what lies beyond the end. Where the band
@@ -4551,6 +4574,26 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         if (fromBand > kOnePrint && (2 * fromBand >= cv::norm(within - paper) || fromBand >= cv::norm(within - outside)))
             return false;
     }
+    // Ends that barely show are those of a band of nearly the desk's
+    // colour beside them. Such a band is still told from a strip of desk
+    // closed along the desk's grain or checks beside the page: its outer
+    // edge, the page's own side, lies wholly in view and ends at the
+    // page's corners (see edgeEndsAtCorners), and it is dark ink of one
+    // colour across, along its outer edge as along the paper's, under two
+    // fifths of the paper's brightness: a strip of a wood's grain or of a
+    // cloth's checks beside a page, lit as the page is, is of the desk's
+    // middling shades, seldom so much darker than the paper, and a strip of
+    // grain closed along one line of it and the page's edge along another
+    // changes shade across it. Nor is it the desk dimmed: its ink is of a
+    // tint of its own, twice the step that tells another tint (see
+    // tintStep) from what lies beyond it at the least, where a shadow cast
+    // beside the page, or the desk's own darker stretch, keeps nearly the
+    // desk's tint and shows no ends against the desk either.
+    constexpr double kInView = 0.95, kDarkInk = 0.4, kOwnTint = 2 * kOtherTint;
+    if (!endsShow && (sideEvidence(w, a, b, inward, false).visible < kInView || greyOf(band) > kDarkInk * greyOf(paper) ||
+                      cv::norm(band - bandInner) >= kSetOff || tintStep(band, beyond) < kOwnTint ||
+                      !edgeEndsAtCorners(w, a, b, inward)))
+        return false;
     // On checked or striped cloth whose lines run along the page's sides, a
     // strip of the cloth beside the page, closed along the checks' edges,
     // passes for a band: it holds the cloth's colours in about its share of

@@ -2095,6 +2095,49 @@ TEST(RectangleDetection, APageIsTakenPastARulePrintedAcrossItThoughFarDownTheLis
     }
 }
 
+// Photos of pages with a dark band printed along one side on a desk of
+// nearly the band's darkness where its ends lie: a form on walnut veneer, a
+// letter on black laminate, an invoice on a white sheet, a letterhead on
+// wood held in hands. The band's ends, continuing the page's sides, barely
+// show against the desk, and the outline short of the band is a sheet on
+// something darker; but the band's outer edge, the page's own side, ends at
+// the page's corners, and the band is dark ink: the whole page is taken.
+TEST(RectangleDetection, APagesDarkBandWhoseEndsBarelyShowIsTakenWithThePage) {
+    const struct { int kind; int seed; double atLeast; const char* what; } rooms[] = {
+        {scenes::Dark, 15003, 0.94, "a form on walnut veneer"},
+        {scenes::Dark, 15027, 0.94, "a letter on black laminate"},
+        {scenes::Light, 15000, 0.95, "an invoice on a white sheet"}};
+    for (const auto& p : rooms) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
+    }
+    expectDeskPhotoFound(scenes::Wood, 43003, 0.97);
+}
+
+// A page with no band beside a dark stripe of a lighter desk, as wide as a
+// band and as dark as one: the stripe shows no ends where the page's top and
+// bottom would cross it, as a band on a desk of its colour does not, but its
+// edge runs on past the page's corners to the frame's border. It is the
+// desk's, and the page keeps its own sides.
+TEST(RectangleDetection, ADarkStripeOfTheDeskBesideAPageIsNotTakenForItsBand) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(150, 110), cv::Point2f(560, 121), cv::Point2f(552, 500), cv::Point2f(142, 490)};
+    cv::Mat img(size, CV_8UC3, cv::Scalar(95, 90, 85));
+    auto at = [&](float u, float v) { return onPage(page, u, v); };
+    const cv::Point2f up = at(1, 0) - at(1, 1);
+    fillQuad(img, {at(1, 0) + up, at(1.12f, 0) + up, at(1.12f, 1) - up, at(1, 1) - up}, cv::Scalar(40, 38, 36));
+    fillQuad(img, page, cv::Scalar(228, 232, 234));
+    for (float v = 0.1f; v < 0.9f; v += 0.05f)
+        for (float u = 0.08f; u + 0.1f < 0.86f; u += 0.12f) {
+            const cv::Point2f p = at(u, v);
+            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, 8), cv::Scalar::all(60), cv::FILLED);
+        }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    auto found = pf::detectRectangles(withNoise(img, 3, 23), anyPage());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+}
+
 // Pages lying on sheets of paper like their own that run out of the frame,
 // overexposed: a page with a band printed along one side on a sheet on dark
 // leather, and one on a sheet on glass, both clipped to white. The page's
