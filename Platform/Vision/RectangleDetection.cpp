@@ -3921,20 +3921,29 @@ bool stripsEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d n
     return true;
 }
 
+// The papers either side of a→b (the median colours of the strips 6
+// working pixels off it, `within` on the side `normal` points to), when no
+// strip within three working pixels of the line, either side of it, is
+// darker in any channel than both papers by more than a few levels: a
+// printed rule, however faint or tinted (a pad's margin line), dips below
+// the paper on both sides of it, and a side found a pixel or two off it
+// still has the rule in reach. False when a rule lies between or either
+// paper is out of view.
+bool papersWithNoRuleBetween(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, cv::Vec3d& within,
+                             cv::Vec3d& beyond) {
+    constexpr double kStrip = 6, kReach = 3, kDip = 11;
+    double dip = 0;
+    return stripsEitherSide(w, a, b, normal, kStrip, kReach, 0.5, within, beyond, dip) && dip < kDip;
+}
+
 // Whether a→b parts a page from a sheet of other stock lying under it: the
 // paper within and the paper beyond differ in tint (a cream or ivory sheet
 // under white paper; the same paper in a shadow or over a fold dims every
-// channel alike, see tintStep), and no strip within three working pixels of
-// the line, either side of it, is darker in any channel than both papers by
-// more than a few levels: a printed rule, however faint or tinted (a pad's
-// margin line), dips below the paper on both sides of it, and a side found a
-// pixel or two off it still has the rule in reach.
+// channel alike, see tintStep), with no rule between (see
+// papersWithNoRuleBetween).
 bool stepToOtherStock(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
-    constexpr double kStrip = 6, kReach = 3, kDip = 11;
     cv::Vec3d within, beyond;
-    double dip = 0;
-    return stripsEitherSide(w, a, b, normal, kStrip, kReach, 0.5, within, beyond, dip) && dip < kDip &&
-           tintStep(within, beyond) >= kOtherStock;
+    return papersWithNoRuleBetween(w, a, b, normal, within, beyond) && tintStep(within, beyond) >= kOtherStock;
 }
 
 // Whether print runs up to the line a→b on its `normal` side: in each of a
@@ -4022,7 +4031,7 @@ std::optional<std::array<double, 4>> turnsSeenSquareOn(const Quad& outer, const 
 // steps to another sheet's (see below). *mixed tells whether inner lies so.
 bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* duller = nullptr, bool* mixed = nullptr) {
     constexpr double kReaches = 6, kDarker = 15, kOtherPaper = 40, kRule = 60, kTintStrip = 6, kJoinedDuller = 5;
-    constexpr double kSamePaper = 10, kLineReach = 3, kLineDip = 11, kOtherSheet = 8, kShadedPaper = 20,
+    constexpr double kSamePaper = 10, kOtherSheet = 8, kShadedPaper = 20,
                      kSquareTurn = 3, kFlatFrom = 2, kFlatTo = 10, kFlatPaper = 5;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
     const cv::Point2d centre = centreOf(inner);
@@ -4094,10 +4103,8 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
     if (squaredOnThree) {
         const cv::Point2d a = inner[freeSide], b = inner[(freeSide + 1) % 4], normal = inwardNormal(a, b, centre);
         cv::Vec3d within, beyond;
-        double dip = 0;
         const auto turns = turnsSeenSquareOn(outer, inner);
-        squaredOnThree = stripsEitherSide(w, a, b, normal, kTintStrip, kLineReach, 0.5, within, beyond, dip) && dip < kLineDip &&
-                         cv::norm(within - beyond) >= kOtherSheet && cv::norm(within - beyond) < kShadedPaper &&
+        squaredOnThree = papersWithNoRuleBetween(w, a, b, normal, within, beyond) && cv::norm(within - beyond) >= kOtherSheet && cv::norm(within - beyond) < kShadedPaper &&
                          greyOf(within) >= greyOf(beyond) && turns && std::abs((*turns)[std::size_t(freeSide)]) < kSquareTurn;
         double darkest = 255, brightest = 0;
         for (double offset = kFlatFrom; squaredOnThree && offset <= kFlatTo; offset += 2) {
@@ -6234,29 +6241,39 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
     return 0;
 }
 
-// Whether widening `page` to `wider` (see widenToPaper) would take it out
-// over a sheet it lies on: every side moved out turns from where it was by
-// kTurned degrees or more, and the band between the two is that of a sheet
-// below (see sheetBelow, a duller page's on whiter steps too). A picture or
-// a band printed on a page is square with the page, so the paper's end
-// beyond it runs along its edge; a sheet below lies turned a little from the
-// page on it, and its edge beyond the page's side turns with it. A side
-// taken out to the frame's border is no sheet's edge, whatever its turn.
-bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
+// How widening `page` to `wider` (see widenToPaper) moved page's side i:
+// not out by more than kMoved, out to the frame's border (kOnBorder), out
+// square with where it was, or out turned from it by kTurned degrees or more.
+enum class WidenedSide { Unmoved, ToBorder, Square, Turned, Degenerate };
+WidenedSide widenedSide(const Work& w, const Quad& page, const Quad& wider, int i) {
     constexpr double kMoved = 1, kTurned = 2, kOnBorder = 2;
     const double leastTurn = std::sin(kTurned * kPi / 180);
-    const cv::Point2d centre = centreOf(page);
+    const cv::Point2d a = page[i], b = page[(i + 1) % 4], na = wider[i], nb = wider[(i + 1) % 4];
+    const cv::Point2d inward = inwardNormal(a, b, centreOf(page));
+    if (std::max((a - na).dot(inward), (b - nb).dot(inward)) <= kMoved) return WidenedSide::Unmoved;
+    if (alongBorder(na, nb, w.size, kOnBorder)) return WidenedSide::ToBorder;
+    const cv::Point2d d = b - a, nd = nb - na;
+    const double lengths = cv::norm(d) * cv::norm(nd);
+    if (lengths <= 0) return WidenedSide::Degenerate;
+    return std::abs(d.cross(nd)) >= leastTurn * lengths ? WidenedSide::Turned : WidenedSide::Square;
+}
+
+// Whether widening `page` to `wider` (see widenToPaper) would take it out
+// over a sheet it lies on: every side moved out turns from where it was by
+// two degrees or more (see widenedSide), and the band between the two is
+// that of a sheet below (see sheetBelow, a duller page's on whiter steps
+// too). A picture or a band printed on a page is square with the page, so
+// the paper's end beyond it runs along its edge; a sheet below lies turned a
+// little from the page on it, and its edge beyond the page's side turns with
+// it. A side taken out to the frame's border is the frame closing a page
+// that runs out of it, at whatever slant the border crosses it: no sheet's
+// edge, whatever its turn.
+bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
     bool moved = false;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2d a = page[i], b = page[(i + 1) % 4], na = wider[i], nb = wider[(i + 1) % 4];
-        const cv::Point2d inward = inwardNormal(a, b, centre);
-        if (std::max((a - na).dot(inward), (b - nb).dot(inward)) <= kMoved) continue;
-        // A side taken out to the frame's border is the frame closing a page
-        // that runs out of it, at whatever slant the border crosses it.
-        if (alongBorder(na, nb, w.size, kOnBorder)) return false;
-        const cv::Point2d d = b - a, nd = nb - na;
-        const double lengths = cv::norm(d) * cv::norm(nd);
-        if (lengths <= 0 || std::abs(d.cross(nd)) < leastTurn * lengths) return false;
+        const WidenedSide side = widenedSide(w, page, wider, i);
+        if (side == WidenedSide::Unmoved) continue;
+        if (side != WidenedSide::Turned) return false;
         moved = true;
     }
     return moved && sheetBelow(w, wider, page, true, true);
@@ -6264,7 +6281,8 @@ bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
 
 // The outline `wider` (see widenToPaper) with each side that widening took
 // out onto a sheet lying turned below the page put back where it was, when
-// its other moved sides went out square with the page: widening moves each
+// its other moved sides went out square with the page (see widenedSide; a
+// side out to the frame's border counts as neither): widening moves each
 // side on its own, so one outline may take a side out over a picture's
 // margin or a band, square with the page, and another out over the strip of
 // a sheet below, turned with that sheet (see widensOntoSheetBelow); the
@@ -6273,22 +6291,16 @@ bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
 // `wider` is a sheet's (see sheetBelow). `wider` itself when no such side
 // is put back.
 Quad offSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
-    constexpr double kMoved = 1, kTurned = 2, kOnBorder = 2;
-    const double leastTurn = std::sin(kTurned * kPi / 180);
-    const cv::Point2d centre = centreOf(page);
     std::array<bool, 4> back{};
-    bool square = false;
+    bool square = false, turned = false;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2d a = page[i], b = page[(i + 1) % 4], na = wider[i], nb = wider[(i + 1) % 4];
-        if (std::max((a - na).dot(inwardNormal(a, b, centre)), (b - nb).dot(inwardNormal(a, b, centre))) <= kMoved) continue;
-        if (alongBorder(na, nb, w.size, kOnBorder)) continue;
-        const cv::Point2d d = b - a, nd = nb - na;
-        const double lengths = cv::norm(d) * cv::norm(nd);
-        if (lengths <= 0) return wider;
-        if (std::abs(d.cross(nd)) >= leastTurn * lengths) back[std::size_t(i)] = true;
-        else square = true;
+        const WidenedSide side = widenedSide(w, page, wider, i);
+        if (side == WidenedSide::Degenerate) return wider;
+        back[std::size_t(i)] = side == WidenedSide::Turned;
+        square = square || side == WidenedSide::Square;
+        turned = turned || back[std::size_t(i)];
     }
-    if (!square || std::none_of(back.begin(), back.end(), [](bool b) { return b; })) return wider;
+    if (!square || !turned) return wider;
     std::array<Line, 4> sides;
     for (int i = 0; i < 4; ++i) {
         const Quad& from = back[std::size_t(i)] ? page : wider;

@@ -1094,6 +1094,20 @@ void expectRoomPhotoFound(int kind, int seed, double atLeast) {
     EXPECT_GT(scenes::jaccard(photo.corners, *largest), atLeast);
 }
 
+// A table of generated room photos, each checked as expectRoomPhotoFound does.
+struct RoomCase {
+    int kind;
+    int seed;
+    double atLeast;
+    const char* what;
+};
+void expectRoomPhotosFound(std::initializer_list<RoomCase> cases) {
+    for (const RoomCase& p : cases) {
+        SCOPED_TRACE(p.what);
+        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
+    }
+}
+
 // The largest outline the capture's request reports on a generated camera
 // shot (the one the mixed detection takes) matches its true page.
 void expectShotTaken(const char* background, int seed, double atLeast) {
@@ -1979,14 +1993,10 @@ TEST(RectangleDetection, APageIsNotWidenedOverASheetTurnedBelowItButARoundPictur
         SCOPED_TRACE(p.what);
         expectDeskPhotoFound(p.kind, p.seed, p.atLeast);
     }
-    const struct { int kind; int seed; double atLeast; const char* what; } room[] = {
+    expectRoomPhotosFound({
         {scenes::Fabric, 1020, 0.95, "an invoice on a stack on a bedsheet"},
         {scenes::Clutter, 21025, 0.95, "an invoice on a sheet on oak among clutter"},
-        {scenes::Light, 1001, 0.95, "a photo's printed border"}};
-    for (const auto& p : room) {
-        SCOPED_TRACE(p.what);
-        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
-    }
+        {scenes::Light, 1001, 0.95, "a photo's printed border"}});
 }
 
 // Widening takes each side out on its own: a page on a stack of whiter
@@ -1996,13 +2006,9 @@ TEST(RectangleDetection, APageIsNotWidenedOverASheetTurnedBelowItButARoundPictur
 // upholstery). A photo's printed border, widened out on every side, one of
 // them a little turned, keeps all of them: the border is no sheet's strip.
 TEST(RectangleDetection, APageWidenedOverItsBandIsNotWidenedOverTheSheetTurnedBelowIt) {
-    const struct { int kind; int seed; double atLeast; const char* what; } room[] = {
+    expectRoomPhotosFound({
         {scenes::Fabric, 21035, 0.95, "an ivory letter with a band on a stack on upholstery"},
-        {scenes::Wood, 15017, 0.94, "a photo's printed border on cherry veneer"}};
-    for (const auto& p : room) {
-        SCOPED_TRACE(p.what);
-        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
-    }
+        {scenes::Wood, 15017, 0.94, "a photo's printed border on cherry veneer"}});
 }
 
 // A page lying on a longer sheet squared with it on three sides, the sheet
@@ -2014,15 +2020,11 @@ TEST(RectangleDetection, APageWidenedOverItsBandIsNotWidenedOverTheSheetTurnedBe
 // dog-ear crease close outlines the same way on one paper: the page round
 // them is still found.
 TEST(RectangleDetection, APageOnASheetSquaredWithItOnThreeSidesIsFoundButAPagesRuleIsNot) {
-    const struct { int kind; int seed; double atLeast; const char* what; } room[] = {
+    expectRoomPhotosFound({
         {scenes::Light, 1038, 0.97, "an ivory report on a stack on white laminate"},
         {scenes::Light, 15011, 0.97, "a form on a stack on marble"},
         {scenes::Fabric, 1022, 0.97, "a ruled notebook page's margin rule"},
-        {scenes::Wood, 1015, 0.97, "a worksheet's dog-ear crease"}};
-    for (const auto& p : room) {
-        SCOPED_TRACE(p.what);
-        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
-    }
+        {scenes::Wood, 1015, 0.97, "a worksheet's dog-ear crease"}});
 }
 
 // A form's printed frame, a rule round its table with a narrow blank margin,
@@ -2086,13 +2088,9 @@ TEST(RectangleDetection, APagesOwnSidesFoundAgainDoNotBarItsPrintedFrame) {
 // sides with the table's is still looked at there, and the page is taken.
 TEST(RectangleDetection, APageIsTakenPastARulePrintedAcrossItThoughFarDownTheList) {
     expectDeskPhotoFound(scenes::Dark, 21028, 0.92);
-    const struct { int kind; int seed; double atLeast; const char* what; } photos[] = {
+    expectRoomPhotosFound({
         {scenes::Light, 1053, 0.93, "a certificate on a sheet on grey plastic"},
-        {scenes::Wood, 3008, 0.93, "a form on beech planks, fingers over its side"}};
-    for (const auto& p : photos) {
-        SCOPED_TRACE(p.what);
-        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
-    }
+        {scenes::Wood, 3008, 0.93, "a form on beech planks, fingers over its side"}});
 }
 
 // Photos of pages with a dark band printed along one side on a desk of
@@ -2103,14 +2101,10 @@ TEST(RectangleDetection, APageIsTakenPastARulePrintedAcrossItThoughFarDownTheLis
 // something darker; but the band's outer edge, the page's own side, ends at
 // the page's corners, and the band is dark ink: the whole page is taken.
 TEST(RectangleDetection, APagesDarkBandWhoseEndsBarelyShowIsTakenWithThePage) {
-    const struct { int kind; int seed; double atLeast; const char* what; } rooms[] = {
+    expectRoomPhotosFound({
         {scenes::Dark, 15003, 0.94, "a form on walnut veneer"},
         {scenes::Dark, 15027, 0.94, "a letter on black laminate"},
-        {scenes::Light, 15000, 0.95, "an invoice on a white sheet"}};
-    for (const auto& p : rooms) {
-        SCOPED_TRACE(p.what);
-        expectRoomPhotoFound(p.kind, p.seed, p.atLeast);
-    }
+        {scenes::Light, 15000, 0.95, "an invoice on a white sheet"}});
     expectDeskPhotoFound(scenes::Wood, 43003, 0.97);
 }
 
