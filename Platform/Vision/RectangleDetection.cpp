@@ -6316,6 +6316,32 @@ Quad offSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
     return kept;
 }
 
+// Whether inner is one part of a sheet that outer closes whole, split by a
+// line across it with one paper on either hand: one page of an open book,
+// the other beyond the gutter, or the lit part of a page beyond a shadow's
+// edge. Outer runs inner on over that one side (see sideRunOver), holding
+// from 1/kMostPart to 1/kLeastPart times its area, and along outer's sides
+// past inner's corners the sheet's edge runs on against the desk (see
+// runsOnPastPrint);
+// across the line the paper (the brightest of each strip) is a shade
+// lighter or darker, as the two pages tilt to the light differently or the
+// shade falls on one part, but of one tint. Such a sheet's sides are backed
+// less well than a flat, evenly lit one's: a book's pages rise from the
+// gutter and bow as they fall open, so the spread's ends bend where the
+// pages meet and a straight line between its corners strays from them
+// there, and in the shade a page's sides part less from the desk.
+bool partSplitAcross(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kLeastPart = 0.35, kMostPart = 0.65, kShade = 40, kPaperStrip = 6, kPaperRank = 0.9;
+    if (area(inner) < kLeastPart * area(outer)) return false;
+    const int gutter = sideRunOver(w, outer, inner, 1 / kMostPart);
+    if (gutter < 0 || !runsOnPastPrint(w, outer, inner)) return false;
+    const cv::Point2d a = inner[gutter], b = inner[(gutter + 1) % 4], inward = inwardNormal(a, b, centreOf(inner));
+    cv::Vec3d within, beyond;
+    return medianColour(w, a, b, inward, kPaperStrip, within, kPaperRank) &&
+           medianColour(w, a, b, -inward, kPaperStrip, beyond, kPaperRank) &&
+           std::abs(greyOf(within) - greyOf(beyond)) < kShade && tintStep(within, beyond) < kOtherTint;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -6551,7 +6577,14 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // lines and shown running on (see runsOnPastPrint), is taken
             // round it. A sheet lying on something seldom lines up with it
             // on three sides.
-            if (parts[1] >= weakestSide && endsAtCorners &&
+            // A sheet round one part of it split off by a line across it
+            // (an open book's spread round one page, a page round its part
+            // beyond a shadow's edge) may be backed less well (see
+            // partSplitAcross).
+            constexpr double kWeakestSpreadSide = 0.65;
+            const bool backed = parts[1] >= weakestSide ||
+                                (w.budget.widen && parts[1] >= kWeakestSpreadSide && partSplitAcross(w, outer.quad, inner.quad));
+            if (backed && endsAtCorners &&
                 (frame || !(w.budget.widen && ((innerOnSomething() && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
                                                deskBeyondOpenSide(w, outer.quad, inner.quad) ||

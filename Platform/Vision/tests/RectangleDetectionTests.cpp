@@ -1858,6 +1858,21 @@ TEST(RectangleDetection, APageOfAnOpenBookIsNotTakenForASheetBesideTheOther) {
     expectShotTaken("clutter", 332, 0.9);
 }
 
+// A sheet split by a line across it with one paper on either hand, a shade
+// apart, is found whole though its sides are backed less well than a flat,
+// evenly lit sheet's: an open book's spread on felt among clutter, its ends
+// bending at the gutter, and a page on a clipboard half in a shadow. A card
+// lying on a sheet of its own tint, the outline round both running on along
+// the card's sides, is no part of that sheet: past the card's corners that
+// outline's sides do not part paper from the desk as a book's edge does,
+// and the card is found.
+TEST(RectangleDetection, ASheetSplitAcrossByAGutterOrAShadowIsFoundWhole) {
+    expectRoomPhotosFound({
+        {scenes::Clutter, 21006, 0.95, "an open book's spread on beige felt"},
+        {scenes::Fabric, 1011, 0.95, "a business card on a stack on a bedsheet"}});
+    expectDeskPhotoFound(scenes::Wood, 43008, 0.95);
+}
+
 // Pages photographed at a strong tilt, whose corners lie 25 to 30 degrees off
 // square on the image, are rectangles seen square on: the capture's request,
 // which allows 20 degrees, still finds them (on a desk of planks, on a woven
