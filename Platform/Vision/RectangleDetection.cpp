@@ -3773,15 +3773,16 @@ int sideRunOver(const Work& w, const Quad& outer, const Quad& part, double grown
 
 // Whether outer is a page running on past print set to its end (a picture
 // or a band), part the paper this side of it: outer runs part on over one
-// side (see sideRunOver), and along outer's sides past part's corners, where
-// they show in the frame, the colour changes across them by kApart or more,
-// on one of them at least. The page's edge runs on there, print against the
-// desk; the line of a stripe of cloth or of a thing lying beside a sheet,
-// lined up with its sides, has the desk or that thing on both hands. A
-// stretch wholly beyond the frame shows nothing either way.
-bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part) {
+// side (see sideRunOver; `grown` times its area at the least), and along
+// outer's sides past part's corners, where they show in the frame, the
+// colour changes across them by kApart or more, on one of them at least.
+// The page's edge runs on there, print against the desk; the line of a
+// stripe of cloth or of a thing lying beside a sheet, lined up with its
+// sides, has the desk or that thing on both hands. A stretch wholly beyond
+// the frame shows nothing either way.
+bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part, double grown = 1.25) {
     constexpr double kStrip = 4, kApart = 40;
-    const int over = sideRunOver(w, outer, part);
+    const int over = sideRunOver(w, outer, part, grown);
     if (over < 0) return false;
     const double near = alongReach(w);
     const cv::Point2d centre = centreOf(outer);
@@ -3803,6 +3804,34 @@ bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part) {
         ++shown;
     }
     return shown > 0;
+}
+
+// Whether outer is a page running on past a picture printed to its end that
+// takes up little of it (a magazine's photo bled off along one side), inner
+// the page this side of the picture's edge: outer runs inner on over one side
+// by kNarrowPrint of its area at the least and shows the page's edge running
+// on past inner's corners (see runsOnPastPrint), the strip between is not of
+// the page's paper (see bandOfPagePaper: a sheet below is), and it is about as
+// wide at one end as at the other, kEvenStrip of it at the least: a picture's
+// edge is printed along the page's end, while a strip of cloth or of a sheet
+// closed along a line of the desk beyond the page widens from one end on.
+bool pastNarrowPrint(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kNarrowPrint = 1.03, kEvenStrip = 0.5;
+    const int over = sideRunOver(w, outer, inner, kNarrowPrint);
+    if (over < 0) return false;
+    const double near = alongReach(w);
+    std::array<bool, 4> shared{};
+    for (int j = 1; j < 4; ++j) {
+        const int k = sideAlong(outer, inner[(over + j) % 4], inner[(over + j + 1) % 4], near);
+        if (k >= 0) shared[std::size_t(k)] = true;
+    }
+    const auto end = std::find(shared.begin(), shared.end(), false);
+    if (end == shared.end()) return false;
+    const int k = int(end - shared.begin());
+    const cv::Point2d p = outer[k], d = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
+    const double a = std::abs(d.cross(inner[over] - p)), b = std::abs(d.cross(inner[(over + 1) % 4] - p));
+    return std::min(a, b) >= kEvenStrip * std::max(a, b) && runsOnPastPrint(w, outer, inner, kNarrowPrint) &&
+           !bandOfPagePaper(w, outer, inner);
 }
 
 // Whether outer, running inner on over one side (see sideRunOver), takes in
@@ -6454,6 +6483,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // Whether the pick is a page in view found past the first 40 round
         // a printed frame sharing three of its sides (see below).
         bool pickedFarInView = false;
+        // Whether the pick is a page running on past a narrow picture
+        // printed to its end (see pastNarrowPrint).
+        bool pickedNarrowPrint = false;
         // Whether the inner outline is a sheet on something darker, and
         // whether a side of it lies in a valley of shade (see foldAlongSide),
         // each measured once for all the outlines round it.
@@ -6535,7 +6567,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // darker or on paper do not keep the frame.
             const bool frame = w.budget.widen && area(outer.quad) > area(inner.quad) &&
                                (!pick || area(outer.quad) > area(found[pick].quad)) && printedFrameIn(w, outer.quad, inner.quad);
-            if (!frame && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
+            // A picture printed to the page's end may take up little of it
+            // (a magazine's photo bled off along one side): on stills the
+            // page running on past it (see pastNarrowPrint) is taken however
+            // little larger than the paper this side of it, when nothing has
+            // been yet; the picture's strip of colour, as blank as a sheet's
+            // margin, is no sheet below.
+            const bool narrowPrint = w.budget.widen && !frame && !onlyRoundFrame && !pick && area(outer.quad) <= pickArea &&
+                                     pastNarrowPrint(w, outer.quad, inner.quad);
+            if (!frame && !narrowPrint && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
             // An outline closed by the border is not taken round one that
             // is not (a page in view on a book or a board running out of the
             // frame), unless on stills it scores from nine tenths of it and
@@ -6585,15 +6625,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const bool backed = parts[1] >= weakestSide ||
                                 (w.budget.widen && parts[1] >= kWeakestSpreadSide && partSplitAcross(w, outer.quad, inner.quad));
             if (backed && endsAtCorners &&
-                (frame || !(w.budget.widen && ((innerOnSomething() && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
+                (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
                                                deskBeyondOpenSide(w, outer.quad, inner.quad) ||
-                                               sheetBelow(w, outer.quad, inner.quad, true, true) ||
+                                               (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true)) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
                                                coversPrintBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
                 pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame,
-                pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad);
+                pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad), pickedNarrowPrint = narrowPrint;
         }
         // An outer outline that joins a sheet within it to the paper the
         // sheet lies on (a page on a book, closed at the book's edge) gives
@@ -6609,7 +6649,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // taken against: with its own, lesser outlines beside it (a leaf
             // of the book the page lies on) would be reported too, and the
             // capture takes the largest.
-            if (pickedFarInView) found[pick].score = std::max(found[pick].score, inner.score);
+            // So does a page run on past a narrow picture printed to its
+            // end, its side beyond the picture shown faintly against the
+            // desk: scoring below the paper this side of the picture, it
+            // would leave a lesser outline round it (the page joined to the
+            // cloth beside it) to be reported as well.
+            if (pickedFarInView || pickedNarrowPrint) found[pick].score = std::max(found[pick].score, inner.score);
             std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
             moved = true;
         }

@@ -1407,6 +1407,34 @@ TEST(RectangleDetection, APageRunningOnPastAPictureIsFoundHoweverFarDownItLies) 
     expectRoomPhotoFound(scenes::Dark, 15021, 0.9);
 }
 
+// Magazine pages with a photo bled off along one end that takes up little of
+// the page, on dotted cloth and by a keyboard: the outline this side of the
+// photo's edge, or of a step of shade within it, outscores the page, barely
+// larger, whose sides run on past it along their own lines, photo against
+// the desk. The page is found to its end. A page on gingham is not run on
+// over a strip of the checks beyond its side that widens from one end to the
+// other, nor is a page running out of the frame on gingham run on over the
+// checks beyond its side.
+TEST(RectangleDetection, APagesNarrowPhotoPrintedToItsEndIsTakenWithThePage) {
+    const struct {
+        int kind;
+        unsigned seed;
+        double atLeast;
+        bool inView;
+        const char* what;
+    } cases[] = {
+        {scenes::Fabric, 15024, 0.98, false, "a magazine page on dotted cloth"},
+        {scenes::Fabric, 51008, 0.85, false, "a folded magazine page on a stack on dotted cloth"},
+        {scenes::Clutter, 21038, 0.98, false, "a magazine page by a keyboard"},
+        {scenes::Fabric, 15021, 0.98, false, "an off-white page on gingham"},
+        {scenes::Fabric, 43029, 0.95, true, "a magazine page running out of the frame on gingham"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectDeskPhotoFound(c.kind, c.seed, c.atLeast, c.inView);
+    }
+}
+
 // A letter on a pine floor in a room, another sheet lying beyond its top end
 // and lined up with its right side. An outline round both shares three of
 // the letter's sides and runs it on over its top, as a page runs on past a
