@@ -2898,6 +2898,29 @@ bool stripRunsOutWithPage(const Work& w, const Quad& q, int i, const Quad& wider
     return sidesCarryOn(w, q, i, wider) || tintStep(paper, strip) < kOtherTint;
 }
 
+bool edgeEndsAtCorners(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward);
+
+// Whether a band under the thinnest widening takes, from a page's side (its
+// paper towards `inward`) out to the line na→nb, of colour `band`, is still
+// a band printed to the page's end (a letterhead's or a form's narrow rule
+// of colour): its outer edge, the page's own side, lies wholly in view,
+// clearly backed, and ends at the page's corners (see edgeEndsAtCorners),
+// where a plank's seam, a cloth's check or a board's edge a few pixels off
+// the page runs on past them; and the band is ink of a tint of its own
+// against what lies beyond it, twice the step that tells another tint (see
+// tintStep), where the page's shadow or a sliver of the desk's own shade
+// beside it is the desk dimmed, keeping its tint however dark (a book's
+// shadow on a cloth). A black or grey rule that thin is told from a shadow
+// by nothing so plain, and is left out.
+bool thinBandAtEnd(const Work& w, cv::Point2d na, cv::Point2d nb, cv::Point2d inward, const cv::Vec3d& band) {
+    constexpr double kInView = 0.95, kBacked = 0.75, kStrip = 4;
+    const SideEvidence e = sideEvidence(w, na, nb, inward, false);
+    if (e.visible < kInView || e.support < kBacked) return false;
+    cv::Vec3d beyond;
+    if (!medianColour(w, na, nb, -inward, kStrip, beyond) || tintStep(band, beyond) < 2 * kOtherTint) return false;
+    return edgeEndsAtCorners(w, na, nb, inward);
+}
+
 // A picture or a coloured block printed up to near a page's side has a long,
 // straight, well-backed edge of its own, which can outscore the page's side
 // when that side is faint, cut by the frame or covered by a finger. Paper is
@@ -3155,7 +3178,11 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                                  : paperBeyond ? 2 * across : 0.3 * across;
             const double bandWidth = border ? std::min(oa, ob) : shift;
             if (oa < 2 || ob < 2 || (darkBand ? bandWidth : shift) > reach) continue;
-            if (darkBand && bandWidth < kBandThinnest * across) continue;
+            // A band under the thinnest width is taken only as print
+            // that ends the page (see thinBandAtEnd), down to half that.
+            if (darkBand && bandWidth < kBandThinnest * across &&
+                (bandWidth < kBandThinnest / 2 * across || !thinBandAtEnd(w, *na, *nb, inward, bandGround)))
+                continue;
             // Paper a shade lighter or darker beyond a side near the end
             // it lies at (a page's curled or folded end, tilted to the
             // light) goes out to a line in view where that paper ends, as

@@ -961,6 +961,51 @@ TEST(RectangleDetection, APageWithABandToItsEndIsNotWidenedToTheSheetsBelow) {
     }
 }
 
+// A white page with a narrow band printed to its end along one side (a
+// letterhead's red or blue rule, about a thirtieth of the page) lies on a
+// pale grey desk. The band, narrower than widening takes a band to be, is
+// taken only as print ending the page: its outer edge ends at the page's
+// corners and the band is ink of its own tint, so the page is found with
+// it. The page's own shadow beside its end, as narrow, is the desk dimmed,
+// keeping its tint however dark (a book's deep shadow on a red cloth), and
+// a dark stripe of the desk along that end runs on past the page's
+// corners: the page is found without either.
+TEST(RectangleDetection, APageWithANarrowBandToItsEndIsFoundWithItsBand) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(200, 110), cv::Point2f(600, 128), cv::Point2f(588, 512), cv::Point2f(190, 496)};
+    const cv::Scalar pale(214, 206, 200), red(60, 60, 150), paper(228, 234, 238);
+    enum Strip { Band, Shadow, Stripe };
+    const struct {
+        const char* what;
+        cv::Scalar desk, strip;
+        Strip kind;
+    } cases[] = {{"a red band", pale, cv::Scalar(40, 40, 175), Band},
+                 {"a blue band", pale, cv::Scalar(150, 70, 30), Band},
+                 {"the page's shadow", pale, pale * 0.8, Shadow},
+                 {"a book's deep shadow on a red cloth", red, red * 0.35, Shadow},
+                 {"a brown stripe of the desk", pale, cv::Scalar(50, 80, 130), Stripe}};
+    constexpr float kBand = 0.03f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, c.desk);
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        const cv::Point2f top = at(1, 0), bottom = at(1, 1), across = at(1 + kBand, 0) - top, down = bottom - top;
+        if (c.kind == Stripe) fillQuad(img, {top - down, top - down + across, bottom + down + across, bottom + down}, c.strip);
+        if (c.kind == Shadow) fillQuad(img, {top, top + across, bottom + across, bottom}, c.strip);
+        fillQuad(img, page, paper);
+        if (c.kind == Band) fillQuad(img, {at(1 - kBand, 0), top, bottom, at(1 - kBand, 1)}, c.strip);
+        for (float v = 0.1f; v < 0.9f; v += 0.05f)
+            for (float u = 0.1f; u < 0.75f; u += 0.12f) {
+                const cv::Point2f p = at(u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, 7), cv::Scalar::all(70), cv::FILLED);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 41), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.985);
+    }
+}
+
 // A page of darker stock (red, blue, or a grey recycled sheet) with print
 // lies on a stack of two whiter sheets, one shifted from under it to the
 // left and down, the other, a little larger, to the right and down, on a
