@@ -6202,6 +6202,88 @@ bool heldAcross(const Work& w, const Quad& page, int side) {
            paperBeyond <= kPaperBeyond * shown;
 }
 
+// A photo print, or a card, has its picture printed with a border of the
+// stock all round, and the picture's outline, its edge sharp against the
+// border, scores as well as the print's own: the print is barely larger,
+// too little for the nested-outline rules to take it round the picture.
+// The first outline after the best one that holds it, in view, scoring from
+// kPrintCopy of it with every side well backed, takes its place when it is
+// the print round a picture (see borderRoundPicture).
+bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner);
+std::size_t printRoundPicture(const Work& w, const std::vector<Scored>& found, double weakestSide) {
+    constexpr double kPrintCopy = 0.9, kWithin = 0.97;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& inner = found.front().quad;
+    if (endsAtBorder(w, inner)) return 0;
+    const double least = kPrintCopy * found.front().score;
+    for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+        const Quad& outer = found[i].quad;
+        if (found[i].score < least || area(outer) <= area(inner) || endsAtBorder(w, outer) ||
+            sharedArea(outer, inner) < kWithin * area(inner) || !borderRoundPicture(w, outer, inner))
+            continue;
+        double parts[6];
+        scoreQuad(w, outer, parts);
+        if (parts[1] >= weakestSide) return i;
+    }
+    return 0;
+}
+
+// Whether outer is a print round the picture inner with a border of its
+// stock all round: each of inner's sides has a side of outer beyond it,
+// nearly parallel, kThinnest to kWidest of outer's size away, the four
+// margins within kEven of one another (a border is printed about as wide
+// on every side, where a sheet a card lies on shows beyond it unevenly),
+// one colour all round (within kSame) and brighter by kSetOff than the
+// picture along three of its sides at least, and the picture no sheet of
+// its own on that stock (see sheetOfItsOwn): a grey page on a whiter sheet
+// is ink on paper, a picture flat colours and highlights.
+bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kThinnest = 0.01, kWidest = 0.15, kEven = 3, kSame = 35, kSetOff = 30, kBand = 3, kParallel = 0.14;
+    constexpr double kLeastMargin = 2;
+    const double size = std::sqrt(area(outer));
+    const cv::Point2d centre = centreOf(inner);
+    std::array<bool, 4> taken{};
+    std::array<double, 4> margin{};
+    std::array<cv::Vec3d, 4> border, picture;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        const cv::Point2d dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        int match = -1;
+        double nearest = 1e18;
+        for (int k = 0; k < 4; ++k) {
+            const cv::Point2d p = outer[k], q = outer[(k + 1) % 4];
+            const cv::Point2d e = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
+            if (taken[std::size_t(k)] || std::abs(e.cross(dir)) > kParallel) continue;
+            // Outer's side lies beyond inner's, away from the picture.
+            const double da = (p - a).dot(-inward) - e.dot(-inward) * (p - a).dot(e);
+            const double db = (p - b).dot(-inward) - e.dot(-inward) * (p - b).dot(e);
+            if (da <= 0 || db <= 0) continue;
+            const double dist = 0.5 * (std::abs(e.cross(a - p)) + std::abs(e.cross(b - p)));
+            if (dist < nearest) nearest = dist, match = k;
+        }
+        if (match < 0 || nearest < std::max(kLeastMargin, kThinnest * size) || nearest > kWidest * size) return false;
+        taken[std::size_t(match)] = true;
+        margin[std::size_t(i)] = nearest;
+        if (!medianColour(w, a, b, -inward, 0.5 * nearest, border[std::size_t(i)]) ||
+            !medianColour(w, a, b, inward, kBand, picture[std::size_t(i)]))
+            return false;
+    }
+    if (*std::max_element(margin.begin(), margin.end()) > kEven * *std::min_element(margin.begin(), margin.end())) return false;
+    int darker = 0, darkest = -1;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j)
+            if (cv::norm(border[std::size_t(i)] - border[std::size_t(j)]) > kSame) return false;
+        const double step = greyOf(border[std::size_t(i)]) - greyOf(picture[std::size_t(i)]);
+        if (step >= kSetOff) {
+            ++darker;
+            if (darkest < 0 || step > greyOf(border[std::size_t(darkest)]) - greyOf(picture[std::size_t(darkest)])) darkest = i;
+        }
+    }
+    if (darker < 3) return false;
+    return !sheetOfItsOwn(w, inner, darkest, picture[std::size_t(darkest)], border[std::size_t(darkest)]);
+}
+
 // A hand holding a page up, or fingers lying over one of its sides, breaks
 // that side's edge, and the hand or the arm reaching in from beyond the
 // frame gives lines that close the page together with the strip of hand and
@@ -6649,6 +6731,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1), moved = true;
         }
     }
+    // A print barely larger than the picture on it, with a border of its
+    // stock all round, takes the picture's place (see printRoundPicture).
+    if (const std::size_t print = printRoundPicture(w, found, weakestSide))
+        std::rotate(found.begin(), found.begin() + long(print), found.begin() + long(print) + 1);
     // A page held by a hand reaching in over one of its sides takes the
     // place of the outline joining it to the hand (see pageShortOfHand).
     if (const std::size_t page = pageShortOfHand(w, found))
