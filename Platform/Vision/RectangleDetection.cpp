@@ -6258,6 +6258,115 @@ bool heldAcross(const Work& w, const Quad& page, int side) {
            paperBeyond <= kPaperBeyond * shown;
 }
 
+// A photo print, or a card, has its picture printed with a border of the
+// stock all round, and the picture's outline, its edge sharp against the
+// border, scores as well as the print's own: the print is barely larger,
+// too little for the nested-outline rules to take it round the picture.
+// The first outline after the best one that holds it, in view, scoring from
+// kPrintCopy of it with every side well backed, takes its place when it is
+// the print round a picture (see borderRoundPicture).
+bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner);
+std::size_t printRoundPicture(const Work& w, const std::vector<Scored>& found, double weakestSide) {
+    constexpr double kPrintCopy = 0.9, kWithin = 0.97;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& inner = found.front().quad;
+    if (endsAtBorder(w, inner)) return 0;
+    const double least = kPrintCopy * found.front().score;
+    for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+        const Quad& outer = found[i].quad;
+        if (found[i].score < least || area(outer) <= area(inner) || endsAtBorder(w, outer) ||
+            sharedArea(outer, inner) < kWithin * area(inner) || !borderRoundPicture(w, outer, inner))
+            continue;
+        double parts[6];
+        scoreQuad(w, outer, parts);
+        if (parts[1] >= weakestSide) return i;
+    }
+    return 0;
+}
+
+// Whether outer is a print round the picture inner with a border of its
+// stock all round: each of inner's sides has a side of outer beyond it,
+// nearly parallel, kThinnest to kWidest of outer's size away, the four
+// margins within kEven of one another (a border is printed about as wide
+// on every side, where a sheet a card lies on shows beyond it unevenly),
+// one colour all round (within kSame) and brighter by kSetOff than the
+// picture along three of its sides at least, and the picture no sheet of
+// its own on that stock (see sheetOfItsOwn): a grey page on a whiter sheet
+// is ink on paper, a picture flat colours and highlights. Inner may close
+// some of its sides along the print's own, its other sides along the
+// picture's edge (an outline mixing the two): along those the border lies
+// within inner, and it is looked for there, from half to kEven times as
+// wide as the margins beyond inner's other sides.
+bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kThinnest = 0.01, kWidest = 0.15, kEven = 3, kSame = 35, kSetOff = 60, kBand = 3, kParallel = 0.14;
+    constexpr double kLeastMargin = 2;
+    const double size = std::sqrt(area(outer)), least = std::max(kLeastMargin, kThinnest * size);
+    const cv::Point2d centre = centreOf(inner);
+    std::array<bool, 4> taken{}, shared{};
+    std::array<double, 4> margin{};
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        const cv::Point2d dir = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        const cv::Point2d outward = -inwardNormal(a, b, centre);
+        int match = -1;
+        double nearest = 1e18;
+        for (int k = 0; k < 4; ++k) {
+            const cv::Point2d p = outer[k], q = outer[(k + 1) % 4];
+            const cv::Point2d e = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
+            if (taken[std::size_t(k)] || std::abs(e.cross(dir)) > kParallel) continue;
+            // How far outer's side lies beyond inner's, away from the picture.
+            const cv::Point2d n(-e.y, e.x);
+            const double beyond = 0.5 * ((p - a).dot(n) + (p - b).dot(n)) * (n.dot(outward) < 0 ? -1 : 1);
+            if (beyond <= -least || std::abs(beyond) >= std::abs(nearest)) continue;
+            nearest = beyond, match = k;
+        }
+        if (match < 0 || nearest > kWidest * size) return false;
+        taken[std::size_t(match)] = true;
+        shared[std::size_t(i)] = nearest < least;
+        margin[std::size_t(i)] = nearest;
+    }
+    double widest = 0, narrowest = 1e18, mean = 0;
+    int margins = 0;
+    for (int i = 0; i < 4; ++i)
+        if (!shared[std::size_t(i)])
+            widest = std::max(widest, margin[std::size_t(i)]), narrowest = std::min(narrowest, margin[std::size_t(i)]),
+            mean += margin[std::size_t(i)], ++margins;
+    if (margins == 0 || widest > kEven * narrowest) return false;
+    mean /= margins;
+    // The border's colour halfway across it and the picture's just within
+    // it, beyond inner's side or within it, and again a mean margin further
+    // in: a picture is darker than its border across it, where a page's
+    // own paper shows again past a shadow or a rule along its edge.
+    std::array<cv::Vec3d, 4> border, picture, deeper;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        const bool within = shared[std::size_t(i)];
+        const double across = within ? 0.5 * mean : -0.5 * margin[std::size_t(i)];
+        const double inside = within ? kEven * mean + kBand : kBand;
+        if (!medianColour(w, a, b, inward, across, border[std::size_t(i)]) ||
+            !medianColour(w, a, b, inward, inside, picture[std::size_t(i)]) ||
+            !medianColour(w, a, b, inward, inside + mean, deeper[std::size_t(i)]))
+            return false;
+    }
+    int darker = 0, darkest = -1;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j)
+            if (cv::norm(border[std::size_t(i)] - border[std::size_t(j)]) > kSame) return false;
+        const double step = greyOf(border[std::size_t(i)]) - std::max(greyOf(picture[std::size_t(i)]), greyOf(deeper[std::size_t(i)]));
+        if (step >= kSetOff) {
+            ++darker;
+            if (darkest < 0 || step > greyOf(border[std::size_t(darkest)]) - greyOf(picture[std::size_t(darkest)])) darkest = i;
+        }
+    }
+    if (darker < 3) return false;
+    // A sheet lying on paper has none of that paper within its own sides:
+    // where the border lies within inner along a side, inner is no sheet on
+    // it but the print's outline taken partly along the picture's edge.
+    if (margins < 4) return true;
+    return !sheetOfItsOwn(w, inner, darkest, picture[std::size_t(darkest)], border[std::size_t(darkest)]);
+}
+
 // A hand holding a page up, or fingers lying over one of its sides, breaks
 // that side's edge, and the hand or the arm reaching in from beyond the
 // frame gives lines that close the page together with the strip of hand and
@@ -6754,6 +6863,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1), moved = true;
         }
     }
+    // A print barely larger than the picture on it, with a border of its
+    // stock all round, takes the picture's place (see printRoundPicture).
+    if (const std::size_t print = printRoundPicture(w, found, weakestSide))
+        std::rotate(found.begin(), found.begin() + long(print), found.begin() + long(print) + 1);
     // A page held by a hand reaching in over one of its sides takes the
     // place of the outline joining it to the hand (see pageShortOfHand).
     if (const std::size_t page = pageShortOfHand(w, found))

@@ -3445,3 +3445,26 @@ TEST(RectangleDetection, ASideOnALinePrintedNearThePagesEndGoesOutToThePapersEnd
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97)
         << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
+
+// A photo print's picture, its edge sharp against the print's white border,
+// scores as well as the print, which is barely larger: the print round it,
+// its border about as wide on every side and brighter than the picture, is
+// what the capture takes (a print on white laminate, one on cherry veneer),
+// and so it is when the outline first taken closes three of its sides along
+// the print's and only the fourth along the picture's edge, the border
+// within it along the other three (a print on pine among clutter).
+// A card or a photo lying on a stack of sheets has paper of the sheets
+// beyond it too, unevenly and brighter than the card's print: the card is
+// still found, not the stack (an identity card on slate, a photo on an oak
+// floor), and so is a form on a stack whose outline closes two sides along
+// the sheets': its paper within those sides, then its print, are no border
+// round a picture, the print on paper far less dark than a picture's inks.
+TEST(RectangleDetection, APhotoPrintIsFoundRoundItsPictureButACardOnAStackIsNotTakenForOne) {
+    expectRoomPhotosFound({
+        {scenes::Light, 1001, 0.98, "a photo print on white laminate"},
+        {scenes::Wood, 15017, 0.98, "a photo print on cherry veneer"},
+        {scenes::Clutter, 15029, 0.98, "a photo print on pine among clutter"},
+        {scenes::Dark, 1004, 0.95, "an identity card on a stack on slate"},
+        {scenes::Wood, 1038, 0.96, "a photo on a stack on an oak floor"},
+        {scenes::Dark, 15022, 0.9, "a form on a stack on dark paint"}});
+}
