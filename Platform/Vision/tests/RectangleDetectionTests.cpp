@@ -3357,3 +3357,14 @@ TEST(RectangleDetection, ASideOnALinePrintedNearThePagesEndGoesOutToThePapersEnd
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97)
         << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
+
+// Pages on dark desks lying on sheets turned from them, each its own way: a
+// blue page on two white sheets, and a white page on a sheet showing beside
+// it on one side. The outline round them runs along one sheet's edge to its
+// corner and there meets a line that runs on over bare desk past another
+// sheet's corner, so the desk shows within that corner; it scores below the
+// page, which, darker than the sheets as a picture is than its paper, the
+// rules for nested outlines would give up for it. The page is what is found.
+TEST(RectangleDetection, AnOutlineJoiningTurnedSheetsAcrossTheDeskDoesNotTakeThePagesPlace) {
+    for (unsigned seed : {51035u, 51026u}) expectDeskPhotoFound(scenes::Dark, seed, 0.97);
+}
