@@ -6406,6 +6406,45 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
     return 0;
 }
 
+// Whether the desk shows within `outer` at one of its corners in view, as it
+// does where the outline joins the edges of sheets lying apart: at that
+// corner one side runs along a sheet's edge (a clear change of colour
+// across its stretch next to the corner) while the other runs on over bare
+// desk (the same dark ground on both hands of that stretch, of the colour
+// beyond that side elsewhere and far darker than `paper`, the grey of the
+// page within). A page's corner is paper against what lies round it; a hand
+// or a dog-ear over a corner hides both sides next to it alike. The
+// stretches run from 3 % to 18 % of each side from the corner.
+bool groundWithinCorner(const Work& w, const Quad& outer, double paper) {
+    constexpr double kFrom = 0.03, kTo = 0.18, kStrip = 4, kSameGround = 15, kDeskLike = 20, kDark = 0.6, kClear = 4,
+                     kSheetsEdge = 40;
+    const cv::Point2d centre = centreOf(outer);
+    auto inView = [&](cv::Point2d p) {
+        return p.x >= kClear && p.y >= kClear && p.x <= w.size.width - 1 - kClear && p.y <= w.size.height - 1 - kClear;
+    };
+    for (int k = 0; k < 4; ++k) {
+        if (!inView(outer[k])) continue;
+        // Each side's stretch by the corner: 1 an edge, 0 bare desk on both
+        // hands, -1 neither or out of view.
+        std::array<int, 2> stretch{-1, -1};
+        for (int s = 0; s < 2; ++s) {
+            const cv::Point2d c = outer[k], far = outer[s == 0 ? (k + 1) % 4 : (k + 3) % 4];
+            const cv::Point2d a = c + (far - c) * kFrom, b = c + (far - c) * kTo, normal = inwardNormal(c, far, centre);
+            cv::Vec3d within, beyond, ground;
+            if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond) ||
+                !medianColour(w, c, far, -normal, kStrip, ground))
+                continue;
+            const double across = cv::norm(within - beyond);
+            if (across >= kSheetsEdge)
+                stretch[std::size_t(s)] = 1;
+            else if (across < kSameGround && cv::norm(within - ground) < kDeskLike && greyOf(within) < kDark * paper)
+                stretch[std::size_t(s)] = 0;
+        }
+        if (stretch[0] + stretch[1] == 1 && stretch[0] >= 0 && stretch[1] >= 0) return true;
+    }
+    return false;
+}
+
 // How widening `page` to `wider` (see widenToPaper) moved page's side i:
 // not out by more than kMoved, out to the frame's border (kOnBorder), out
 // square with where it was, or out turned from it by kTurned degrees or more.
@@ -6746,6 +6785,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // outline's paper on both sides of it, is print on the page and
             // no line of the desk (see hasDeskPatternSide).
             const bool endsAtCorners = parts[4] < 0.5 || (w.budget.widen && parts[5] < 0.5);
+            // On stills an outer outline scoring below the inner one is not
+            // taken when the desk shows within one of its corners (see
+            // groundWithinCorner): it joins the edges of sheets of a stack,
+            // each turned its own way below a page that stands out better.
+            if (w.budget.widen && outer.score < inner.score && groundWithinCorner(w, outer.quad, brightestTenth(w, inner.quad)))
+                continue;
             // The paper this side of a picture or a band printed to the
             // page's end, the darker print on its fourth side, is stepped
             // all round as a sheet on something darker is: the page running

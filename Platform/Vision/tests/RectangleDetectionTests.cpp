@@ -3468,3 +3468,14 @@ TEST(RectangleDetection, APhotoPrintIsFoundRoundItsPictureButACardOnAStackIsNotT
         {scenes::Wood, 1038, 0.96, "a photo on a stack on an oak floor"},
         {scenes::Dark, 15022, 0.9, "a form on a stack on dark paint"}});
 }
+
+// Pages on dark desks lying on sheets turned from them, each its own way: a
+// blue page on two white sheets, and a white page on a sheet showing beside
+// it on one side. The outline round them runs along one sheet's edge to its
+// corner and there meets a line that runs on over bare desk past another
+// sheet's corner, so the desk shows within that corner; it scores below the
+// page, which, darker than the sheets as a picture is than its paper, the
+// rules for nested outlines would give up for it. The page is what is found.
+TEST(RectangleDetection, AnOutlineJoiningTurnedSheetsAcrossTheDeskDoesNotTakeThePagesPlace) {
+    for (unsigned seed : {51035u, 51026u}) expectDeskPhotoFound(scenes::Dark, seed, 0.97);
+}
