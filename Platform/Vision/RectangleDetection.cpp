@@ -3841,9 +3841,11 @@ bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part, double 
 // the page's paper (see bandOfPagePaper: a sheet below is), and it is about as
 // wide at one end as at the other, kEvenStrip of it at the least: a picture's
 // edge is printed along the page's end, while a strip of cloth or of a sheet
-// closed along a line of the desk beyond the page widens from one end on.
+// closed along a line of the desk beyond the page widens from one end on;
+// nor is it the page's shadow (the desk beyond, dimmed, across the strip's
+// middle).
 bool pastNarrowPrint(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kNarrowPrint = 1.03, kEvenStrip = 0.5;
+    constexpr double kNarrowPrint = 1.03, kEvenStrip = 0.5, kStrip = 4;
     const int over = sideRunOver(w, outer, inner, kNarrowPrint);
     if (over < 0) return false;
     const double near = alongReach(w);
@@ -3857,8 +3859,16 @@ bool pastNarrowPrint(const Work& w, const Quad& outer, const Quad& inner) {
     const int k = int(end - shared.begin());
     const cv::Point2d p = outer[k], d = (outer[(k + 1) % 4] - p) * (1 / std::max(1e-9, cv::norm(outer[(k + 1) % 4] - p)));
     const double a = std::abs(d.cross(inner[over] - p)), b = std::abs(d.cross(inner[(over + 1) % 4] - p));
-    return std::min(a, b) >= kEvenStrip * std::max(a, b) && runsOnPastPrint(w, outer, inner, kNarrowPrint) &&
-           !bandOfPagePaper(w, outer, inner);
+    if (std::min(a, b) < kEvenStrip * std::max(a, b)) return false;
+    // The page's own shadow cast beside its end is as even a strip, but it
+    // is the desk dimmed: darker than the desk beyond and of its tint.
+    const cv::Point2d ia = inner[over], ib = inner[(over + 1) % 4], oa = outer[k], ob = outer[(k + 1) % 4];
+    cv::Vec3d strip, beyond;
+    if (medianColour(w, ia, ib, -inwardNormal(ia, ib, centreOf(inner)), std::min(a, b) / 2, strip) &&
+        medianColour(w, oa, ob, -inwardNormal(oa, ob, centreOf(outer)), kStrip, beyond) &&
+        greyOf(strip) < greyOf(beyond) && tintStep(strip, beyond) < kOtherTint)
+        return false;
+    return runsOnPastPrint(w, outer, inner, kNarrowPrint) && !bandOfPagePaper(w, outer, inner);
 }
 
 // Whether outer, running inner on over one side (see sideRunOver), takes in
