@@ -1197,18 +1197,41 @@ bool medianColour(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norma
 // paper from the desk and is the page's side. A seam or a stripe's edge has
 // the desk's pattern on both hands, and the edge of a column of print the
 // same paper on either side of it.
+// A side of an outline closed by the border (`cut`, that outline) may have
+// both hands backed and still be the page's: print running along it within
+// (a pad's ruling, lines of text near the paper's end) and the desk's grain
+// beyond. It parts the paper from the desk when the colour across it
+// changes by kPaperOffDesk or more, every strip beyond it out to
+// kStripeReach lies that far off the colour within too, and the colour
+// within is the outline's paper (within kPaperWithin of its brightest
+// tenth, see brightestColour): a stripe's edge of a cloth of two colours
+// that far apart has the next pale stripe beyond it, a seam has the same
+// wood on both sides, and the edge of a dark thing lying on the paper has
+// that thing, not the paper, on one hand.
 constexpr double kPaperToDesk = 100;
 
-bool desksPatternLineAtBorder(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+bool brightestColour(const Work& w, const Quad& q, cv::Vec3d& colour);
+
+bool desksPatternLineAtBorder(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, const Quad* cut = nullptr) {
+    const bool cutSide = cut != nullptr;
+    constexpr double kPaperOffDesk = 150, kStripeReach = 16, kStripeStep = 1.5, kColourOffset = 3, kPaperWithin = 60;
     const std::array<double, 6> offset = supportBeside(w, a, b, inward);
     std::array<double, 6> sorted = offset;
     std::nth_element(sorted.begin(), sorted.begin() + 2, sorted.end());
     if (sorted[2] <= 0.5) return false;
     auto middle = [](double x, double y, double z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
-    if (middle(offset[0], offset[2], offset[4]) > 0.5 && middle(offset[1], offset[3], offset[5]) > 0.5) return true;
+    const bool bothHands = middle(offset[0], offset[2], offset[4]) > 0.5 && middle(offset[1], offset[3], offset[5]) > 0.5;
+    if (bothHands && !cutSide) return true;
     cv::Vec3d within, beyond;
-    if (!medianColour(w, a, b, inward, 3, within) || !medianColour(w, a, b, -inward, 3, beyond)) return true;
-    return cv::norm(within - beyond) < kPaperToDesk;
+    if (!medianColour(w, a, b, inward, kColourOffset, within) || !medianColour(w, a, b, -inward, kColourOffset, beyond)) return true;
+    if (!bothHands) return cv::norm(within - beyond) < kPaperToDesk;
+    if (cv::norm(within - beyond) < kPaperOffDesk) return true;
+    for (double d = kColourOffset + kStripeStep; d <= kStripeReach; d += kStripeStep) {
+        cv::Vec3d strip;
+        if (!medianColour(w, a, b, -inward, d, strip) || cv::norm(strip - within) < kPaperOffDesk) return true;
+    }
+    cv::Vec3d paper;
+    return !brightestColour(w, *cut, paper) || cv::norm(paper - within) >= kPaperWithin;
 }
 
 // Whether the side a→b, with its unit normal, is an edge of a wide stripe
@@ -1373,7 +1396,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
                                            : sideEvidence(w, a, a + d * stretch, normal, false);
             if (end.visible > 0 && end.support < (atFrameCorner ? kFrameCornerRunOn : kBorderRunOn)) return 0;
         }
-        if (cutOutline && (desksPatternLineAtBorder(w, a, b, normal) || repeatsAcross(w, a, b, normal))) return 0;
+        if (cutOutline && (desksPatternLineAtBorder(w, a, b, normal, &q) || repeatsAcross(w, a, b, normal))) return 0;
         // A side seen over a sliver is backed by little: its support counts
         // in proportion to what it shows.
         e.support *= std::min(1.0, e.visible / visibleShareNeeded(w));

@@ -1256,6 +1256,25 @@ TEST(RectangleDetection, APagesSideAlongTheDesksGrainIsNotTakenForASeam) {
     expectRoomPhotoFound(scenes::Clutter, 15025, 0.9);
 }
 
+// A grey worksheet on a teak table in a room, running out of the frame on
+// the right: its bottom side lies along the table's grain, the lines beyond
+// it backed by the grain and those within by the worksheet's print, as on
+// both hands of a seam; but the colour steps from paper to dark wood across
+// it, with no paper beyond, and the outline closed by the border is the
+// page's, not the book beside it. Pages on striped cloth running out of the
+// frame, a side laid along a pale stripe's edge (of a cloth whose stripes
+// differ as much as paper and wood), keep their own outline: the next pale
+// stripe lies just beyond that edge.
+TEST(RectangleDetection, APagesSideAlongTheGrainAtTheFramesBorderIsNotTakenForASeam) {
+    expectRoomPhotoFound(scenes::Clutter, 21029, 0.95);
+    const struct {
+        int kind;
+        unsigned seed;
+        double atLeast;
+    } striped[] = {{scenes::Fabric, 19, 0.95}, {scenes::Fabric, 21027, 0.95}};
+    for (const auto& p : striped) expectDeskPhotoFound(p.kind, p.seed, p.atLeast);
+}
+
 // A magazine page on oak planks with a hand's four fingers lying side by side
 // over one of its sides: each finger covers a stretch of the side, the
 // page's edge showing only in the narrow gaps between them. The side's line
