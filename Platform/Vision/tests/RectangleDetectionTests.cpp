@@ -3498,3 +3498,14 @@ TEST(RectangleDetection, APhotoPrintIsFoundRoundItsPictureButACardOnAStackIsNotT
 TEST(RectangleDetection, AnOutlineJoiningTurnedSheetsAcrossTheDeskDoesNotTakeThePagesPlace) {
     for (unsigned seed : {51035u, 51026u}) expectDeskPhotoFound(scenes::Dark, seed, 0.97);
 }
+
+// A dark title bar printed across a page's end (a letterhead on striped
+// cloth): the bar's ink against the paper backs its inner side better than
+// anything on the page, while the page's end, the bar against the cloth,
+// parts from it less, so the bar alone outscores the page and the page's
+// weakest side is backed less well than a plain sheet's. The page round it,
+// its sides running on past the bar against the cloth and its paper just
+// beyond the bar, is found, not the bar.
+TEST(RectangleDetection, APageIsFoundRoundADarkBarPrintedAcrossItsEnd) {
+    expectDeskPhotoFound(scenes::Fabric, 43033, 0.9);
+}
