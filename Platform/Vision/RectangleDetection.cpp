@@ -6601,6 +6601,16 @@ bool darkBandAtEnd(const Work& w, const Quad& outer, const Quad& inner) {
     return std::abs(greyOf(paper) - brightestTenth(w, outer)) < kPaper;
 }
 
+// Whether the strip between outer and inner is a band of colour printed to
+// the end of the page outer closes, not a sheet below inner: outer runs inner
+// on over one side with the page's edge shown running on past inner's
+// corners against the desk (see runsOnPastPrint), and the strip is more
+// colourful than inner's paper (see bandOfPagePaper). A sheet a page lies on
+// is paper lit as the page is, and seldom squared with it on three sides.
+bool colouredBandAtEnd(const Work& w, const Quad& outer, const Quad& inner) {
+    return runsOnPastPrint(w, outer, inner) && !bandOfPagePaper(w, outer, inner);
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -6857,7 +6867,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // (an open book's spread round one page, a page round its part
             // beyond a shadow's edge) may be backed less well (see
             // partSplitAcross), and so may a page round a dark band printed
-            // across its end (see darkBandAtEnd).
+            // across its end (see darkBandAtEnd). Nor is a band of colour
+            // printed to the page's end, the page's sides running on past
+            // it, a sheet below the paper this side of it (see
+            // colouredBandAtEnd).
             constexpr double kWeakestSpreadSide = 0.65;
             const bool backed = parts[1] >= weakestSide ||
                                 (w.budget.widen && parts[1] >= kWeakestSpreadSide &&
@@ -6866,7 +6879,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
                                                deskBeyondOpenSide(w, outer.quad, inner.quad) ||
-                                               (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true)) ||
+                                               (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true) && !colouredBandAtEnd(w, outer.quad, inner.quad)) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
                                                coversPrintBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
