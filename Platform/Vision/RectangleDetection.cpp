@@ -6579,6 +6579,38 @@ bool partSplitAcross(const Work& w, const Quad& outer, const Quad& inner) {
            std::abs(greyOf(within) - greyOf(beyond)) < kShade && tintStep(within, beyond) < kOtherTint;
 }
 
+// Whether inner is a dark band printed across the end of the page outer
+// closes (a letterhead's or a form's title bar): outer runs inner on over one
+// side, holding kLargest times its area at the least (see sideRunOver), the
+// page's edge runs on past inner's corners against the desk (see
+// runsOnPastPrint), and across that side the strip just within inner is
+// darker by kInk or more than the paper just beyond it, which is the page's
+// paper (as bright as the brightest tenth within outer, within kPaper). The band's dark ink against the
+// paper backs its inner side better than anything on the page, while the
+// page's own end there, the band against the desk, parts from it less: the
+// page round such a band scores below the band and its weakest side is less
+// well backed than a plain sheet's.
+bool darkBandAtEnd(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kLargest = 3, kInk = 60, kPaper = 30, kStrip = 6, kPaperRank = 0.9;
+    const int over = sideRunOver(w, outer, inner, kLargest);
+    if (over < 0 || !runsOnPastPrint(w, outer, inner)) return false;
+    const cv::Point2d a = inner[over], b = inner[(over + 1) % 4], inward = inwardNormal(a, b, centreOf(inner));
+    cv::Vec3d band, paper;
+    if (!medianColour(w, a, b, inward, kStrip, band) || !medianColour(w, a, b, -inward, kStrip, paper, kPaperRank)) return false;
+    if (greyOf(paper) - greyOf(band) < kInk) return false;
+    return std::abs(greyOf(paper) - brightestTenth(w, outer)) < kPaper;
+}
+
+// Whether the strip between outer and inner is a band of colour printed to
+// the end of the page outer closes, not a sheet below inner: outer runs inner
+// on over one side with the page's edge shown running on past inner's
+// corners against the desk (see runsOnPastPrint), and the strip is more
+// colourful than inner's paper (see bandOfPagePaper). A sheet a page lies on
+// is paper lit as the page is, and seldom squared with it on three sides.
+bool colouredBandAtEnd(const Work& w, const Quad& outer, const Quad& inner) {
+    return runsOnPastPrint(w, outer, inner) && !bandOfPagePaper(w, outer, inner);
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -6834,15 +6866,20 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // A sheet round one part of it split off by a line across it
             // (an open book's spread round one page, a page round its part
             // beyond a shadow's edge) may be backed less well (see
-            // partSplitAcross).
+            // partSplitAcross), and so may a page round a dark band printed
+            // across its end (see darkBandAtEnd). Nor is a band of colour
+            // printed to the page's end, the page's sides running on past
+            // it, a sheet below the paper this side of it (see
+            // colouredBandAtEnd).
             constexpr double kWeakestSpreadSide = 0.65;
             const bool backed = parts[1] >= weakestSide ||
-                                (w.budget.widen && parts[1] >= kWeakestSpreadSide && partSplitAcross(w, outer.quad, inner.quad));
+                                (w.budget.widen && parts[1] >= kWeakestSpreadSide &&
+                                 (partSplitAcross(w, outer.quad, inner.quad) || darkBandAtEnd(w, outer.quad, inner.quad)));
             if (backed && endsAtCorners &&
                 (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
                                                deskBeyondOpenSide(w, outer.quad, inner.quad) ||
-                                               (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true)) ||
+                                               (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true) && !colouredBandAtEnd(w, outer.quad, inner.quad)) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
                                                coversPrintBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))

@@ -3498,3 +3498,36 @@ TEST(RectangleDetection, APhotoPrintIsFoundRoundItsPictureButACardOnAStackIsNotT
 TEST(RectangleDetection, AnOutlineJoiningTurnedSheetsAcrossTheDeskDoesNotTakeThePagesPlace) {
     for (unsigned seed : {51035u, 51026u}) expectDeskPhotoFound(scenes::Dark, seed, 0.97);
 }
+
+// A dark title bar printed across a page's end (a letterhead on striped
+// cloth): the bar's ink against the paper backs its inner side better than
+// anything on the page, while the page's end, the bar against the cloth,
+// parts from it less, so the bar alone outscores the page and the page's
+// weakest side is backed less well than a plain sheet's. The page round it,
+// its sides running on past the bar against the cloth and its paper just
+// beyond the bar, is found, not the bar.
+TEST(RectangleDetection, APageIsFoundRoundADarkBarPrintedAcrossItsEnd) {
+    expectDeskPhotoFound(scenes::Fabric, 43033, 0.9);
+}
+
+// Magazine pages with a band of colour printed to one end, the paper this
+// side of it closed at the band's edge: the band is as blank as the margin
+// of a sheet below, but more colourful than the page's paper, and the page's
+// sides run on past it against the desk. The page is found to its end, on a
+// clipboard under a glare and running out of the frame on a wood desk.
+TEST(RectangleDetection, AColouredBandAtAPagesEndIsNoSheetBelowThePaperBeforeIt) {
+    const struct {
+        const char* what;
+        int kind;
+        unsigned seed;
+        double atLeast;
+        bool inView;
+    } cases[] = {
+        {"a band below a clip on a clipboard", scenes::Wood, 51030, 0.95, false},
+        {"bands at both ends, the page running out of the frame", scenes::Wood, 43030, 0.95, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectDeskPhotoFound(c.kind, c.seed, c.atLeast, c.inView);
+    }
+}
