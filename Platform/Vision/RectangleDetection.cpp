@@ -3856,6 +3856,17 @@ bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part, double 
     return shown > 0;
 }
 
+// Whether the strip between outer and inner is a band of colour printed to
+// the end of the page outer closes, not a sheet below inner: outer runs inner
+// on over one side, holding `grown` times its area at the least, with the
+// page's edge shown running on past inner's corners against the desk (see
+// runsOnPastPrint), and the strip is more colourful than inner's paper (see
+// bandOfPagePaper). A sheet a page lies on is paper lit as the page is, and
+// seldom squared with it on three sides.
+bool colouredBandAtEnd(const Work& w, const Quad& outer, const Quad& inner, double grown = 1.25) {
+    return runsOnPastPrint(w, outer, inner, grown) && !bandOfPagePaper(w, outer, inner);
+}
+
 // Whether outer is a page running on past a picture printed to its end that
 // takes up little of it (a magazine's photo bled off along one side), inner
 // the page this side of the picture's edge: outer runs inner on over one side
@@ -3891,7 +3902,7 @@ bool pastNarrowPrint(const Work& w, const Quad& outer, const Quad& inner) {
         medianColour(w, oa, ob, -inwardNormal(oa, ob, centreOf(outer)), kStrip, beyond) &&
         greyOf(strip) < greyOf(beyond) && tintStep(strip, beyond) < kOtherTint)
         return false;
-    return runsOnPastPrint(w, outer, inner, kNarrowPrint) && !bandOfPagePaper(w, outer, inner);
+    return colouredBandAtEnd(w, outer, inner, kNarrowPrint);
 }
 
 // Whether outer, running inner on over one side (see sideRunOver), takes in
@@ -6585,11 +6596,11 @@ bool partSplitAcross(const Work& w, const Quad& outer, const Quad& inner) {
 // page's edge runs on past inner's corners against the desk (see
 // runsOnPastPrint), and across that side the strip just within inner is
 // darker by kInk or more than the paper just beyond it, which is the page's
-// paper (as bright as the brightest tenth within outer, within kPaper). The band's dark ink against the
-// paper backs its inner side better than anything on the page, while the
-// page's own end there, the band against the desk, parts from it less: the
-// page round such a band scores below the band and its weakest side is less
-// well backed than a plain sheet's.
+// paper (as bright as the brightest tenth within outer, within kPaper). The
+// band's dark ink against the paper backs its inner side better than
+// anything on the page, while the page's own end there, the band against the
+// desk, parts from it less: the page round such a band scores below the band
+// and its weakest side is less well backed than a plain sheet's.
 bool darkBandAtEnd(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kLargest = 3, kInk = 60, kPaper = 30, kStrip = 6, kPaperRank = 0.9;
     const int over = sideRunOver(w, outer, inner, kLargest);
@@ -6599,16 +6610,6 @@ bool darkBandAtEnd(const Work& w, const Quad& outer, const Quad& inner) {
     if (!medianColour(w, a, b, inward, kStrip, band) || !medianColour(w, a, b, -inward, kStrip, paper, kPaperRank)) return false;
     if (greyOf(paper) - greyOf(band) < kInk) return false;
     return std::abs(greyOf(paper) - brightestTenth(w, outer)) < kPaper;
-}
-
-// Whether the strip between outer and inner is a band of colour printed to
-// the end of the page outer closes, not a sheet below inner: outer runs inner
-// on over one side with the page's edge shown running on past inner's
-// corners against the desk (see runsOnPastPrint), and the strip is more
-// colourful than inner's paper (see bandOfPagePaper). A sheet a page lies on
-// is paper lit as the page is, and seldom squared with it on three sides.
-bool colouredBandAtEnd(const Work& w, const Quad& outer, const Quad& inner) {
-    return runsOnPastPrint(w, outer, inner) && !bandOfPagePaper(w, outer, inner);
 }
 
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
@@ -6879,7 +6880,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
                                                deskBeyondOpenSide(w, outer.quad, inner.quad) ||
-                                               (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true) && !colouredBandAtEnd(w, outer.quad, inner.quad)) ||
+                                               (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true) &&
+                                                !colouredBandAtEnd(w, outer.quad, inner.quad)) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
                                                coversPrintBelow(w, outer.quad, inner.quad)))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
