@@ -1102,6 +1102,21 @@ void expectDeskPhotoFound(int kind, unsigned seed, double atLeast, bool inView =
               atLeast);
 }
 
+// A table of generated desk photos, each checked as expectDeskPhotoFound does.
+struct DeskCase {
+    int kind;
+    unsigned seed;
+    double atLeast;
+    bool inView;
+    const char* what;
+};
+void expectDeskPhotosFound(std::initializer_list<DeskCase> cases) {
+    for (const DeskCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectDeskPhotoFound(c.kind, c.seed, c.atLeast, c.inView);
+    }
+}
+
 // Pages on patterned cloth whose best outline lays a side along a line of
 // the cloth beyond the page: a magazine page on gingham whose outline runs a
 // corner out over the checks, and a picture printed on a page on stripes
@@ -1480,23 +1495,12 @@ TEST(RectangleDetection, APageRunningOnPastAPictureIsFoundHoweverFarDownItLies) 
 // other, nor is a page running out of the frame on gingham run on over the
 // checks beyond its side.
 TEST(RectangleDetection, APagesNarrowPhotoPrintedToItsEndIsTakenWithThePage) {
-    const struct {
-        int kind;
-        unsigned seed;
-        double atLeast;
-        bool inView;
-        const char* what;
-    } cases[] = {
+    expectDeskPhotosFound({
         {scenes::Fabric, 15024, 0.98, false, "a magazine page on dotted cloth"},
         {scenes::Fabric, 51008, 0.85, false, "a folded magazine page on a stack on dotted cloth"},
         {scenes::Clutter, 21038, 0.98, false, "a magazine page by a keyboard"},
         {scenes::Fabric, 15021, 0.98, false, "an off-white page on gingham"},
-        {scenes::Fabric, 43029, 0.95, true, "a magazine page running out of the frame on gingham"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        expectDeskPhotoFound(c.kind, c.seed, c.atLeast, c.inView);
-    }
+        {scenes::Fabric, 43029, 0.95, true, "a magazine page running out of the frame on gingham"}});
 }
 
 // A letter on a pine floor in a room, another sheet lying beyond its top end
@@ -3516,18 +3520,6 @@ TEST(RectangleDetection, APageIsFoundRoundADarkBarPrintedAcrossItsEnd) {
 // sides run on past it against the desk. The page is found to its end, on a
 // clipboard under a glare and running out of the frame on a wood desk.
 TEST(RectangleDetection, AColouredBandAtAPagesEndIsNoSheetBelowThePaperBeforeIt) {
-    const struct {
-        const char* what;
-        int kind;
-        unsigned seed;
-        double atLeast;
-        bool inView;
-    } cases[] = {
-        {"a band below a clip on a clipboard", scenes::Wood, 51030, 0.95, false},
-        {"bands at both ends, the page running out of the frame", scenes::Wood, 43030, 0.95, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        expectDeskPhotoFound(c.kind, c.seed, c.atLeast, c.inView);
-    }
+    expectDeskPhotosFound({{scenes::Wood, 51030, 0.95, false, "a band below a clip on a clipboard"},
+                           {scenes::Wood, 43030, 0.95, true, "bands at both ends, the page running out of the frame"}});
 }
