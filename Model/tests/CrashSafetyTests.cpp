@@ -328,6 +328,7 @@ Child spawnWorker(const fs::path& root, int round, bool checkOnly) {
     if (pid == 0) {
         setenv(kRootVariable, root.c_str(), 1);
         setenv(kRoundVariable, std::to_string(round).c_str(), 1);
+        setenv("FW_TEST_GUARD_ROOT", (root / "guard").c_str(), 1);
         if (checkOnly) setenv("FW_CRASH_CHECK_ONLY", "1", 1);
         int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) {

@@ -15,7 +15,17 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     pf::RunLoop::main();
-    auto guardRoot = fwtest::makeTempDir("fwguard");
+    // A second process of a test binary that its parent may kill at any
+    // moment (the crash-safety workers) is handed a root inside the parent's
+    // own folder, which the parent removes; a killed process removes nothing.
+    const char* handed = std::getenv("FW_TEST_GUARD_ROOT");
+    std::filesystem::path guardRoot;
+    if (handed && *handed) {
+        guardRoot = handed;
+        std::filesystem::create_directories(guardRoot);
+    } else {
+        guardRoot = fwtest::makeTempDir("fwguard");
+    }
     setenv("FOLIOWRIGHT_HOME", guardRoot.c_str(), 1);
     pf::Sandbox::shared().setRoot(guardRoot);
     setenv("OMP_THREAD_LIMIT", "1", 0);
@@ -28,7 +38,9 @@ int main(int argc, char** argv) {
     // Background work a test left running (a page's text recognition, say)
     // finishes before the process takes its libraries down.
     pf::drainBeforeExit();
-    std::error_code ec;
-    std::filesystem::remove_all(guardRoot, ec);
+    if (!handed || !*handed) {
+        std::error_code ec;
+        std::filesystem::remove_all(guardRoot, ec);
+    }
     return rc;
 }
