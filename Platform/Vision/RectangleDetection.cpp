@@ -6693,7 +6693,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Quad& inner = found[i].quad;
             if (found[i].score < least || (pick && area(inner) <= area(found[pick].quad))) continue;
-            if (sharedArea(outer, inner) < 0.95 * area(inner)) continue;
+            // A page lying on the sheets is smaller than their outline: one
+            // as large or larger, held but for a sliver past a corner (a
+            // corner run out over the cloth), is that outline's near copy.
+            if (area(inner) >= area(outer) || sharedArea(outer, inner) < 0.95 * area(inner)) continue;
             // Whether every side of the sheet is backed along three
             // quarters, scored when first needed.
             int backed = -1;

@@ -1246,6 +1246,16 @@ TEST(RectangleDetection, WideningDoesNotCarryAPageOutOverWhatLiesRoundIt) {
     });
 }
 
+// A worksheet lies alone on gingham. Its outline is the best found; a near
+// copy of it running its corner out over the checks holds all of it but that
+// corner's sliver and lies on the same paper, as a page lying on a sheet a
+// little larger than it does. But a page on sheets is smaller than their
+// outline: the larger copy is no page on the worksheet, and the worksheet
+// keeps its place.
+TEST(RectangleDetection, AnOutlineLargerThanThePageIsNotTakenForAPageLyingOnIt) {
+    expectRoomPhotoFound(scenes::Fabric, 21002, 0.97);
+}
+
 // Pages held by a hand reaching in from beyond the frame, its fingers lying
 // over one of the page's sides: a legal pad held on its left side on dark
 // granite, a white page and a recycled one held on their right or top side by
