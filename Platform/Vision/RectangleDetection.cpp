@@ -5072,6 +5072,20 @@ bool clothBeyondPage(const Work& w, const Quad& outer, const Quad& inner) {
     return cloth >= kCloth * nStrip && strip[paper] <= kPaper * nStrip && two;
 }
 
+// The outline q widened out to its paper's end (see widenToPaper), unless
+// the strip widening takes in beyond q is what lies round the wider outline
+// (see clothBeyondPage: two of the colours of the patterned cloth, or of the
+// sheet and the desk, showing beyond it, and little of q's own paper). A
+// picture's dark edge or a dark band against a checked cloth, a print lying
+// on a stack of white sheets, each show a brighter or darker strip beyond
+// them that widening takes for more of the page; but a page's own margin or
+// picture beyond a line on it holds the page's colours, not its
+// surroundings', and the page's end is then where widening found it.
+Quad widenedOnItsPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, bool overBands) {
+    const Quad wider = widenToPaper(w, q, lines, overBands);
+    return wider != q && clothBeyondPage(w, wider, q) ? q : wider;
+}
+
 // The Jaccard index of two outlines. On stills the shared area is clipped
 // side by side (sharedArea): OpenCV's convex intersection gives nothing for
 // some nested pairs whose sides nearly touch, which let near copies of one
@@ -6679,7 +6693,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Quad& inner = found[i].quad;
             if (found[i].score < least || (pick && area(inner) <= area(found[pick].quad))) continue;
-            if (sharedArea(outer, inner) < 0.95 * area(inner)) continue;
+            // A page lying on the sheets is smaller than their outline: one
+            // as large or larger, held but for a sliver past a corner (a
+            // corner run out over the cloth), is that outline's near copy.
+            if (area(inner) >= area(outer) || sharedArea(outer, inner) < 0.95 * area(inner)) continue;
             // Whether every side of the sheet is backed along three
             // quarters, scored when first needed.
             int backed = -1;
@@ -7003,11 +7020,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // below would report. Every outline widened so then goes out to where
     // its sides end across white paper (see outToWhereSidesEnd): the capture
     // takes the largest outline reported, often a block of print's. A page
-    // is not widened out over a sheet lying turned below it (see
-    // widensOntoSheetBelow).
+    // is not widened out over what lies round it (see widenedOnItsPaper),
+    // nor over a sheet lying turned below it (see widensOntoSheetBelow).
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i) {
-            Quad widened = widenToPaper(w, found[i].quad, lines, i == 0);
+            Quad widened = widenedOnItsPaper(w, found[i].quad, lines, i == 0);
             widened = widensOntoSheetBelow(w, found[i].quad, widened) ? found[i].quad : offSheetBelow(w, found[i].quad, widened);
             found[i].quad = outToWhereSidesEnd(w, widened);
         }
@@ -7106,7 +7123,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const bool handedOn = !found.empty() && drop[0];
         found = std::move(keptOnes);
         asFound = std::move(keptAsFound);
-        if (handedOn && !found.empty()) found.front().quad = widenToPaper(w, asFound.front(), lines, true);
+        if (handedOn && !found.empty()) found.front().quad = widenedOnItsPaper(w, asFound.front(), lines, true);
     }
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;

@@ -1231,6 +1231,31 @@ TEST(RectangleDetection, AnOutlineTakingInTheClothRoundAPageGivesWayToThePage) {
     expectRoomPhotoFound(scenes::Clutter, 9033, 0.9);
 }
 
+// Widening takes a side with a brighter strip beyond it out to where that
+// strip ends, as a picture's edge is taken out to its page's end; but the
+// strip may be what lies round the page. A receipt on plaid, its side a
+// shade off the checks' lines, and a photo print lying on a stack of three
+// white sheets on an oak floor, dark to every edge: widened, each outline
+// takes in a strip holding the checks', or the sheets' and the floor's,
+// colours and little of the page's own, the same colours as lie beyond the
+// widened outline. The page keeps its outline as found.
+TEST(RectangleDetection, WideningDoesNotCarryAPageOutOverWhatLiesRoundIt) {
+    expectRoomPhotosFound({
+        {scenes::Fabric, 15005, 0.97, "a receipt on plaid"},
+        {scenes::Wood, 15014, 0.97, "a photo print on a stack of white sheets"},
+    });
+}
+
+// A worksheet lies alone on gingham. Its outline is the best found; a near
+// copy of it running its corner out over the checks holds all of it but that
+// corner's sliver and lies on the same paper, as a page lying on a sheet a
+// little larger than it does. But a page on sheets is smaller than their
+// outline: the larger copy is no page on the worksheet, and the worksheet
+// keeps its place.
+TEST(RectangleDetection, AnOutlineLargerThanThePageIsNotTakenForAPageLyingOnIt) {
+    expectRoomPhotoFound(scenes::Fabric, 21002, 0.97);
+}
+
 // Pages held by a hand reaching in from beyond the frame, its fingers lying
 // over one of the page's sides: a legal pad held on its left side on dark
 // granite, a white page and a recycled one held on their right or top side by
