@@ -3829,9 +3829,13 @@ int sideRunOver(const Work& w, const Quad& outer, const Quad& part, double grown
 // The page's edge runs on there, print against the desk; the line of a
 // stripe of cloth or of a thing lying beside a sheet, lined up with its
 // sides, has the desk or that thing on both hands. A stretch wholly beyond
-// the frame shows nothing either way.
-bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part, double grown = 1.25) {
-    constexpr double kStrip = 4, kApart = 40;
+// the frame shows nothing either way. With `edgeCounts` a change of
+// kApartOnEdge will do where an edge backs the stretch along kEdgeBacked of
+// it: print of nearly the desk's colour (a photo's greens on green cloth)
+// still parts from it along a clear edge, while a line run on across bare
+// cloth past a page's corner has none.
+bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part, double grown = 1.25, bool edgeCounts = false) {
+    constexpr double kStrip = 4, kApart = 40, kApartOnEdge = 20, kEdgeBacked = 0.75;
     const int over = sideRunOver(w, outer, part, grown);
     if (over < 0) return false;
     const double near = alongReach(w);
@@ -3850,7 +3854,9 @@ bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part, double 
         const cv::Point2d inward = inwardNormal(to, end, centre);
         cv::Vec3d within, beyond;
         if (!medianColour(w, to, end, inward, kStrip, within) || !medianColour(w, to, end, -inward, kStrip, beyond)) continue;
-        if (cv::norm(within - beyond) < kApart) return false;
+        const double apart = cv::norm(within - beyond);
+        if (apart < kApart && !(edgeCounts && apart >= kApartOnEdge && sideEvidence(w, to, end, inward, false).support >= kEdgeBacked))
+            return false;
         ++shown;
     }
     return shown > 0;
@@ -3862,18 +3868,19 @@ bool runsOnPastPrint(const Work& w, const Quad& outer, const Quad& part, double 
 // page's edge shown running on past inner's corners against the desk (see
 // runsOnPastPrint), and the strip is more colourful than inner's paper (see
 // bandOfPagePaper). A sheet a page lies on is paper lit as the page is, and
-// seldom squared with it on three sides.
-bool colouredBandAtEnd(const Work& w, const Quad& outer, const Quad& inner, double grown = 1.25) {
-    return runsOnPastPrint(w, outer, inner, grown) && !bandOfPagePaper(w, outer, inner);
+// seldom squared with it on three sides. `edgeCounts` is runsOnPastPrint's.
+bool colouredBandAtEnd(const Work& w, const Quad& outer, const Quad& inner, double grown = 1.25, bool edgeCounts = false) {
+    return runsOnPastPrint(w, outer, inner, grown, edgeCounts) && !bandOfPagePaper(w, outer, inner);
 }
 
 // Whether outer is a page running on past a picture printed to its end that
 // takes up little of it (a magazine's photo bled off along one side), inner
 // the page this side of the picture's edge: outer runs inner on over one side
 // by kNarrowPrint of its area at the least and shows the page's edge running
-// on past inner's corners (see runsOnPastPrint), the strip between is not of
-// the page's paper (see bandOfPagePaper: a sheet below is), and it is about as
-// wide at one end as at the other, kEvenStrip of it at the least: a picture's
+// on past inner's corners (see runsOnPastPrint; here, where an edge backs it,
+// it may part from the desk by less), the strip between is not of the page's
+// paper (see bandOfPagePaper: a sheet below is), and it is about as wide at
+// one end as at the other, kEvenStrip of it at the least: a picture's
 // edge is printed along the page's end, while a strip of cloth or of a sheet
 // closed along a line of the desk beyond the page widens from one end on;
 // nor is it the page's shadow (the desk beyond, dimmed, across the strip's
@@ -3902,7 +3909,7 @@ bool pastNarrowPrint(const Work& w, const Quad& outer, const Quad& inner) {
         medianColour(w, oa, ob, -inwardNormal(oa, ob, centreOf(outer)), kStrip, beyond) &&
         greyOf(strip) < greyOf(beyond) && tintStep(strip, beyond) < kOtherTint)
         return false;
-    return colouredBandAtEnd(w, outer, inner, kNarrowPrint);
+    return colouredBandAtEnd(w, outer, inner, kNarrowPrint, true);
 }
 
 // Whether outer, running inner on over one side (see sideRunOver), takes in
@@ -6830,7 +6837,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // page running on past it (see pastNarrowPrint) is taken however
             // little larger than the paper this side of it, when nothing has
             // been yet; the picture's strip of colour, as blank as a sheet's
-            // margin, is no sheet below.
+            // margin, is no sheet below, nor, its colours perhaps the desk's
+            // (greens on green cloth), the cloth round the page.
             const bool narrowPrint = w.budget.widen && !frame && !onlyRoundFrame && !pick && area(outer.quad) <= pickArea &&
                                      pastNarrowPrint(w, outer.quad, inner.quad);
             if (!frame && !narrowPrint && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
@@ -6895,7 +6903,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                                  (partSplitAcross(w, outer.quad, inner.quad) || darkBandAtEnd(w, outer.quad, inner.quad)));
             if (backed && endsAtCorners &&
                 (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
-                                               joinsPatch(w, outer.quad, inner.quad) || clothRound(w, outer.quad, inner.quad) ||
+                                               joinsPatch(w, outer.quad, inner.quad) || (!narrowPrint && clothRound(w, outer.quad, inner.quad)) ||
                                                deskBeyondOpenSide(w, outer.quad, inner.quad) ||
                                                (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true) &&
                                                 !colouredBandAtEnd(w, outer.quad, inner.quad)) ||

@@ -1515,15 +1515,20 @@ TEST(RectangleDetection, APageRunningOnPastAPictureIsFoundHoweverFarDownItLies) 
 // the page, on dotted cloth and by a keyboard: the outline this side of the
 // photo's edge, or of a step of shade within it, outscores the page, barely
 // larger, whose sides run on past it along their own lines, photo against
-// the desk. The page is found to its end. A page on gingham is not run on
-// over a strip of the checks beyond its side that widens from one end to the
-// other, nor is a page running out of the frame on gingham run on over the
-// checks beyond its side.
+// the desk. The page is found to its end, also where the photo is of nearly
+// the desk's colour (greens on green cloth, an olive band on green granite)
+// and parts from it only along a clear edge: such a strip is no cloth beside
+// the page, nor is its edge a line run on across bare cloth. A page on
+// gingham is not run on over a strip of the checks beyond its side that
+// widens from one end to the other, nor is a page running out of the frame
+// on gingham run on over the checks beyond its side.
 TEST(RectangleDetection, APagesNarrowPhotoPrintedToItsEndIsTakenWithThePage) {
     expectDeskPhotosFound({
         {scenes::Fabric, 15024, 0.98, false, "a magazine page on dotted cloth"},
         {scenes::Fabric, 51008, 0.85, false, "a folded magazine page on a stack on dotted cloth"},
         {scenes::Clutter, 21038, 0.98, false, "a magazine page by a keyboard"},
+        {scenes::Fabric, 21029, 0.98, false, "a photo of nearly the dotted cloth's green, held at that end"},
+        {scenes::Clutter, 21019, 0.98, false, "an olive band at the end of a page on green granite"},
         {scenes::Fabric, 15021, 0.98, false, "an off-white page on gingham"},
         {scenes::Fabric, 43029, 0.95, true, "a magazine page running out of the frame on gingham"}});
 }
