@@ -6432,6 +6432,39 @@ bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner) {
     return !sheetOfItsOwn(w, inner, darkest, picture[std::size_t(darkest)], border[std::size_t(darkest)]);
 }
 
+// On stills the nested-outline rules take the largest outline round the
+// first that passes them, and may so pass over a page lying between the two:
+// from a picture printed on the page they go on to an outline that runs the
+// page on over one side (see sideRunOver) into bare desk beyond it (see
+// deskBeyondOpenSide; the page's sides joined to a cutting mat's grid, to a
+// line of the desk beyond), which the rules, measuring it against the
+// picture, never set against the page. Past a line across a page (a fold, a
+// rule, print to its end) the page runs on with its paper or its edge: past
+// that side's corners the strip within its sides is still its paper (see
+// paperRunsOnPast) or its edge runs on against the desk (see
+// runsOnPastPrint). Where neither shows and the desk lies beyond that side,
+// the page ends there: the first such page in the list within the first
+// kPageEndLooked, a corner of that side in view, scoring at least as well as
+// the outline run past it with every side well backed, takes its place.
+std::size_t pageEndInView(const Work& w, const std::vector<Scored>& found, double weakestSide) {
+    constexpr std::size_t kPageEndLooked = 40;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& outer = found.front().quad;
+    for (std::size_t i = 1; i < std::min(found.size(), kPageEndLooked); ++i) {
+        if (found[i].score < found.front().score) continue;
+        const Quad& page = found[i].quad;
+        const int over = sideRunOver(w, outer, page);
+        if (over < 0 || (!w.inside(page[over], 2) && !w.inside(page[(over + 1) % 4], 2))) continue;
+        if (paperRunsOnPast(w, outer, page, over) || runsOnPastPrint(w, outer, page) || !deskBeyondOpenSide(w, outer, page))
+            continue;
+        double parts[6];
+        scoreQuad(w, page, parts);
+        if (parts[1] < weakestSide) continue;
+        return i;
+    }
+    return 0;
+}
+
 // A hand holding a page up, or fingers lying over one of its sides, breaks
 // that side's edge, and the hand or the arm reaching in from beyond the
 // frame gives lines that close the page together with the strip of hand and
@@ -6957,6 +6990,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             closesOutOfView(w, front.quad, *before) && !foldAlongSide(w, *before))
             std::rotate(found.begin(), back, back + 1);
     }
+    // Nor do they end on an outline that runs a page they passed over on
+    // past its end into bare desk (see pageEndInView): the page takes its
+    // place.
+    if (const std::size_t page = pageEndInView(w, found, weakestSide))
+        std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
     // The rules above may end on an outline that joins a page's sides to
     // the edges of a sheet below it (see joinsPageToSheetBelow; a page lying
     // askew on it counts only when it scores at least as well, the outline's

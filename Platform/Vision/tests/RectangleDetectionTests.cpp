@@ -3553,3 +3553,17 @@ TEST(RectangleDetection, AColouredBandAtAPagesEndIsNoSheetBelowThePaperBeforeIt)
     expectDeskPhotosFound({{scenes::Wood, 51030, 0.95, false, "a band below a clip on a clipboard"},
                            {scenes::Wood, 43030, 0.95, true, "bands at both ends, the page running out of the frame"}});
 }
+
+// A yellow page on a cutting mat, running out of the frame at one corner,
+// with a picture printed on it: from the picture the nested-outline rules
+// went on past the page to an outline joining its sides to a line of the
+// mat's grid beyond its end, larger than the page and passing the rules
+// measured against the picture. Beyond the page's end lies the bare mat, and
+// past that end's corners neither the page's paper nor its edge runs on, so
+// the page takes that outline's place. A magazine page held up with a band
+// of colour printed to its end, the band no paper of the page but its edge
+// running on against the desk, is still found to the band's far edge.
+TEST(RectangleDetection, AnOutlineRunningAPageOnPastItsEndIntoBareDeskIsNotThePage) {
+    expectShotTaken("dark", 51016, 0.95);
+    expectDeskPhotoFound(scenes::Dark, 21028, 0.9);
+}
