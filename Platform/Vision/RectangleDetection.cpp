@@ -4842,6 +4842,32 @@ bool joinsReportedToPatch(const Work& w, const Quad& outer, const std::vector<Qu
     return false;
 }
 
+// Whether outer holds the narrow best outline `slip` (nearly all of it; a
+// receipt the request refuses for its proportions) and is, beyond it, no
+// paper at all: the brightest tenth of what outer holds past the slip
+// (kClearOf pixels clear of its sides) is darker than the slip's own
+// brightest tenth by kDarkerBeyond or more. A sheet a receipt lies on is
+// paper, about as bright as the receipt; an outline round a receipt and the
+// bare desk beside it (a lit stretch of it, a patch closed by the desk's
+// lines) is the receipt joined to the desk, and a caller taking the largest
+// outline, handed it, would never fall back to the receipt.
+bool holdsSlipOnGround(const Work& w, const Quad& outer, const Quad& slip) {
+    constexpr double kHolds = 0.9, kGrown = 1.25, kClearOf = 3, kDarkerBeyond = 40;
+    if (area(outer) < kGrown * area(slip) || sharedArea(outer, slip) < kHolds * area(slip)) return false;
+    const double paper = brightestTenth(w, slip);
+    if (paper < 0) return false;
+    const std::vector<cv::Point2f> poly = polygonOf(slip);
+    std::vector<int> g;
+    forEachInsidePoint(w, outer, [&](cv::Point2d p) {
+        if (cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) < -kClearOf)
+            g.push_back(w.grey.at<uchar>(int(p.y), int(p.x)));
+    });
+    // Too little of outer beyond the slip in view to tell.
+    if (g.size() < kInsideGrid * kInsideGrid / 8) return false;
+    std::nth_element(g.begin(), g.begin() + long(g.size() * 9 / 10), g.end());
+    return g[g.size() * 9 / 10] <= paper - kDarkerBeyond;
+}
+
 // How much of the cloth or patterned desk round q its inside holds, 0 to 1:
 // 0 when no pattern of colours lies just beyond it. Colours are counted on
 // the working image in bins 32 levels wide per channel, on a ring 5 to 14
@@ -7307,6 +7333,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // On stills, an outline joining a better one to a patch beside it
         // is not reported.
         if (w.budget.widen && joinsReportedToPatch(w, c.quad, reported)) continue;
+        // Nor is one round a narrow best outline that is no paper beyond
+        // it (see holdsSlipOnGround).
+        if (w.budget.widen && narrowBestFound && holdsSlipOnGround(w, c.quad, *narrowBestFound)) continue;
         // Nor is one beside a better one that closes on that one's side,
         // judged as found too: a patch of desk closed on a receipt's side
         // goes out over the receipt's bright paper beyond that side as a

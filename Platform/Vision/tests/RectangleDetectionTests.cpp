@@ -1075,6 +1075,16 @@ std::optional<scenes::Corners> largestReported(const cv::Mat& image) {
     return largest;
 }
 
+// What the capture ends with: the largest outline reported for its request,
+// or, when that reports nothing (a receipt too narrow for it), the best
+// outline of any proportions.
+std::optional<scenes::Corners> takenByCapture(const cv::Mat& image) {
+    if (auto largest = largestReported(image)) return largest;
+    const auto found = pf::detectRectangles(image, anyProportions());
+    if (found.empty()) return std::nullopt;
+    return toPixels(found.front(), image.size());
+}
+
 // The Jaccard index of an outline against the part of the true page inside
 // the frame: what an outline of a page cut by the frame can match at best.
 double jaccardInView(const scenes::Corners& truth, const scenes::Corners& found, cv::Size size) {
@@ -1367,13 +1377,24 @@ TEST(RectangleDetection, ANoteBesideAReceiptTooNarrowForTheRequestIsNotTakenForI
     const int seed = 7006;
     const rooms::Photo photo = rooms::makePhoto(scenes::Clutter, seed, rooms::frameSize("4:3", seed));
     SCOPED_TRACE(photo.recipe);
-    std::optional<scenes::Corners> taken = largestReported(photo.image);
-    if (!taken) {
-        const auto found = pf::detectRectangles(photo.image, anyProportions());
-        ASSERT_FALSE(found.empty());
-        taken = toPixels(found.front(), photo.image.size());
-    }
+    const auto taken = takenByCapture(photo.image);
+    ASSERT_TRUE(taken);
     EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.9);
+}
+
+// A narrow receipt on a dark glass desk, a stretch of the desk lit beside it
+// and running out of the frame: an outline round the receipt and that lit
+// stretch, closed by the receipt's long side and end and the light's edges,
+// holds nothing as bright as paper beyond the receipt. The receipt is too
+// narrow for the capture's request; that outline must not be reported for
+// the capture to take, and the fallback to any proportions finds the
+// receipt.
+TEST(RectangleDetection, AReceiptJoinedToALitStretchOfDeskIsNotReportedForIt) {
+    const desk::Photo photo = desk::makePhoto(scenes::Dark, 51014);
+    SCOPED_TRACE(photo.recipe);
+    const auto taken = takenByCapture(photo.scene.image);
+    ASSERT_TRUE(taken);
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, *taken), 0.9);
 }
 
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
