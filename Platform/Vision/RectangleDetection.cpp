@@ -6692,6 +6692,97 @@ bool darkBandAtEnd(const Work& w, const Quad& outer, const Quad& inner) {
     return std::abs(greyOf(paper) - brightestTenth(w, outer)) < kPaper;
 }
 
+// The score of an outline round the best one (the flat part of a page) with
+// each side that bends at one of the part's corners measured along its two
+// runs: a page whose end curls up or folds back, or whose panel stands
+// lifted, has its sides bent where the flat part ends, and the chord between
+// the page's corners runs off the paper's edge there, backed only near its
+// ends, so the outline round the whole page scores far below its flat
+// part's. A side bends at a corner of the part lying within it by
+// kLeastBend pixels to kMostBend of its length, and from kWithinEnds of it
+// from either end, when its two runs are backed better, on average by their
+// lengths, than the chord is. The outline's edge score and colour contrast
+// (see scoreQuad) are taken with the bent sides' runs in place of their
+// chords, its other factors as they were. 0 when no side bends, or a side
+// lies along the border (a page cut by the frame shows no bend there).
+double bentAtPartScore(const Work& w, const Scored& outer, const Quad& part) {
+    constexpr double kLeastBend = 2, kMostBend = 0.08, kWithinEnds = 0.02;
+    const cv::Point2d centre = centreOf(outer.quad);
+    const double share = visibleShareNeeded(w);
+    // A run's support as scoreQuad counts it, with its colours within and
+    // beyond.
+    struct Run {
+        double support = 0;
+        cv::Vec3d in, out;
+        int samples = 0;
+    };
+    auto measure = [&](cv::Point2d a, cv::Point2d b) {
+        const SideEvidence e = sideEvidence(w, a, b, inwardNormal(a, b, centre), true, true);
+        return Run{e.support * std::min(1.0, e.visible / share), e.inside, e.outside, e.samples};
+    };
+    double sumStraight = 0, minStraight = 1, sumBent = 0, minBent = 1;
+    cv::Vec3d inStraight(0, 0, 0), outStraight(0, 0, 0), inBent(0, 0, 0), outBent(0, 0, 0);
+    int samplesStraight = 0, samplesBent = 0, bent = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = outer.quad[i], b = outer.quad[(i + 1) % 4];
+        if (alongBorder(a, b, w.size, 0.75)) return 0;
+        const double len = cv::norm(b - a);
+        if (len < 1) return 0;
+        const cv::Point2d d = (b - a) * (1 / len), inward = inwardNormal(a, b, centre);
+        const Run straight = measure(a, b);
+        Run best = straight;
+        for (const cv::Point2d& m : part) {
+            const double along = (m - a).dot(d), off = (m - a).dot(inward);
+            if (along < kWithinEnds * len || along > (1 - kWithinEnds) * len || off < kLeastBend || off > kMostBend * len)
+                continue;
+            const Run first = measure(a, m), second = measure(m, b);
+            const double la = cv::norm(m - a), lb = cv::norm(b - m);
+            const double support = (first.support * la + second.support * lb) / (la + lb);
+            if (support > best.support)
+                best = Run{support, first.in + second.in, first.out + second.out, first.samples + second.samples};
+        }
+        bent += best.support > straight.support;
+        sumStraight += straight.support, minStraight = std::min(minStraight, straight.support);
+        sumBent += best.support, minBent = std::min(minBent, best.support);
+        inStraight += straight.in, outStraight += straight.out, samplesStraight += straight.samples;
+        inBent += best.in, outBent += best.out, samplesBent += best.samples;
+    }
+    const double straightEdge = 0.4 * sumStraight / 4 + 0.6 * minStraight;
+    if (!bent || straightEdge <= 0 || samplesStraight == 0 || samplesBent == 0) return 0;
+    // The contrast's factor as scoreQuad takes it.
+    auto contrastFactor = [](const cv::Vec3d& in, const cv::Vec3d& out, int samples) {
+        return 0.8 + 0.2 * std::min(1.0, cv::norm(in - out) / samples / 25.0);
+    };
+    return outer.score * (0.4 * sumBent / 4 + 0.6 * minBent) / straightEdge * contrastFactor(inBent, outBent, samplesBent) /
+           contrastFactor(inStraight, outStraight, samplesStraight);
+}
+
+// The best scoring outline round the best one whose bent sides (see
+// bentAtPartScore) score it above it: the page whose end curls or folds, the
+// best one its flat part. It holds kHolds of the best one's area, is from
+// kLeastGrowth to 1 / kPartShare times as large (the flat part is most of a
+// page; an outline far larger bent at a band's or a picture's corners is no
+// page round its flat part) and has every corner in the frame. Its index,
+// or 0.
+std::size_t bentRoundPart(const Work& w, const std::vector<Scored>& found) {
+    constexpr double kHolds = 0.95, kLeastGrowth = 1.01, kPartShare = 0.5;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Scored& part = found.front();
+    const double partArea = area(part.quad);
+    std::size_t pick = 0;
+    double best = part.score;
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const Scored& outer = found[i];
+        if (area(outer.quad) < kLeastGrowth * partArea || area(outer.quad) * kPartShare > partArea ||
+            sharedArea(outer.quad, part.quad) < kHolds * partArea)
+            continue;
+        if (!std::all_of(outer.quad.begin(), outer.quad.end(), [&](const cv::Point2d& p) { return w.inside(p); })) continue;
+        const double score = bentAtPartScore(w, outer, part.quad);
+        if (score > best) best = score, pick = i;
+    }
+    return pick;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -6709,6 +6800,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         std::rotate(found.begin(), found.begin() + long(side), found.begin() + long(side) + 1);
     if (const std::size_t whole = partRunOnToBorder(w, found))
         std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+    // A page whose end curls or folds is taken round its flat part when its
+    // sides, measured bent where that part ends, back it better (see
+    // bentRoundPart); it scores so from here on.
+    if (const std::size_t whole = bentRoundPart(w, found)) {
+        found[whole].score = bentAtPartScore(w, found[whole], found.front().quad);
+        std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+    }
     // A slip creased or ruled across more than once (a long receipt, rolled
     // at both ends) shows each panel as an outline of its own: the outline
     // run on across one crease is itself a panel of the next, and is run on

@@ -1188,6 +1188,55 @@ void expectShotTaken(const char* background, int seed, double atLeast) {
     EXPECT_GT(scenes::jaccard(photo.corners, *largest), atLeast);
 }
 
+// A page on a dark desk whose end panel stands lifted off the desk (a curled
+// or folded-back end, a letter folded in three with one panel raised), lit
+// greyer than the flat part: its sides turn where the flat part ends, so the
+// chord between the page's corners runs off the paper's edge there and the
+// page's outline scores far below the flat part's, whose sides are backed
+// all along. Measured along their two runs, the page's sides are backed as
+// well, and the page is found whole.
+TEST(RectangleDetection, APageWithALiftedEndIsFoundWholeNotAsItsFlatPart) {
+    const cv::Size size(1600, 1200);
+    const struct {
+        const char* what;
+        scenes::Corners flat, panel;  // the panel from the flat part's side it shares
+    } cases[] = {{"the top end lifted and turned out",
+                  {cv::Point2f(330, 420), cv::Point2f(1290, 395), cv::Point2f(1310, 1100), cv::Point2f(300, 1120)},
+                  {cv::Point2f(330, 420), cv::Point2f(1290, 395), cv::Point2f(1330, 160), cv::Point2f(290, 185)}},
+                 {"a side panel lifted and turned in",
+                  {cv::Point2f(560, 180), cv::Point2f(1380, 200), cv::Point2f(1360, 1040), cv::Point2f(540, 1020)},
+                  {cv::Point2f(560, 180), cv::Point2f(540, 1020), cv::Point2f(260, 1000), cv::Point2f(250, 200)}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(70, 75, 80));
+        fillQuad(img, c.panel, cv::Scalar(190, 194, 198));
+        fillQuad(img, c.flat, cv::Scalar(232, 236, 240));
+        for (float v = 0.15f; v < 0.85f; v += 0.06f)
+            for (float u = 0.15f; u < 0.75f; u += 0.14f) {
+                const cv::Point2f p = onPage(c.flat, u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 60, 9), cv::Scalar::all(80), cv::FILLED);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+        // The page's corners: the panel's far ones and the flat part's others.
+        const scenes::Corners page = c.flat[0] == c.panel[0] && c.flat[1] == c.panel[1]
+                                         ? scenes::Corners{c.panel[3], c.panel[2], c.flat[2], c.flat[3]}
+                                         : scenes::Corners{c.panel[3], c.flat[1], c.flat[2], c.panel[2]};
+        const auto largest = largestReported(withNoise(img, 3, 7));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.97);
+    }
+}
+
+// Room photos of pages whose end curls up or folds back, or whose panel or
+// corner stands lifted: each page's own outline, its sides bent where the
+// flat part ends, is found rather than the flat part.
+TEST(RectangleDetection, RoomPhotosOfPagesWithALiftedEndAreFoundWhole) {
+    expectRoomPhotosFound({{scenes::Light, 1031, 0.97, "a notebook page curled up at its end on felt"},
+                           {scenes::Fabric, 1034, 0.97, "a letter with its top curled up on knit"},
+                           {scenes::Wood, 1002, 0.97, "an invoice folded in three on a pine floor"},
+                           {scenes::Dark, 15005, 0.9, "a dog-eared invoice cut by the frame on black glass"}});
+}
+
 // A white page lies on the left leaf of an open book of cream paper, in the
 // shadow of a bottle, the book running out of the frame. The page's outline
 // is the best found, and the book's in view scores well enough to be taken
