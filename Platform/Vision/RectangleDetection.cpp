@@ -6783,6 +6783,144 @@ std::size_t bentRoundPart(const Work& w, const std::vector<Scored>& found) {
     return pick;
 }
 
+// Whether print on the paper within the side a→b (`inward` its unit normal
+// towards that paper) runs on across it: a page's side has the desk beyond
+// it, which no line, letter or rule printed on the page reaches, while a
+// curled end bent up off the desk, a fold or a rule printed across the page
+// has the page's print running on over it. Along the middle eight tenths of
+// the side, a sample is marked within where a pixel kNear to kFar working
+// pixels within is kInk or more below the median of all such pixels there
+// (the paper's own level on that hand, however a curl shades it), and
+// beyond likewise; a run of marks is one stroke. kStrokes strokes at the
+// least cross, each meeting a mark on the other hand at its own place or
+// the next, and they are most of the strokes on either hand (kMostStrokes):
+// a stone's veins or a tile's grout beyond a page stop at its edge, the
+// paper covering them, and the print near a page's edge stops short of the
+// desk.
+bool printRunsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+    constexpr int kNear = 2, kFar = 6, kStrokes = 4, kWidest = 8;
+    constexpr double kInk = 30, kMostStrokes = 0.6, kShortest = 20;
+    const double len = cv::norm(b - a);
+    if (len < kShortest) return false;
+    const cv::Point2d d = (b - a) * (1 / len);
+    const int n = int(0.8 * len);
+    // Each hand's samples, depth by depth (kNear to kFar working pixels off
+    // the side); a sample out of the frame is -1.
+    constexpr int kDepths = kFar - kNear + 1;
+    std::vector<int> grey[2];
+    for (int hand = 0; hand < 2; ++hand) grey[hand].assign(std::size_t(kDepths * n), -1);
+    std::vector<uchar> levels[2];
+    for (int i = 0; i < n; ++i) {
+        const cv::Point2d p = a + d * (0.1 * len + i);
+        for (int hand = 0; hand < 2; ++hand)
+            for (int k = kNear; k <= kFar; ++k) {
+                const cv::Point2d q = p + inward * double(hand == 0 ? k : -k);
+                if (!w.inside(q, 1)) continue;
+                const uchar g = w.grey.at<uchar>(int(q.y), int(q.x));
+                levels[hand].push_back(g);
+                grey[hand][std::size_t((k - kNear) * n + i)] = g;
+            }
+    }
+    // A sample is marked where one of its depths is ink; a depth that is
+    // ink along kAlongShare of the side or more runs along a rule printed
+    // beside it (a notebook's next line, the page's own side found again a
+    // little apart) and marks nothing.
+    constexpr double kAlongShare = 0.3;
+    std::vector<char> marked[2];
+    for (int hand = 0; hand < 2; ++hand) {
+        if (levels[hand].size() < std::size_t(kShortest)) return false;
+        auto mid = levels[hand].begin() + long(levels[hand].size() / 2);
+        std::nth_element(levels[hand].begin(), mid, levels[hand].end());
+        const double paper = *mid;
+        auto ink = [&](int k, int i) {
+            const int g = grey[hand][std::size_t(k * n + i)];
+            return g >= 0 && paper - g >= kInk;
+        };
+        marked[hand].assign(std::size_t(n), 0);
+        for (int k = 0; k < kDepths; ++k) {
+            int dark = 0;
+            for (int i = 0; i < n; ++i) dark += ink(k, i);
+            if (dark >= kAlongShare * n) continue;
+            for (int i = 0; i < n; ++i)
+                if (ink(k, i)) marked[hand][std::size_t(i)] = 1;
+        }
+    }
+    // A run of marks longer than kWidest is a line along the side (a rule
+    // printed beside it, a shadow's edge), no stroke crossing it: it counts
+    // as a stroke of its hand that crosses nothing.
+    int along[2] = {0, 0};
+    for (int hand = 0; hand < 2; ++hand)
+        for (int i = 0; i < n;) {
+            int j = i;
+            while (j < n && marked[hand][std::size_t(j)]) ++j;
+            if (j - i > kWidest) {
+                std::fill(marked[hand].begin() + i, marked[hand].begin() + j, 0);
+                ++along[hand];
+            }
+            i = std::max(j, i + 1);
+        }
+    // Strokes on each hand, and how many of them cross to the other hand's
+    // marks shifted by `shift` samples along the side.
+    auto count = [&](int hand, int shift, int& strokes) {
+        const auto& mine = marked[hand];
+        const auto& other = marked[1 - hand];
+        int crossing = 0;
+        strokes = along[hand];
+        for (int i = 0; i < n;) {
+            if (!mine[std::size_t(i)]) {
+                ++i;
+                continue;
+            }
+            bool crosses = false;
+            int j = i;
+            for (; j < n && mine[std::size_t(j)]; ++j)
+                for (int s = std::max(0, j + shift - 1); s <= std::min(n - 1, j + shift + 1); ++s) crosses = crosses || other[std::size_t(s)];
+            ++strokes, crossing += crosses;
+            i = j;
+        }
+        return crossing;
+    };
+    int strokes[2];
+    const int crossing[2] = {count(0, 0, strokes[0]), count(1, 0, strokes[1])};
+    // Texture on both hands (a cloth's weave, a veneer's grain, the edges of
+    // the sheets of a stack broken up by noise) meets the other hand's marks
+    // by chance as often a few samples off as in place: the strokes within
+    // that cross in place must exceed those that meet the marks beyond
+    // shifted by kShifts (their mean) by kAboveChance of the strokes that
+    // do not, so that a notebook's squares, crossing both ways, still count.
+    constexpr int kShifts[] = {-6, -5, -4, 4, 5, 6};
+    constexpr double kAboveChance = 0.5;
+    double chance = 0;
+    for (int shift : kShifts) {
+        int ignored = 0;
+        chance += count(0, shift, ignored);
+    }
+    chance /= std::size(kShifts);
+    return crossing[0] >= kStrokes && crossing[0] >= kMostStrokes * strokes[0] && crossing[1] >= kMostStrokes * strokes[1] &&
+           crossing[0] - chance >= kAboveChance * (strokes[0] - chance);
+}
+
+// Whether outer is the page inner is a part of, cut off along a line across
+// the page that its print runs on over (see printRunsAcross: a curled end,
+// a fold, a ruled line): outer runs inner on over that side by kPrintOver of
+// its area at the least (see sideRunOver), three of inner's sides along its
+// own, and the paper either side of that line is of one tint (the brighter
+// quarter of each strip kPaperStrip off it, within the step that tells
+// another tint), the page's own however a bend shades it: a card or a
+// sheet of another stock beside whatever lies beyond is not.
+bool pastPrintedOver(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kPrintOver = 1.03, kPaperStrip = 4, kPaperRank = 0.75;
+    const int over = sideRunOver(w, outer, inner, kPrintOver);
+    if (over < 0) return false;
+    const cv::Point2d a = inner[over], b = inner[(over + 1) % 4], inward = inwardNormal(a, b, centreOf(inner));
+    cv::Vec3d within, beyond;
+    if (!medianColour(w, a, b, inward, kPaperStrip, within, kPaperRank) ||
+        !medianColour(w, a, b, -inward, kPaperStrip, beyond, kPaperRank))
+        return false;
+    if (tintStep(within, beyond) >= kOtherTint) return false;
+    return printRunsAcross(w, a, b, inward);
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -6957,7 +7095,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                     ++distinctBeyond;
                 } else if (outer.score < 0.7 * inner.score) {
                     continue;
-                } else if (!runsOnPastPrint(w, outer.quad, inner.quad)) {
+                } else if (!runsOnPastPrint(w, outer.quad, inner.quad) && !pastPrintedOver(w, outer.quad, inner.quad)) {
                     // The page running on past a picture printed to its end
                     // (see runsOnPastPrint) is looked at however far down,
                     // as one of the first 40: the paper this side of the
@@ -6998,7 +7136,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // (greens on green cloth), the cloth round the page.
             const bool narrowPrint = w.budget.widen && !frame && !onlyRoundFrame && !pick && area(outer.quad) <= pickArea &&
                                      pastNarrowPrint(w, outer.quad, inner.quad);
-            if (!frame && !narrowPrint && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
+            // Nor does a side the page's print runs on across end it (see
+            // pastPrintedOver: a curled end, a fold, a ruled line): on stills
+            // the page past it is taken however little larger, and the paper
+            // beyond that side, the page's own, is no sheet below.
+            const bool printedOver = w.budget.widen && !frame && !onlyRoundFrame && !narrowPrint && !pick &&
+                                     area(outer.quad) <= pickArea && pastPrintedOver(w, outer.quad, inner.quad);
+            if (!frame && !narrowPrint && !printedOver && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
             // An outline closed by the border is not taken round one that
             // is not (a page in view on a book or a board running out of the
             // frame), unless on stills it scores from nine tenths of it and
@@ -7059,10 +7203,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                                 (w.budget.widen && parts[1] >= kWeakestSpreadSide &&
                                  (partSplitAcross(w, outer.quad, inner.quad) || darkBandAtEnd(w, outer.quad, inner.quad)));
             if (backed && endsAtCorners &&
-                (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
+                (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !printedOver && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || (!narrowPrint && clothRound(w, outer.quad, inner.quad)) ||
                                                deskBeyondOpenSide(w, outer.quad, inner.quad) ||
-                                               (!narrowPrint && sheetBelow(w, outer.quad, inner.quad, true, true) &&
+                                               (!narrowPrint && !printedOver && sheetBelow(w, outer.quad, inner.quad, true, true) &&
                                                 !colouredBandAtEnd(w, outer.quad, inner.quad)) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
                                                coversPrintBelow(w, outer.quad, inner.quad)))) &&

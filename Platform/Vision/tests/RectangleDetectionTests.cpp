@@ -3637,3 +3637,15 @@ TEST(RectangleDetection, AnOutlineRunningAPageOnPastItsEndIntoBareDeskIsNotThePa
     expectShotTaken("dark", 51016, 0.95);
     expectDeskPhotoFound(scenes::Dark, 21028, 0.9);
 }
+
+// Ruled notebook pages in a room, closed short of their end at a bend or a
+// line across them: a corner turned up on gingham, a curled end on black
+// laminate with the page running out of the frame. The flat part's rules
+// give it many outlines of its own, each closed there as well as the page is
+// at its own end; the notebook's rules and margin run on across that line,
+// the same paper on either side of it, as no print runs across a page's own
+// side onto the desk, so the page is found whole.
+TEST(RectangleDetection, APagesPrintRunningOnAcrossALineKeepsThePageWhole) {
+    expectRoomPhotosFound({{scenes::Fabric, 21016, 0.95, "a corner turned up on gingham"},
+                           {scenes::Dark, 15017, 0.92, "a curled end, the page cut by the frame"}});
+}
