@@ -1340,6 +1340,12 @@ bool changesAlongSides(const Work& w, const Quad& q) {
     });
 }
 
+// The factors of an outline's score that its sides' edges give: how well
+// they are backed, mostly by the weakest side, and how far the colours within
+// them part from those beyond (see scoreQuad).
+double edgeScoreOf(double meanSupport, double minSupport) { return 0.4 * meanSupport + 0.6 * minSupport; }
+double contrastFactorOf(double contrast) { return 0.8 + 0.2 * std::min(1.0, contrast / 25.0); }
+
 // The score of a quad in working pixels, 0..1.
 double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     cv::Point2d centre = centreOf(q);
@@ -1442,10 +1448,9 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
         }
     }
     double meanSupport = sumSupport / (4 - cut);
-    double edgeScore = 0.4 * meanSupport + 0.6 * minSupport;
+    double edgeScore = edgeScoreOf(meanSupport, minSupport);
     double contrast = 0;
     if (colourSamples > 0) contrast = cv::norm(in - out) / colourSamples;
-    double contrastScore = std::min(1.0, contrast / 25.0);
     double share = area(q) / double(w.size.area());
     double sizeScore = std::min(1.0, 0.75 + 0.4 * std::sqrt(share));
     double extensionPenalty = 1 - 0.3 * extension / 4;
@@ -1456,7 +1461,7 @@ double scoreQuad(const Work& w, const Quad& q, double* parts = nullptr) {
     const double trust = std::pow(0.92, outside + 2 * cut);
     if (parts) parts[0] = meanSupport, parts[1] = minSupport, parts[2] = contrast, parts[3] = sizeScore, parts[4] = rawExtension,
                  parts[5] = patternedExtension;
-    return edgeScore * (0.8 + 0.2 * contrastScore) * sizeScore * extensionPenalty * trust;
+    return edgeScore * contrastFactorOf(contrast) * sizeScore * extensionPenalty * trust;
 }
 
 // The chord between the ends a→b of a side that bows off its fitted line:
@@ -6747,14 +6752,10 @@ double bentAtPartScore(const Work& w, const Scored& outer, const Quad& part) {
         inStraight += straight.in, outStraight += straight.out, samplesStraight += straight.samples;
         inBent += best.in, outBent += best.out, samplesBent += best.samples;
     }
-    const double straightEdge = 0.4 * sumStraight / 4 + 0.6 * minStraight;
+    const double straightEdge = edgeScoreOf(sumStraight / 4, minStraight);
     if (!bent || straightEdge <= 0 || samplesStraight == 0 || samplesBent == 0) return 0;
-    // The contrast's factor as scoreQuad takes it.
-    auto contrastFactor = [](const cv::Vec3d& in, const cv::Vec3d& out, int samples) {
-        return 0.8 + 0.2 * std::min(1.0, cv::norm(in - out) / samples / 25.0);
-    };
-    return outer.score * (0.4 * sumBent / 4 + 0.6 * minBent) / straightEdge * contrastFactor(inBent, outBent, samplesBent) /
-           contrastFactor(inStraight, outStraight, samplesStraight);
+    return outer.score * edgeScoreOf(sumBent / 4, minBent) / straightEdge *
+           contrastFactorOf(cv::norm(inBent - outBent) / samplesBent) / contrastFactorOf(cv::norm(inStraight - outStraight) / samplesStraight);
 }
 
 // The best scoring outline round the best one whose bent sides (see
