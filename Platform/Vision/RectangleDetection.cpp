@@ -7088,6 +7088,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         for (std::size_t i = 1; i < found.size(); ++i) {
             const Scored& outer = found[i];
             bool onlyRoundFrame = false;
+            // Whether the page's print runs on across the side outer runs
+            // inner on over (see pastPrintedOver), measured when first needed.
+            int printedAcross = -1;
+            auto printRunsOver = [&] {
+                if (printedAcross < 0) printedAcross = pastPrintedOver(w, outer.quad, inner.quad) ? 1 : 0;
+                return printedAcross == 1;
+            };
             if (i >= 40) {
                 if (!w.budget.widen || pick) break;
                 const std::size_t distinctLooked = innerOnGlare() ? 80 : innerFolded() ? 40 : 0;
@@ -7096,7 +7103,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                     ++distinctBeyond;
                 } else if (outer.score < 0.7 * inner.score) {
                     continue;
-                } else if (!runsOnPastPrint(w, outer.quad, inner.quad) && !pastPrintedOver(w, outer.quad, inner.quad)) {
+                } else if (!runsOnPastPrint(w, outer.quad, inner.quad) && !printRunsOver()) {
                     // The page running on past a picture printed to its end
                     // (see runsOnPastPrint) is looked at however far down,
                     // as one of the first 40: the paper this side of the
@@ -7142,7 +7149,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // the page past it is taken however little larger, and the paper
             // beyond that side, the page's own, is no sheet below.
             const bool printedOver = w.budget.widen && !frame && !onlyRoundFrame && !narrowPrint && !pick &&
-                                     area(outer.quad) <= pickArea && pastPrintedOver(w, outer.quad, inner.quad);
+                                     area(outer.quad) <= pickArea && printRunsOver();
             if (!frame && !narrowPrint && !printedOver && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
             // An outline closed by the border is not taken round one that
             // is not (a page in view on a book or a board running out of the
