@@ -4300,6 +4300,202 @@ bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner)
     });
 }
 
+// Whether a straight dark line runs under inner: it crosses the strip
+// between inner and outer beyond one of inner's sides, across which the
+// paper changes stock (see below), dark along nearly all of it, over a tenth
+// of the frame's longer side or more, up to outer's side and on to where it
+// ends (see below), shows again beyond inner's opposite side on the same
+// straight line, and does not show within inner: its depth there, below the
+// paper either side of it, is a small share of its depth beyond. That is the
+// spine of an open book a page lies on, or a seam of the board below: the
+// sheet covers the line, so it lies on what outer closes. A picture or a block
+// printed on a page cuts no such line off: the page's rules and rows of
+// print end at its margin, short of the page's edge, and a rule, a fold or
+// a shadow running across a part of a page runs across it as dark as beyond.
+bool linePassesUnder(const Work& w, const Quad& outer, const Quad& inner) {
+    // kOff: how far beyond inner's side the line is looked for; kFlank: the
+    // paper either side of the line, across it; kDip: how much darker than
+    // both a pixel on the line is; kDark: the share of such pixels along the
+    // line beyond inner; kCovered: the most its depth within inner may be of
+    // its depth beyond; kLong: the least stretch beyond, as a share of the
+    // frame's longer side (a notebook's rules run to its edges too, but show
+    // beyond a part of its page over the narrow margin only).
+    constexpr double kOff = 5, kFlank = 5, kDip = 25, kDark = 0.8, kCovered = 0.3, kStep = 1.5, kEdgeClear = 3,
+                     kReach = 24, kLeast = 6, kInnerClear = 8, kResume = 12, kPast = 6, kEdgeStep = 15, kGap = 4,
+                     kLong = 0.1, kSlant = 8, kPaperStrip = 6, kPaperRank = 0.9, kStockTint = 0.008, kClipped = 250;
+    constexpr int kGiveUp = 10;
+    constexpr std::size_t kMostDips = 40;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    const std::vector<cv::Point2f> innerPoly = polygonOf(inner);
+    const cv::Point2d centre = centreOf(inner);
+    auto greyAt = [&](cv::Point2d p, double& g) {
+        const int x = int(std::lround(p.x)), y = int(std::lround(p.y));
+        if (x < 0 || y < 0 || x >= w.size.width || y >= w.size.height) return false;
+        g = w.grey.at<uchar>(y, x);
+        return true;
+    };
+    // How much darker the line through p is, within `leeway` of it along
+    // `across`, than the paper kFlank to either side of p; false where any
+    // of them is out of view. The pixel's leeway holds a thin line followed
+    // over a long stretch from two points found on it.
+    auto depthAt = [&](cv::Point2d p, cv::Point2d across, double& depth, double leeway = 1) {
+        double g = 255, l, r;
+        for (double shift : {-leeway, 0.0, leeway}) {
+            double v;
+            if (!greyAt(p + across * shift, v)) return false;
+            g = std::min(g, v);
+        }
+        if (!greyAt(p + across * kFlank, l) || !greyAt(p - across * kFlank, r)) return false;
+        depth = std::min(l, r) - g;
+        return true;
+    };
+    // 1 where the line is dark at p, 0 where it is not, -1 out of view.
+    auto dark = [&](cv::Point2d p, cv::Point2d across, double leeway = 1) {
+        double depth;
+        if (!depthAt(p, across, depth, leeway)) return -1;
+        return depth >= kDip ? 1 : 0;
+    };
+    auto inOuter = [&](cv::Point2d p) {
+        return cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), true) >= kEdgeClear;
+    };
+    // The centres of the dark runs crossing the line kOff beyond side i.
+    auto dipsBeyond = [&](int i) {
+        std::vector<cv::Point2d> dips;
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        const double length = cv::norm(b - a);
+        if (length < 2 * kLeast) return dips;
+        const cv::Point2d along = (b - a) * (1 / length), out = -inwardNormal(a, b, centre);
+        double runStart = -1;
+        for (double t = kLeast; t <= length - kLeast + 1e-9; t += 1) {
+            const bool on = dark(a + along * t + out * kOff, along, 0) == 1;
+            if (on && runStart < 0) runStart = t;
+            if ((!on || t + 1 > length - kLeast) && runStart >= 0) {
+                dips.push_back(a + along * ((runStart + (on ? t : t - 1)) / 2) + out * kOff);
+                runStart = -1;
+            }
+        }
+        return dips;
+    };
+    // The line's mean depth from p on along u over its stretch up to outer's
+    // side when it is dark over nearly all of it and runs on to where it
+    // ends: out of view, or at the paper's edge, where the paper either side
+    // of the line gives way, kPast beyond its last dark pixel, to what lies
+    // round it by kEdgeStep. It ends within kReach of outer's side or beyond
+    // it (outer's side may be fitted a little off the paper's edge, or the
+    // line runs on over paper outer leaves out), while a row of print ends
+    // at the margin, the same paper on past its end. 0 when it does not.
+    auto depthToOuter = [&](cv::Point2d p, cv::Point2d u, cv::Point2d across) {
+        int n = 0, on = 0;
+        double s = 0, last = -1, sum = 0;
+        for (; inOuter(p + u * s); s += kStep) {
+            double depth;
+            if (!depthAt(p + u * s, across, depth)) continue;
+            ++n, sum += depth;
+            if (depth >= kDip) ++on, last = s;
+            // Most pairs of points join no line: give up on one dark along
+            // less than half of what has been followed.
+            if (n >= kGiveUp && on * 2 < n) return 0.0;
+        }
+        if (s < kLong * std::max(w.size.width, w.size.height) || n == 0 || on < kDark * n || last < 0 ||
+            s - last > kReach)
+            return 0.0;
+        // Follow the line on past outer's side while it shows, over gaps of
+        // kGap at the most.
+        for (double t = last + kStep; t - last <= kGap; t += kStep) {
+            const int d = dark(p + u * t, across);
+            if (d < 0) return sum / n;
+            if (d == 1) last = t;
+        }
+        auto paper = [&](double at, double& g) {
+            double l, r;
+            if (!greyAt(p + u * at + across * kFlank, l) || !greyAt(p + u * at - across * kFlank, r)) return false;
+            g = std::max(l, r);
+            return true;
+        };
+        double before, past;
+        if (!paper(last - kPast, before)) return 0.0;
+        return !paper(last + kPast, past) || std::abs(before - past) >= kEdgeStep ? sum / n : 0.0;
+    };
+    // Whether the line from p on along u shows over the kResume pixels
+    // beyond inner's side, wherever it lies: the sheet may share a side with
+    // outer, the line running on beyond it over what lies past the sheet.
+    auto resumes = [&](cv::Point2d p, cv::Point2d u, cv::Point2d across) {
+        int n = 0, on = 0;
+        for (double s = 0; s <= kResume; s += kStep) {
+            const int d = dark(p + u * s, across);
+            if (d < 0) return false;
+            ++n, on += d;
+        }
+        return on >= kDark * n;
+    };
+    // Whether the paper within side i and the paper beyond it (the brightest
+    // tenth of the strips kPaperStrip to either side) differ in tint by
+    // kStockTint, or either is clipped to white, which tells no tint: a page
+    // lying on a book or a board is other stock than the leaf below, while a
+    // strip of the leaf's own paper lit apart (glare across the book,
+    // washing out the spine's shadow) has its tint.
+    signed char otherStock[4] = {-1, -1, -1, -1};
+    auto otherStockAcross = [&](int i) {
+        if (otherStock[i] >= 0) return otherStock[i] == 1;
+        otherStock[i] = 0;
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], inward = inwardNormal(a, b, centre);
+        cv::Vec3d within, beyond;
+        if (!medianColour(w, a, b, inward, kPaperStrip, within, kPaperRank) ||
+            !medianColour(w, a, b, -inward, kPaperStrip, beyond, kPaperRank))
+            return false;
+        auto clipped = [&](const cv::Vec3d& c) { return std::min({c[0], c[1], c[2]}) >= kClipped; };
+        otherStock[i] = tintStep(within, beyond) >= kStockTint || clipped(within) || clipped(beyond) ? 1 : 0;
+        return otherStock[i] == 1;
+    };
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<cv::Point2d> near = dipsBeyond(i), far = dipsBeyond(i + 2);
+        if (near.empty() || far.empty() || near.size() > kMostDips || far.size() > kMostDips) continue;
+        for (const cv::Point2d& pa : near)
+            for (const cv::Point2d& pc : far) {
+                const double span = cv::norm(pc - pa);
+                if (span < 2 * kInnerClear) continue;
+                const cv::Point2d u = (pc - pa) * (1 / span), across(-u.y, u.x);
+                // The line's greatest mean depth within inner, on the line
+                // or on one pivoted on either of the two points by up to
+                // kSlant at the other: two points on a thin line give its
+                // slant only within a pixel or two, and a point found on
+                // another line beside it (a notebook's next rule) gives a
+                // line running off the one it started on.
+                auto depthWithin = [&]() {
+                    double most = -1;
+                    for (const bool onNear : {true, false})
+                        for (double shift = -kSlant; shift <= kSlant; shift += 1) {
+                            int n = 0;
+                            double sum = 0;
+                            for (double s = kInnerClear; s <= span - kInnerClear; s += kStep) {
+                                const double pivot = onNear ? s / span : 1 - s / span;
+                                const cv::Point2d p = pa + u * s + across * (shift * pivot);
+                                double depth;
+                                if (cv::pointPolygonTest(innerPoly, cv::Point2f(float(p.x), float(p.y)), true) < kOff ||
+                                    !depthAt(p, across, depth))
+                                    continue;
+                                ++n, sum += depth;
+                            }
+                            if (n < kLeast) return -1.0;
+                            most = std::max(most, sum / n);
+                        }
+                    return most;
+                };
+                for (const bool fromNear : {true, false}) {
+                    const cv::Point2d from = fromNear ? pa : pc, to = fromNear ? pc : pa, out = fromNear ? -u : u;
+                    if (!inOuter(from) || !resumes(to, -out, across) || !otherStockAcross(fromNear ? i : i + 2))
+                        continue;
+                    const double beyond = depthToOuter(from, out, across);
+                    if (beyond <= 0) continue;
+                    const double within = depthWithin();
+                    if (within >= 0 && within <= kCovered * beyond) return true;
+                    break;
+                }
+            }
+    }
+    return false;
+}
+
 // Whether outer joins the sides of a page lying on top of a stack to the
 // edges of a sheet below it: inner comes within a few pixels of outer on two
 // or three sides, a line of outer's that one of those lies on stops at
@@ -7292,6 +7488,25 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             break;
         }
     }
+    // Nor, on stills, do they end on the book or board a page lies on, whose
+    // spine or seam runs under the page (see linePassesUnder): the best
+    // scoring outline it so passes under, held by the best one, scoring from
+    // four fifths of it with every side well backed, takes its place.
+    if (w.budget.widen && found.size() > 1) {
+        const Quad outer = found.front().quad;
+        const double least = 0.8 * found.front().score;
+        std::size_t pick = 0;
+        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+            const Quad& inner = found[i].quad;
+            if (found[i].score < least || (pick && found[i].score <= found[pick].score) ||
+                sharedArea(outer, inner) < 0.95 * area(inner) || !linePassesUnder(w, outer, inner))
+                continue;
+            double parts[6];
+            scoreQuad(w, inner, parts);
+            if (parts[1] >= weakestSide) pick = i;
+        }
+        if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
+    }
     // On stills the best outline may lay a side along a stripe of the cloth
     // beyond the page, or run a corner out over its checks: the largest
     // outline within it that it takes the cloth round (see clothBeyondPage),
@@ -7569,6 +7784,25 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                     (sharedArea(below->quad, r.quad) >= 0.9 * area(r.quad) ||
                      sharedArea(r.quad, slip->quad) >= kSlipHeld * area(slip->quad)))
                     underSlips.push_back(&r);
+    }
+    // Nor, on stills, is the book or board the best outline lies on, its
+    // spine or seam running under it (see linePassesUnder), nor any outline
+    // on that book that the best one covers a part of and does not hold: a
+    // leaf of the spread under one end of the page, the page joined to the
+    // leaf beyond. The mixed detection takes the largest outline it is given.
+    if (w.budget.widen && kept.size() > 1) {
+        const Quad& page = kept.front().quad;
+        for (const auto& below : kept) {
+            if (&below == &kept.front() || sharedArea(below.quad, page) < 0.95 * area(page) ||
+                !linePassesUnder(w, below.quad, page))
+                continue;
+            underSlips.push_back(&below);
+            for (const auto& r : kept)
+                if (&r != &kept.front() && !withinSlip(page, r.quad) &&
+                    sharedArea(below.quad, r.quad) >= 0.9 * area(r.quad) &&
+                    sharedArea(r.quad, page) >= kSlipCovers * area(r.quad))
+                    underSlips.push_back(&r);
+        }
     }
     for (const auto& c : kept) {
         if (std::find(underSlips.begin(), underSlips.end(), &c) != underSlips.end()) continue;

@@ -1248,6 +1248,60 @@ TEST(RectangleDetection, APageLyingOnABooksPrintIsNotTakenForAPictureInTheBook) 
     expectDeskPhotoFound(0, 43016, 0.95);
 }
 
+namespace {
+
+// A page lying across an open book of cream leaves on a dark desk, the
+// book's spine a dark line from the book's top edge to its bottom edge; or,
+// with printedRule, no book but a rule printed across the page from margin
+// to margin through the margins beside a grey picture printed on the page.
+cv::Mat onBookPhoto(bool printedRule, const scenes::Corners& page, cv::Size size) {
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(50));
+    if (!printedRule) {
+        fillQuad(img, {cv::Point2f(90, 70), cv::Point2f(720, 90), cv::Point2f(705, 540), cv::Point2f(75, 520)},
+                 cv::Scalar(190, 215, 225));
+        cv::line(img, cv::Point(405, 80), cv::Point(390, 530), cv::Scalar(110, 120, 125), 3, cv::LINE_AA);
+    }
+    fillQuad(img, page, cv::Scalar::all(240));
+    if (printedRule) {
+        fillQuad(img,
+                 {onPage(page, 0.3f, 0.25f), onPage(page, 0.7f, 0.25f), onPage(page, 0.7f, 0.75f),
+                  onPage(page, 0.3f, 0.75f)},
+                 cv::Scalar::all(130));
+        cv::line(img, onPage(page, 0.12f, 0.5f), onPage(page, 0.88f, 0.5f), cv::Scalar::all(110), 3, cv::LINE_AA);
+    }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return img;
+}
+
+}  // namespace
+
+// A page on an open book covers the book's spine: the dark line runs from
+// the book's edge up to the page's side, and on again beyond its other
+// side, so the book's outline, which outscores the page's, is what the page
+// lies on, and the page is what the capture takes. Generated photos of pages
+// on books on wood, a book's outline first, and a receipt across the spine
+// of a book on granite whose leaves are outlines of their own too. A rule
+// printed across a page through the margins beside a picture ends at the
+// margins, the page's own paper on past its ends: the page round the
+// picture is still the one taken.
+TEST(RectangleDetection, APageOnABookCoversItsSpineAndIsTakenOverTheBook) {
+    const cv::Size size(800, 600);
+    for (const bool printedRule : {false, true}) {
+        SCOPED_TRACE(printedRule ? "a rule printed through a picture's margins" : "a page across a book's spine");
+        const scenes::Corners page =
+            printedRule ? scenes::Corners{cv::Point2f(150, 110), cv::Point2f(650, 125), cv::Point2f(640, 480),
+                                          cv::Point2f(140, 465)}
+                        : scenes::Corners{cv::Point2f(250, 170), cv::Point2f(560, 180), cv::Point2f(550, 440),
+                                          cv::Point2f(240, 430)};
+        const auto largest = largestReported(onBookPhoto(printedRule, page, size));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
+    }
+    expectDeskPhotosFound({{scenes::Wood, 51020, 0.95, false, "a page with a header band on a blank-leaved book"},
+                           {scenes::Wood, 15023, 0.95, false, "a blurred page on a book running out of the frame"},
+                           {scenes::Dark, 21013, 0.9, false, "a receipt across a book's spine on granite"}});
+}
+
 // A magazine page running out of the frame on wood holds a dark picture with
 // print running up to its side and the page's white, clipped paper beyond:
 // the picture is darker than paper, no sheet lying on the print, and the
