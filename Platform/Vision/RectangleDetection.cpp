@@ -4521,6 +4521,68 @@ bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner, 
     }, askewCounts ? kAskew : 0);
 }
 
+// Whether outer joins a page lying on a sheet squared with it on three sides
+// and longer than it to that sheet's end: three of inner's sides come within
+// kReaches of outer's, and the fourth is the page's whole side (see
+// wholeSheetSide) with other paper beyond it (a change of kOtherPaper or
+// more, nearly as bright: the sheet, not the desk) and no printed line
+// between. The sheet's edges carry the page's sides on past its corners, so
+// no line ends there (see joinsPageToSheetBelow); what tells the sheet is its
+// paper. It is whiter than the page's by kWhiter or more and in no channel
+// darker by as much, the strip within being the page's own paper (from
+// kOwnPaper of its brightest tenth, see brightestTenth): ink only darkens
+// the paper it is printed on, so a pale band printed across a page's end is
+// no whiter than the page. It differs by kOtherPaper from the page's paper
+// just within the thirds of its neighbouring sides next to that end: a box or
+// a picture printed up to a page's end leaves the page's paper beyond it,
+// running on round the print along the page's other sides, while a sheet's
+// paper stops at the page lying on it. Neither paper is clipped in any
+// channel (kClipped: clipped paper has lost the colour that tells one stock
+// from another, and a lit stretch of the page's own paper clips first), and
+// the page's paper is even across the strip kFlatFrom to kFlatTo pixels
+// within that end (its grey within kFlatPaper): a shadow's edge, a curl's
+// shading or a lit patch goes on changing across the page, while a page
+// lying flat on a sheet is lit evenly up to its edge.
+bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kReaches = 6, kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 12, kNearlyAsBright = 0.85,
+                     kWhiter = 10, kOwnPaper = 0.85, kClipped = 253, kFlatFrom = 2, kFlatTo = 10, kFlatPaper = 10,
+                     kNearEnd = 1.0 / 3;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    int along = 0, open = -1;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d mid = (inner[i] + inner[(i + 1) % 4]) * 0.5;
+        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) < kReaches) ++along;
+        else open = i;
+    }
+    if (along != 3 || open < 0) return false;
+    const cv::Point2d centre = centreOf(inner), a = inner[open], b = inner[(open + 1) % 4], normal = inwardNormal(a, b, centre);
+    cv::Vec3d within, beyond;
+    double dip = 0;
+    if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip) || dip > kRule ||
+        cv::norm(within - beyond) < kOtherPaper || greyOf(beyond) < kNearlyAsBright * greyOf(within))
+        return false;
+    if (greyOf(beyond) - greyOf(within) < kWhiter || greyOf(within) < kOwnPaper * brightestTenth(w, inner)) return false;
+    for (int c = 0; c < 3; ++c)
+        if (within[c] - beyond[c] > kWhiter || std::max(within[c], beyond[c]) >= kClipped) return false;
+    // The page's paper is even across the strip within that end.
+    double darkest = 255, brightest = 0;
+    for (double offset = kFlatFrom; offset <= kFlatTo; offset += 2) {
+        cv::Vec3d c;
+        if (!medianColour(w, a, b, normal, offset, c)) return false;
+        darkest = std::min(darkest, greyOf(c)), brightest = std::max(brightest, greyOf(c));
+    }
+    if (brightest - darkest >= kFlatPaper) return false;
+    // The third of each neighbouring side next to the open side's corner.
+    for (const auto& [corner, far] : {std::pair{a, inner[(open + 3) % 4]}, std::pair{b, inner[(open + 2) % 4]}}) {
+        const cv::Point2d end = corner + (far - corner) * kNearEnd;
+        cv::Vec3d margin;
+        if (!medianColour(w, corner, end, inwardNormal(corner, end, centre), kStrip, margin) ||
+            cv::norm(margin - beyond) < kOtherPaper)
+            return false;
+    }
+    return wholeSheetSide(w, inner, open);
+}
+
 bool liesAskew(const Work& w, const Quad& outer, const Quad& inner);
 
 // Of the first 40 outlines found, the largest that holds `inner` and is
@@ -7470,16 +7532,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // The rules above may end on an outline that joins a page's sides to
     // the edges of a sheet below it (see joinsPageToSheetBelow; a page lying
     // askew on it counts only when it scores at least as well, the outline's
-    // lines beyond it running on along the sheet's paler edges): the best
-    // scoring page it so joins, scoring from four fifths of it with every
-    // side well backed, takes its place.
+    // lines beyond it running on along the sheet's paler edges), or to the
+    // end of a whiter sheet squared with it on three sides (see
+    // joinsPageToOtherSheet): the best scoring page it so joins, scoring
+    // from four fifths of it with every side well backed, takes its place.
     if (w.budget.widen && found.size() > 1) {
         const Quad outer = found.front().quad;
         const double least = 0.8 * found.front().score;
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Quad& inner = found[i].quad;
             if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) ||
-                !joinsPageToSheetBelow(w, outer, inner, found[i].score >= found.front().score))
+                (!joinsPageToSheetBelow(w, outer, inner, found[i].score >= found.front().score) &&
+                 !joinsPageToOtherSheet(w, outer, inner)))
                 continue;
             double parts[6];
             scoreQuad(w, inner, parts);

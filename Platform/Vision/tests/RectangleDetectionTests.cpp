@@ -874,6 +874,59 @@ TEST(RectangleDetection, ATintedPageOnASheetStickingOutOnOneSideIsFoundRatherTha
         << "page and sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
 
+// A page lies on a whiter sheet squared with it along three sides and
+// longer than it beyond its fourth, on a desk: the sheet's edges carry the
+// page's sides on past its corners, so the outline round both shares three
+// of the page's lines and none ends at a corner of the page, and it scores
+// best, paper against the desk all round. But the page's own paper, along
+// its sides, is not the whiter paper beyond its end: the page is found. A
+// white page with a pale band printed across its end is found whole, the
+// band being no whiter than the page's paper round it.
+TEST(RectangleDetection, APageOnAWhiterSheetSquaredWithItOnThreeSidesIsFoundRatherThanBoth) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(230, 130), cv::Point2f(640, 118), cv::Point2f(650, 470), cv::Point2f(240, 482)};
+    const struct {
+        const char* what;
+        cv::Scalar desk, paper, beyond;  // beyond: the sheet's paper, or the band printed on the page
+        bool left;                       // the sheet or the band beyond the left end, else the top
+        bool band;                       // a band printed on the page rather than a sheet below
+    } cases[] = {{"a grey page on a bluish white sheet, longer to the left", cv::Scalar(40, 80, 130), cv::Scalar(200, 190, 196),
+                  cv::Scalar(250, 252, 236), true, false},
+                 {"a cream page on a white sheet, longer beyond the top", cv::Scalar(150, 150, 152), cv::Scalar(168, 206, 216),
+                  cv::Scalar(238, 240, 236), false, false},
+                 {"a white page with a pale blue band across its left end", cv::Scalar(40, 80, 130), cv::Scalar(236, 238, 240),
+                  cv::Scalar(226, 206, 176), true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float by = 0.12f;
+        const scenes::Corners sheet = c.left ? scenes::Corners{onPage(page, -by, 0), page[1], page[2], onPage(page, -by, 1)}
+                                             : scenes::Corners{onPage(page, 0, -by), onPage(page, 1, -by), page[2], page[3]};
+        cv::Mat img(size, CV_8UC3, c.desk);
+        const scenes::Corners& truth = c.band ? sheet : page;
+        if (c.band) {
+            fillQuad(img, sheet, c.paper);
+            const float in = 0.03f;
+            fillQuad(img, c.left ? scenes::Corners{onPage(page, -by, 0), onPage(page, -in, 0), onPage(page, -in, 1), onPage(page, -by, 1)}
+                                 : scenes::Corners{onPage(page, 0, -by), onPage(page, 1, -by), onPage(page, 1, -in), onPage(page, 0, -in)},
+                     c.beyond);
+        } else {
+            fillQuad(img, sheet, c.beyond);
+            fillQuad(img, page, c.paper);
+        }
+        for (float v = 0.12f; v < 0.88f; v += 0.05f)
+            for (float u = 0.14f; u + 0.1f < 0.86f; u += 0.12f) {
+                const cv::Point2f p = onPage(page, u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 34, 5), cv::Scalar::all(70), cv::FILLED);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 23), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(truth, toPixels(found.front(), size)), 0.95)
+            << "page " << scenes::jaccard(page, toPixels(found.front(), size)) << ", both "
+            << scenes::jaccard(sheet, toPixels(found.front(), size));
+    }
+}
+
 // A form on a faintly blue page lies on a white sheet turned a little from
 // it and pushed out beyond its top and its right side, on a dark desk, a
 // shadow over the left of the photo. The outline round both that joins the
