@@ -3141,6 +3141,18 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 });
             return paperAroundSides == 1;
         };
+        // Whether a neighbouring side is backed along less than three
+        // quarters (a block of print's ragged edge), measured when first
+        // needed.
+        int raggedBeside = -1;
+        auto raggedNeighbour = [&] {
+            if (raggedBeside < 0)
+                raggedBeside = sideEvidence(w, before, a, inwardNormal(before, a, centre), false).support < kRunsOnFar ||
+                                       sideEvidence(w, b, after, inwardNormal(b, after, centre), false).support < kRunsOnFar
+                                   ? 1
+                                   : 0;
+            return raggedBeside == 1;
+        };
         // Paper's end is a well-backed side. Where the step from the side's
         // inside to the strip is one paper's whiteness to another's (a page
         // on whiter paper or a book, not print on paper), the wider outline
@@ -3292,9 +3304,11 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                 // Neighbouring sides with paper beyond them too are the
                 // edges of a block of print (a column of text, a heading):
                 // ragged, they run on to the border backed only in places,
-                // and half of their run-on backed will do.
+                // and half of their run-on backed will do. A page's own
+                // sides, backed along three quarters on a desk of nearly
+                // the paper's colour, are no such edges.
                 if (seen > 0 && runsOn < kRunsOn) continue;
-                if (paperBeyond && runsOn < (paperAround() ? kRunsOn : kRunsOnFar)) continue;
+                if (paperBeyond && runsOn < (paperAround() && raggedNeighbour() ? kRunsOn : kRunsOnFar)) continue;
                 // Paper running out of view is the page's own: where the
                 // outline already holds paper far brighter than the strip,
                 // the strip is the desk beside a picture printed to the

@@ -1383,9 +1383,16 @@ TEST(RectangleDetection, AnOutlineRunningUnderAReceiptIsNotTakenForIt) {
 // at the band's edge. A page cut by the frame, half in a shadow whose edge
 // across it is the best outline's side, still goes out to the border over
 // its lit part: that is the paper within lit brighter, of the same tint.
+// A ruled form on a pale
+// speckled stone nearly its paper's colour, near the frame's top: the stone
+// passes for more paper beyond the form's end, but the form's own sides are
+// clean, well-backed edges, not a block of print's ragged ones, and their
+// lines run on over the stone backed only in places, so the form ends where
+// it does.
 TEST(RectangleDetection, APicturesEdgeGoesOutToTheFrameOnlyWithThePage) {
     expectRoomPhotoFound(scenes::Wood, 21026, 0.97);
     expectDeskPhotoFound(scenes::Fabric, 11, 0.95);
+    expectDeskPhotoFound(scenes::Light, 26, 0.95);
 }
 
 // A book's spread and a letter held by its sides, each lying on plaid: an
