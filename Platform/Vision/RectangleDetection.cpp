@@ -4938,10 +4938,45 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     // corner without an edge on the side's line: the end must be backed from
     // a third of the way along it on.
     constexpr double kRounded = 1.0 / 3;
-    bool endsShow = true;
+    bool endsShow = true, endCovered = false;
     for (auto [from, to] : {std::pair{b, ends[0]}, std::pair{a, ends[1]}}) {
         cv::Vec3d within, outside;
         if (!stripsAcross(w, from, to, centre, kBand, within, outside, dir, normal)) return false;
+        // Something thin lying across one end (a pen over the band's end)
+        // has its own colour on both sides of it, neither the band's, nor
+        // the paper's, nor the desk's beyond the band, and the page's side
+        // shows again right past the band, as long again as the end: that
+        // end tells nothing, and the other must show in full. The band is
+        // then ink of a tint of its own against that desk, not the page's
+        // shadow, whose end may fade into a check or a blot of the desk's
+        // pattern; and a book or a case over the page's corner covers its
+        // side past a band's end too. Nor is that colour the desk's own:
+        // along the band's outer edge, on either side of it, it shows along
+        // a tenth of it at most (where the pen runs over the band and out
+        // over the desk), while a checked cloth's darker checks, one of
+        // which may lie over the end, repeat all along a row of checks
+        // taken for a band and along the next row beyond it.
+        auto sideShowsPast = [&] {
+            const SideEvidence past = sideEvidence(w, to, to + (to - from), normal, false);
+            return past.visible >= 0.5 && past.support >= kEndsBacked;
+        };
+        auto seldomBeyond = [&](const cv::Vec3d& cover) {
+            constexpr double kStep = 2, kPatternShare = 0.1;
+            const double length = cv::norm(b - a);
+            int seen = 0, alike = 0;
+            for (double t = 0; t <= length; t += kStep) {
+                cv::Vec3d in, out;
+                if (!coloursAcross(w, a + (b - a) * (t / length), inward, in, out)) continue;
+                seen += 2, alike += int(cv::norm(in - cover) < kSetOff) + int(cv::norm(out - cover) < kSetOff);
+            }
+            return seen > 0 && double(alike) <= kPatternShare * seen;
+        };
+        if (!endCovered && cv::norm(within - outside) < kSetOff && cv::norm(within - band) > kOnePrint &&
+            cv::norm(within - paper) > kOnePrint && cv::norm(within - beyond) > kOnePrint && tintStep(band, beyond) >= kOtherTint &&
+            sideShowsPast() && seldomBeyond(within)) {
+            endCovered = true;
+            continue;
+        }
         const SideEvidence e = sideEvidence(w, from + (to - from) * kRounded, to, normal, false);
         if (e.visible < 0.5) return false;
         if (e.support < kEndsBacked || cv::norm(within - outside) < kSetOff) endsShow = false;
@@ -4965,6 +5000,7 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         if (fromBand > kOnePrint && (2 * fromBand >= cv::norm(within - paper) || fromBand >= cv::norm(within - outside)))
             return false;
     }
+    if (endCovered && !endsShow) return false;
     // Ends that barely show are those of a band of nearly the desk's
     // colour beside them. Such a band is still told from a strip of desk
     // closed along the desk's grain or checks beside the page: its outer

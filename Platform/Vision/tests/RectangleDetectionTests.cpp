@@ -1570,6 +1570,60 @@ TEST(RectangleDetection, APageScoringModestlyOnAStillIsStillReported) {
     expectDeskPhotoFound(scenes::Light, 133, 0.6);
 }
 
+// A white page with a mauve band printed to its end along its foot (a
+// magazine's picture bled off the page) lies on a desk of nearly the band's
+// colour, a pen lying across one end of the band and out over the desk
+// beyond the page's side. That end shows neither the band nor the desk,
+// only the pen on both sides of it: the band's other end still shows, and
+// so does the page's side past the pen, so the page is found with its band,
+// as it is with no pen at all, whichever end the pen lies across. A page
+// with no band, its shadow along its foot and the pen across the shadow's
+// end, is found without the shadow: that strip is the desk dimmed. In
+// generated photos, a magazine page on a cluttered desk keeps the blue
+// picture bled off its foot with a pencil across the picture's end, and an
+// open book whose corner lies under another book is not run out over the
+// dark edge of its own cover.
+TEST(RectangleDetection, APenAcrossOneEndOfABandLeavesThePageItsBand) {
+    expectDeskPhotoFound(scenes::Clutter, 43032, 0.97);
+    expectRoomPhotoFound(scenes::Clutter, 1014, 0.97);
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(220, 90), cv::Point2f(580, 104), cv::Point2f(570, 520), cv::Point2f(206, 508)};
+    const cv::Scalar desk(120, 105, 155);
+    const struct {
+        const char* what;
+        bool pen, shadow;
+        float end;  // where along the page's foot the pen crosses it
+    } cases[] = {{"no pen", false, false, 0},
+                 {"a pen across the band's right end", true, false, 1},
+                 {"a pen across its left end", true, false, 0},
+                 {"a pen across the end of the page's shadow", true, true, 1}};
+    constexpr float kBand = 0.12f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, desk);
+        // With a shadow the page is the part above the strip the band takes.
+        const scenes::Corners sheet =
+            c.shadow ? scenes::Corners{page[0], page[1], onPage(page, 1, 1 - kBand), onPage(page, 0, 1 - kBand)} : page;
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        fillQuad(img, sheet, cv::Scalar(226, 232, 236));
+        fillQuad(img, {at(0, 1 - kBand), at(1, 1 - kBand), at(1, 1), at(0, 1)}, c.shadow ? desk * 0.75 : cv::Scalar(150, 100, 130));
+        for (float v = 0.08f; v < 0.8f; v += 0.05f)
+            for (float u = 0.1f; u < 0.8f; u += 0.14f) {
+                const cv::Point2f p = at(u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 34, 7), cv::Scalar::all(70), cv::FILLED);
+            }
+        if (c.pen) {
+            const cv::Point2f over = at(c.end, 1 - kBand / 2), out = at(c.end + (c.end > 0.5f ? 0.25f : -0.25f), 1 - kBand * 2.5f);
+            const cv::Point2f in = over + (over - out) * 0.3f;
+            cv::line(img, cv::Point(out), cv::Point(in), cv::Scalar(40, 140, 225), 16, cv::LINE_AA);
+        }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 53), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(sheet, toPixels(found.front(), size)), 0.97);
+    }
+}
+
 // An off-white page lies square on gingham whose checks run along its sides:
 // the outline round the page and a column of checks beside it, closed along
 // the checks' edges, passes for the page with a band printed along that
