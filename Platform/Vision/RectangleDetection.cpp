@@ -6843,6 +6843,44 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
     return 0;
 }
 
+// A page held by one end, the fingers lying over that end, has its outline
+// closed short of the hand along a rule printed near that end (a table's
+// rule, a form's box): the fingers break the page's own end, so the outline
+// round the whole page scores below the rule's and its many near copies,
+// far down the list. The page's sides run on past the rule into the hand,
+// and its end lies under or beyond the fingers. The first outline in the
+// list that runs the best one on over one side (see sideRunOver, kHeldGrown
+// times its area at least), scoring from kHeldCopy of it with every side
+// backed along kHeldBacked, takes its place when
+//  - the best one's side there is a rule printed on the page (see
+//    ruleOnPaper: the same paper on both hands, ink between), where the end
+//    of a page lying on a sheet or on the desk has other paper or the desk
+//    beyond, or no ink along it;
+//  - the best one's paper runs on past that side's corners (see
+//    paperRunsOnPast), where a strip of hand and desk would not;
+//  - and things lie across the outer one's side there (see heldAcross): the
+//    fingers over the page's end.
+std::size_t pageOnToHand(const Work& w, const std::vector<Scored>& found) {
+    constexpr double kHeldCopy = 0.5, kHeldGrown = 1.03, kHeldBacked = 0.5;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& inner = found.front().quad;
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        if (found[i].score < kHeldCopy * found.front().score) continue;
+        const Quad& outer = found[i].quad;
+        const int over = sideRunOver(w, outer, inner, kHeldGrown), open = loneSide(w, outer, inner);
+        if (over < 0 || open < 0) continue;
+        const cv::Point2d u = inner[over], v = inner[(over + 1) % 4];
+        if (!ruleOnPaper(w, u, v, inwardNormal(u, v, centreOf(inner))) || !paperRunsOnPast(w, outer, inner, over) ||
+            !heldAcross(w, outer, open))
+            continue;
+        double parts[6];
+        scoreQuad(w, outer, parts);
+        if (parts[1] < kHeldBacked) continue;
+        return i;
+    }
+    return 0;
+}
+
 // Whether the desk shows within `outer` at one of its corners in view, as it
 // does where the outline joins the edges of sheets lying apart: at that
 // corner one side runs along a sheet's edge (a clear change of colour
@@ -7655,6 +7693,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // A page held by a hand reaching in over one of its sides takes the
     // place of the outline joining it to the hand (see pageShortOfHand).
     if (const std::size_t page = pageShortOfHand(w, found))
+        std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
+    // A page held by one end, its outline closed short of the fingers along
+    // a rule printed near that end, takes that outline's place (see
+    // pageOnToHand).
+    if (const std::size_t page = pageOnToHand(w, found))
         std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
     // A hard shadow across a page closes its lit part as well as the page's
     // own sides do (see pageThroughShadow): the page through the shade takes

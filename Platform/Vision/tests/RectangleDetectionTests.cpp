@@ -1457,6 +1457,21 @@ TEST(RectangleDetection, APageHeldByAHandIsNotJoinedToTheHand) {
     expectShotTaken("clutter", 15011, 0.97);
 }
 
+// Pages held by one end, the fingers over that end, a rule printed near it
+// (a form's box on a stack of forms on knit cloth, a recycled sheet on a
+// clipboard held in hands): the rule's outline with the page's three other
+// sides outscores the page, whose end the fingers break, and its near copies
+// push the page far down the list. The page's sides run on past the rule
+// into the hand, and the page is taken. A folded page running out of the
+// frame on wood keeps its outline out to the border: its fold is a line
+// across its paper too, but no end of it shows in view for fingers to hold.
+TEST(RectangleDetection, APageHeldByItsEndIsTakenPastARuleShortOfTheHand) {
+    expectRoomPhotoFound(scenes::Fabric, 21013, 0.93);
+    expectDeskPhotosFound({
+        {scenes::Wood, 43009, 0.95, false, "a recycled sheet on a clipboard held in hands"},
+        {scenes::Wood, 21017, 0.84, false, "a folded page running out of the frame on wood"}});
+}
+
 // Pages whose own sides lie along a desk's grain or a slate's streaks, their
 // print (a form's table, a report's columns) running close within them: the
 // lines beside such a side are backed beyond it by the grain, and within it
