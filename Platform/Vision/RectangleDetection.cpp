@@ -4597,6 +4597,45 @@ bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) 
     return wholeSheetSide(w, inner, open);
 }
 
+// Whether the one side of inner that outer, sharing inner's other three
+// sides, runs inner on past is the edge of a sheet lying on other paper: a
+// clear change of colour across it to paper nearly as bright (another
+// sheet, not the desk), with no printed line between (as in
+// joinsPageToSheetBelow); inner's paper of one stock all along it (a block
+// of print on a page shows the page's paper along one stretch of its side
+// and the print's colour along another); an edge backing it along most of
+// its length; and a line of outer's along a neighbouring side stopping at
+// inner's corner there (see lineEndsAtCorners): the sheet lies on top, and
+// the paper below shows on either side of its sides' lines past it, while a
+// page's sides run on past a picture or a band printed up to its end. A page
+// running out of the frame beyond its part in view runs on past a gutter, a
+// fold or a line printed across it, its own paper on both sides; an outline
+// running out of the frame past a sheet's edge joins the page to the sheet
+// or the document it lies on, whose edges leave the frame before they meet.
+bool endsOnOtherPaper(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85, kEdgeStrip = 4, kWhole = 0.8;
+    const double near = alongReach(w);
+    int open = -1, shared = 0;
+    for (int i = 0; i < 4; ++i)
+        if (sideAlong(outer, inner[i], inner[(i + 1) % 4], near) >= 0) ++shared;
+        else open = i;
+    if (shared != 3) return false;
+    const cv::Point2d a = inner[open], b = inner[(open + 1) % 4], normal = inwardNormal(a, b, centreOf(inner));
+    cv::Vec3d within, beyond;
+    double dip = 0;
+    if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip)) return false;
+    if (!(dip <= kRule && cv::norm(within - beyond) >= kOtherPaper && greyOf(beyond) >= kNearlyAsBright * greyOf(within) &&
+          oneStockAlong(w, a, b, normal, kEdgeStrip) && sideEvidence(w, a, b, normal, true, true).support >= kWhole))
+        return false;
+    int ends = 0;
+    for (const int i : {(open + 3) % 4, (open + 1) % 4}) {
+        const cv::Point2d p = inner[i], q = inner[(i + 1) % 4];
+        if (const int k = sideAlong(outer, p, q, near); k >= 0)
+            ends += lineEndsAtCorners(w, outer[k], outer[(k + 1) % 4], p, q, centreOf(outer));
+    }
+    return ends > 0;
+}
+
 bool liesAskew(const Work& w, const Quad& outer, const Quad& inner);
 
 // Of the first 40 outlines found, the largest that holds `inner` and is
@@ -7551,7 +7590,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // across its end (see darkBandAtEnd). Nor is a band of colour
             // printed to the page's end, the page's sides running on past
             // it, a sheet below the paper this side of it (see
-            // colouredBandAtEnd).
+            // colouredBandAtEnd). Nor, on stills, is an outline running out of
+            // the frame that runs the page on past its side into the sheet or
+            // the document it lies on (see endsOnOtherPaper).
             constexpr double kWeakestSpreadSide = 0.65;
             const bool backed = parts[1] >= weakestSide ||
                                 (w.budget.widen && parts[1] >= kWeakestSpreadSide &&
@@ -7563,7 +7604,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                                                (!narrowPrint && !printedOver && sheetBelow(w, outer.quad, inner.quad, true, true) &&
                                                 !colouredBandAtEnd(w, outer.quad, inner.quad)) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
-                                               coversPrintBelow(w, outer.quad, inner.quad)))) &&
+                                               coversPrintBelow(w, outer.quad, inner.quad) ||
+                                               (!narrowPrint && !printedOver && cornerBeyondFrame(w, outer.quad) &&
+                                                endsOnOtherPaper(w, outer.quad, inner.quad) && !runsOnPastPrint(w, outer.quad, inner.quad))))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
                 pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame,
                 pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad), pickedNarrowPrint = narrowPrint;

@@ -1524,6 +1524,30 @@ TEST(RectangleDetection, TheLeavesOfAnOpenBookAreJoinedAcrossTheGutter) {
     expectShotTaken("light", 15038, 0.85);
 }
 
+// A page running out of the frame lying on a document that runs out of it
+// too: the page's two sides carried on over the document to its far edge
+// close an outline round both that leaves the frame, sharing three of the
+// page's sides. The page's fourth side is a sheet's edge on other paper,
+// and the document's paper shows on either side of the page's lines past
+// its corners, so the page keeps its place. A spread running out of the
+// frame past one leaf still runs on across the gutter, the same paper on
+// both sides of it.
+TEST(RectangleDetection, APageOnADocumentRunningOutOfTheFrameIsNotJoinedToIt) {
+    const struct {
+        const char* background;
+        int seed;
+        double atLeast;
+        const char* what;
+    } cases[] = {
+        {"clutter", 51015, 0.9, "a book's page on a document, both cut by the frame"},
+        {"fabric", 51011, 0.95, "a spread running out of the frame past one leaf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectShotTaken(c.background, c.seed, c.atLeast);
+    }
+}
+
 // A receipt on oak planks in a room: a plank's stretch beside it, closed by
 // two seams and the receipt's long side, scores nearly as well as the
 // receipt, and with the receipt's paper bright beyond that side it would go
