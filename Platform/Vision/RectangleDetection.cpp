@@ -3943,11 +3943,23 @@ bool pastNarrowPrint(const Work& w, const Quad& outer, const Quad& inner) {
 // (a picture or a band printed to its end, a rule, a fold) has paper or ink
 // beyond that side; an outline joining a page to a thing lying beside it and
 // lined up with it (another sheet, a book) holds the desk showing round them.
-bool deskBeyondOpenSide(const Work& w, const Quad& outer, const Quad& inner) {
+// With `ownDesk` (outer found first, inner only a near copy within it: see
+// pageShortOfDesk) outer need hold no more of inner's area than `grown`
+// times it, the desk dimmed by a shadow (darker, of its tint within
+// kShadedTint) counts as desk, and the desk must show so beyond two of
+// inner's other sides at the least, of one tint: a band printed along the
+// page's far side, seen beyond one side only, is no desk. The strip beyond
+// the open side, taken as a whole, must then be of such a desk's colour (or
+// its tint, darker), differ from the paper within by kSetOff and in tint by
+// kOtherTint, and be no darker than kInkDark: the page's own paper past a
+// fold, a curl or a shadow's edge is dimmed alike, print on it holds the
+// paper between its marks, and on a black desk a band of dark ink printed
+// to the page's end looks as the desk does.
+bool deskBeyondOpenSide(const Work& w, const Quad& outer, const Quad& inner, double grown = 1.25, bool ownDesk = false) {
     constexpr double kStrip = 4, kSetOff = 40, kDeskLike = 20, kDeskShare = 0.25, kEvenRank = 0.25, kEven = 60,
-                     kBrighter = 25;
+                     kBrighter = 25, kShadedTint = 0.015, kInkDark = 50;
     constexpr int kLeastShown = 6;
-    const int over = sideRunOver(w, outer, inner);
+    const int over = sideRunOver(w, outer, inner, grown);
     if (over < 0) return false;
     const double near = alongReach(w);
     const cv::Point2d centre = centreOf(inner), outerCentre = centreOf(outer);
@@ -3976,6 +3988,19 @@ bool deskBeyondOpenSide(const Work& w, const Quad& outer, const Quad& inner) {
     if (desks.empty()) return false;
     const cv::Point2d a = inner[over], b = inner[(over + 1) % 4];
     const cv::Point2d inward = inwardNormal(a, b, centre);
+    if (ownDesk) {
+        if (desks.size() < 2) return false;
+        for (const auto& d : desks)
+            if (tintStep(d, desks.front()) >= kOtherTint) return false;
+        cv::Vec3d strip, paper;
+        if (!medianColour(w, a, b, -inward, kStrip, strip) || !medianColour(w, a, b, inward, kStrip, paper) ||
+            greyOf(strip) < kInkDark || cv::norm(strip - paper) < kSetOff || tintStep(strip, paper) < kOtherTint)
+            return false;
+        bool deskLike = false;
+        for (const auto& d : desks)
+            deskLike |= cv::norm(strip - d) < kDeskLike || (greyOf(strip) < greyOf(d) && tintStep(strip, d) < kShadedTint);
+        if (!deskLike) return false;
+    }
     const int n = std::max(12, int(cv::norm(b - a) / 3));
     int shown = 0, desk = 0;
     for (int i = 0; i < n; ++i) {
@@ -3998,7 +4023,7 @@ bool deskBeyondOpenSide(const Work& w, const Quad& outer, const Quad& inner) {
         ++shown;
         if (cv::norm(c - paper) < kSetOff) continue;
         for (const auto& d : desks)
-            if (cv::norm(c - d) < kDeskLike) {
+            if (cv::norm(c - d) < kDeskLike || (ownDesk && greyOf(c) < greyOf(d) && tintStep(c, d) < kShadedTint)) {
                 ++desk;
                 break;
             }
@@ -7307,6 +7332,35 @@ bool pastPrintedOver(const Work& w, const Quad& outer, const Quad& inner) {
     return printRunsAcross(w, a, b, inward);
 }
 
+// On stills the best outline may run a page on over one side into the bare
+// desk beyond it, closed along a board's edge, a shadow's edge or a line of
+// the desk a little way out (a page on a clipboard, a shadow cast beside
+// it): a near copy within it, the page, holds all but that strip and scores
+// a little less, its side there backed by the desk's own edge. The best
+// scoring outline among the first kShortLooked that the best one so runs on
+// into the desk (see deskBeyondOpenSide, judged from the outline within),
+// whose edge does not run on past that side's corners against the desk as a
+// page's does past a band printed to its end (see runsOnPastPrint), scoring
+// from kShortLeast of it with every side well backed, takes its place. The
+// index of that outline in `found`, 0 for none.
+std::size_t pageShortOfDesk(const Work& w, const std::vector<Scored>& found, double weakestSide) {
+    constexpr double kShortLeast = 0.9, kGrown = 1.02;
+    constexpr std::size_t kShortLooked = 40;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Scored& front = found.front();
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < std::min(found.size(), kShortLooked); ++i) {
+        const Scored& c = found[i];
+        if (c.score < kShortLeast * front.score || (pick && c.score <= found[pick].score) || area(c.quad) >= area(front.quad))
+            continue;
+        if (!deskBeyondOpenSide(w, front.quad, c.quad, kGrown, true) || runsOnPastPrint(w, front.quad, c.quad, kGrown)) continue;
+        double parts[6];
+        scoreQuad(w, c.quad, parts);
+        if (parts[1] >= weakestSide) pick = i;
+    }
+    return pick;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -7747,6 +7801,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // the lit part's place, whichever rule above put that part first.
     if (const std::size_t whole = pageThroughShadow(w, found))
         std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+    // Nor does the best outline run the page on into the desk beyond one of
+    // its sides (see pageShortOfDesk): the page takes its place.
+    if (const std::size_t page = pageShortOfDesk(w, found, weakestSide))
+        std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
     // The outlines as found, before widening: near copies of one outline
     // are one object however each of them widens.
     std::vector<Quad> asFound;
