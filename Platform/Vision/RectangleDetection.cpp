@@ -2685,6 +2685,23 @@ bool wholeSheetSide(const Work& w, const Quad& q, int i) {
     return oneStockAlong(w, a, b, normal, kStrip) && sideEvidence(w, a, b, normal, true, true).support >= kWhole;
 }
 
+// Whether side i of q is the edge of a page lying on a sheet of paper alike
+// but a little duller (the sheet below shaded by the page on it, or of a
+// greyer stock with no tint to tell): the paper within is whiter than the
+// paper beyond by kWhiterPage or more, one paper all along, and the side is
+// backed along most of its length, with a thin line darker than both papers
+// along it (kShadowLine below the duller one: the shadow the page's edge
+// casts on the sheet, or the edge of its thickness). A shadow's edge across a
+// page fades from the lit paper to the shaded one with nothing darker
+// between, and a rule printed on a page has the page's own paper on both
+// sides of it.
+bool pageEdgeOnSheet(const Work& w, const Quad& q, int i, const cv::Vec3d& within, const cv::Vec3d& beyond, double dip) {
+    constexpr double kWhiterPage = 5, kShadowLine = 6, kStrip = 4, kWhole = 0.8;
+    if (greyOf(within) - greyOf(beyond) < kWhiterPage || dip < kShadowLine) return false;
+    const cv::Point2d a = q[i], b = q[(i + 1) % 4], normal = inwardNormal(a, b, centreOf(q));
+    return oneStockAlong(w, a, b, normal, kStrip) && sideEvidence(w, a, b, normal, true, true).support >= kWhole;
+}
+
 // Whether side i of q is the end of a page that lies on the paper beyond it,
 // rather than the edge of a picture printed on the page that `wider` (q with
 // side i moved out to where the brighter strip of grey `strip` beyond it
@@ -4540,11 +4557,13 @@ bool linePassesUnder(const Work& w, const Quad& outer, const Quad& inner) {
 // or three sides, a line of outer's that one of those lies on stops at
 // inner's corner (see lineEndsAtCorners: the sheet below lies on either side
 // of it past the page), and each side where inner does not reach outer is the
-// page's whole side (see wholeSheetSide) with other paper beyond it: a clear
-// change of colour to paper nearly as bright (the sheet below, not the desk)
-// with no printed line between them. A frame printed on a page has the
-// page's own paper on both sides of its rules, which dip far below it; a
-// page's edge on a sheet casts at most a faint shadow. When `askewCounts`
+// page's whole side (see wholeSheetSide), or the shadowed edge of a page
+// whiter than a sheet of its own paper below it (see pageEdgeOnSheet), with
+// other paper beyond it: a clear change of colour to paper nearly as bright
+// (the sheet below, not the desk) with no printed line between them. A frame
+// printed on a page has the page's own paper on both sides of its rules,
+// which dip far below it; a page's edge on a sheet casts at most a faint
+// shadow. When `askewCounts`
 // (the caller's inner scoring at least as well as outer), a side of inner's
 // there turned from outer's by kAskew degrees or more stands for a line
 // ending at its corner (see joinsBeyondItsSides): the page lies askew on the
@@ -4556,7 +4575,7 @@ bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner, 
         double dip = 0;
         if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip)) return false;
         return dip <= kRule && cv::norm(within - beyond) >= kOtherPaper && greyOf(beyond) >= kNearlyAsBright * greyOf(within) &&
-               wholeSheetSide(w, inner, i);
+               (wholeSheetSide(w, inner, i) || pageEdgeOnSheet(w, inner, i, within, beyond, dip));
     }, askewCounts ? kAskew : 0);
 }
 

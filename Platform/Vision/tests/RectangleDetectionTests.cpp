@@ -2417,6 +2417,45 @@ TEST(RectangleDetection, APageIsNotWidenedOverASheetTurnedBelowItButARoundPictur
         {scenes::Light, 1001, 0.95, "a photo's printed border"}});
 }
 
+// A white page lying on a stack of two sheets of its paper, each a little
+// duller than the one on it, pushed out from under it beyond two of its
+// sides, its edge casting a thin shadow on the sheet there: the outline
+// joining the page's other two sides to the sheets' edges outscores it, no
+// tint parting the papers, but across those two sides the page's paper
+// steps down to the sheet's over a line darker than both, and the page is
+// found. So are a white page on a stack on wood and a letter on a stack on
+// white laminate among clutter, each whiter than the sheet below it.
+TEST(RectangleDetection, AWhitePageOnDullerSheetsOfItsPaperIsNotJoinedToThem) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(150, 70), cv::Point2f(610, 84), cv::Point2f(600, 520), cv::Point2f(142, 508)};
+    const struct {
+        const char* what;
+        cv::Point2f by;    // how far the lower sheet is pushed out
+        double shade, wide;  // the shadow line's grey and width
+    } stacks[] = {{"pushed out left and down", {-30, 26}, 215, 1.5}, {"pushed out right and down", {30, 26}, 205, 2}};
+    for (const auto& s : stacks) {
+        SCOPED_TRACE(s.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(70, 90, 120));
+        for (int k = 2; k >= 1; --k) {
+            scenes::Corners sheet = page;
+            for (auto& p : sheet) p += s.by * float(k) * 0.5f;
+            fillQuad(img, sheet, cv::Scalar::all(238 + 4 * (2 - k)));
+        }
+        scenes::Corners shade = page;
+        for (auto& p : shade) p += s.by * float(s.wide / cv::norm(s.by));
+        fillQuad(img, shade, cv::Scalar::all(s.shade));
+        fillQuad(img, page, cv::Scalar::all(247));
+        for (int y = 130; y + 8 < 470; y += 22)
+            for (int x = 200; x + 30 < 560; x += 48) cv::rectangle(img, cv::Rect(x, y, 36, 9), cv::Scalar::all(50), cv::FILLED);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 7), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+    }
+    expectDeskPhotoFound(scenes::Wood, 51032, 0.97);
+    expectRoomPhotosFound({{scenes::Clutter, 21019, 0.97, "a letter on a stack on white laminate among clutter"}});
+}
+
 // Widening takes each side out on its own: a page on a stack of whiter
 // sheets, a band printed to its foot, goes out over the band square with the
 // page and out over the strip of a sheet turned below it on another side;
