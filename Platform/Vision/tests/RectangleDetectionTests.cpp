@@ -3817,3 +3817,20 @@ TEST(RectangleDetection, APagesPrintRunningOnAcrossALineKeepsThePageWhole) {
     expectRoomPhotosFound({{scenes::Fabric, 21016, 0.95, "a corner turned up on gingham"},
                            {scenes::Dark, 15017, 0.92, "a curled end, the page cut by the frame"}});
 }
+
+// Camera shots of a page lying nearly wholly in view on another printed
+// sheet that runs out of the frame: a bright book page on a document on dark
+// wood, a white one on a document on marble. The outline joining the page's
+// three sides to the sheet's edges out of view scored from four fifths of the
+// page and the nested-outline rules took it; the page's end has its blank
+// margin within it and the sheet's print beyond, so the page is found.
+TEST(RectangleDetection, APageOnASheetRunningOutOfTheFrameEndsAtItsOwnMargin) {
+    const struct { const char* background; int seed; const char* what; } shotsOnSheets[] = {
+        {"clutter", 51015, "a book page on a document on dark wood"},
+        {"light", 15011, "a book page on a document on marble"},
+    };
+    for (const auto& p : shotsOnSheets) {
+        SCOPED_TRACE(p.what);
+        expectShotTaken(p.background, p.seed, 0.93);
+    }
+}
