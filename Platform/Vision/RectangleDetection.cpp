@@ -5904,7 +5904,12 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found, d
 // scores well below either part, though each of its sides is backed in the
 // parts. Failing any outline round both that scores so, the best one that
 // scores less is taken, unless some pair showed the best one lying on a
-// sheet below: then the best one is that page, not a part.
+// sheet below: then the best one is that page, not a part. Nor is the
+// outline round both taken where it runs out of the frame round the best
+// one, whose side within it is the page's own end (see endsAtOwnMargin): the
+// other part is a strip of a sheet the page lies on, not more of the page.
+bool endsAtOwnMargin(const Work& w, const Quad& outer, const Quad& page);
+
 constexpr double kJoinedPartsLeast = 0.7;
 constexpr double kJoinedPartsGap = 0.02, kGutterGap = 0.05, kGutterDarker = 40;
 constexpr double kJoinedPartsArea = 0.1;
@@ -5961,6 +5966,8 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
         if (own <= (lower ? bestLesser : bestOwn)) continue;
         if (sheetBelow(w, whole, a.quad))
             onSheet = true;
+        else if (endsAtOwnMargin(w, whole, a.quad))
+            continue;
         else if (lower)
             bestLesser = own, lesser = whole;
         else

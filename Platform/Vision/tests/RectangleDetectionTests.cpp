@@ -3824,6 +3824,10 @@ TEST(RectangleDetection, APagesPrintRunningOnAcrossALineKeepsThePageWhole) {
 // three sides to the sheet's edges out of view scored from four fifths of the
 // page and the nested-outline rules took it; the page's end has its blank
 // margin within it and the sheet's print beyond, so the page is found.
+// A report on a maple desk among clutter, lying on a printed sheet that
+// shows beside it and runs out of the frame: the outline round the report
+// and that strip of the sheet was taken as a page's two parts meeting along
+// a crease, for it is found too.
 TEST(RectangleDetection, APageOnASheetRunningOutOfTheFrameEndsAtItsOwnMargin) {
     const struct { const char* background; int seed; const char* what; } shotsOnSheets[] = {
         {"clutter", 51015, "a book page on a document on dark wood"},
@@ -3833,4 +3837,5 @@ TEST(RectangleDetection, APageOnASheetRunningOutOfTheFrameEndsAtItsOwnMargin) {
         SCOPED_TRACE(p.what);
         expectShotTaken(p.background, p.seed, 0.93);
     }
+    expectRoomPhotosFound({{scenes::Clutter, 21030, 0.95, "a report on a printed sheet on a maple desk"}});
 }
