@@ -5987,7 +5987,12 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found, d
 // scores well below either part, though each of its sides is backed in the
 // parts. Failing any outline round both that scores so, the best one that
 // scores less is taken, unless some pair showed the best one lying on a
-// sheet below: then the best one is that page, not a part.
+// sheet below: then the best one is that page, not a part. Nor is the
+// outline round both taken where it runs out of the frame round the best
+// one, whose side within it is the page's own end (see endsAtOwnMargin): the
+// other part is a strip of a sheet the page lies on, not more of the page.
+bool endsAtOwnMargin(const Work& w, const Quad& outer, const Quad& page);
+
 constexpr double kJoinedPartsLeast = 0.7;
 constexpr double kJoinedPartsGap = 0.02, kGutterGap = 0.05, kGutterDarker = 40;
 constexpr double kJoinedPartsArea = 0.1;
@@ -6044,6 +6049,8 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
         if (own <= (lower ? bestLesser : bestOwn)) continue;
         if (sheetBelow(w, whole, a.quad))
             onSheet = true;
+        else if (endsAtOwnMargin(w, whole, a.quad))
+            continue;
         else if (lower)
             bestLesser = own, lesser = whole;
         else
@@ -6887,6 +6894,65 @@ std::size_t pageEndInView(const Work& w, const std::vector<Scored>& found, doubl
     return 0;
 }
 
+// The share of grey samples in the strip from kMarginFrom to `depth` working
+// pixels off the side a→b towards `normal` (the middle four fifths of the
+// side, in view) that are marks: darker than the strip's median (set in
+// `median`) by kMark or more. -1 when too little of the strip is in view.
+double marksBeside(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double depth, double& median) {
+    constexpr double kMarginFrom = 4, kMark = 40, kStep = 2;
+    constexpr int kLeastSeen = 40;
+    std::vector<uchar> g;
+    const int n = std::max(12, int(cv::norm(b - a) / kStep));
+    for (int i = 0; i < n; ++i)
+        for (double t = kMarginFrom; t <= depth; t += kStep) {
+            const cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n) + normal * t;
+            if (w.inside(p, 1)) g.push_back(w.grey.at<uchar>(int(p.y), int(p.x)));
+        }
+    if (int(g.size()) < kLeastSeen) return -1;
+    std::vector<uchar> sorted = g;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    median = sorted[sorted.size() / 2];
+    return double(std::count_if(g.begin(), g.end(), [&](uchar v) { return v <= median - kMark; })) / double(g.size());
+}
+
+// On stills a page lying nearly wholly in view on another sheet, an envelope
+// or a book running out of the frame is on top of it, and the outline round
+// both, closed out of view, can be taken over it. A page's end has its blank
+// margin within it, the other sheet's print beyond: where the side of
+// `page` lying deepest within `outer` (outer running out of the frame
+// further than page does, holding it) has a blank strip within it (marks
+// along less than kBlank of it) and beyond it a marked one (kMarked or
+// more) of paper nearly as bright (kSheetPaper: not a cloth's weave or a
+// dark thing lying on the desk), it is the page's end. A fold, a crease or a rule across a page has its print running on
+// either side of it, or blank paper on both hands; a picture or a table
+// printed up to a line is print within it, and a band printed to the
+// page's end is even.
+bool endsAtOwnMargin(const Work& w, const Quad& outer, const Quad& page) {
+    constexpr double kHeld = 0.95, kDeepest = 6, kMarginShare = 0.05, kLeastMargin = 8, kBlank = 0.02, kMarked = 0.08,
+                     kOwnPaper = 0.85, kInView = 0.99, kSheetPaper = 0.85;
+    if (endsAtBorder(w, page) || !cornerBeyondFrame(w, outer) || shareInFrame(w, page) < kInView ||
+        shareInFrame(w, outer) >= shareInFrame(w, page) ||
+        sharedArea(outer, page) < kHeld * area(page))
+        return false;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    int open = -1;
+    double deepest = kDeepest;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d mid = (page[i] + page[(i + 1) % 4]) * 0.5;
+        const double depth = cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true);
+        if (depth > deepest) deepest = depth, open = i;
+    }
+    if (open < 0) return false;
+    const cv::Point2d a = page[open], b = page[(open + 1) % 4], inward = inwardNormal(a, b, centreOf(page));
+    const double across = std::abs((page[(open + 2) % 4] - a).cross(b - a)) / std::max(1e-9, cv::norm(b - a));
+    const double margin = std::max(kLeastMargin, kMarginShare * across);
+    double paper = 0, ground = 0;
+    const double within = marksBeside(w, a, b, inward, margin, paper);
+    const double beyond = marksBeside(w, a, b, -inward, std::min(margin, deepest), ground);
+    return within >= 0 && beyond >= 0 && within < kBlank && beyond >= kMarked && paper >= kOwnPaper * brightestTenth(w, page) &&
+           ground >= kSheetPaper * paper;
+}
+
 // A hand holding a page up, or fingers lying over one of its sides, breaks
 // that side's edge, and the hand or the arm reaching in from beyond the
 // frame gives lines that close the page together with the strip of hand and
@@ -7727,6 +7793,18 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (back != found.end() && front.score < 0.9 * back->score && runsOutRound(w, front.quad, *before) &&
             closesOutOfView(w, front.quad, *before) && !foldAlongSide(w, *before))
             std::rotate(found.begin(), back, back + 1);
+    }
+    // Nor, on stills, on an outline running out of the frame round the page
+    // they started from, which ends at its own margin there (see
+    // endsAtOwnMargin: the page on a sheet running out of view), when the
+    // page scores at least as well with every side well backed.
+    if (w.budget.widen && before && found.front().quad != *before) {
+        const auto back = std::find_if(found.begin(), found.end(), [&](const Scored& c) { return c.quad == *before; });
+        if (back != found.end() && back->score >= found.front().score && endsAtOwnMargin(w, found.front().quad, *before)) {
+            double parts[6];
+            scoreQuad(w, *before, parts);
+            if (parts[1] >= weakestSide) std::rotate(found.begin(), back, back + 1);
+        }
     }
     // Nor do they end on an outline that runs a page they passed over on
     // past its end into bare desk (see pageEndInView): the page takes its

@@ -3908,3 +3908,25 @@ TEST(RectangleDetection, AnOutlineTakingInTheBoardBesideAPageGivesWayToThePage) 
                            {scenes::Wood, 15017, 0.9, false, "a clipboard's edge beyond a page cut by the frame"},
                            {scenes::Dark, 21003, 0.95, false, "a dark band at a page's end on a dark desk"}});
 }
+
+// Camera shots of a page lying nearly wholly in view on another printed
+// sheet that runs out of the frame: a bright book page on a document on dark
+// wood, a white one on a document on marble. The outline joining the page's
+// three sides to the sheet's edges out of view scored from four fifths of the
+// page and the nested-outline rules took it; the page's end has its blank
+// margin within it and the sheet's print beyond, so the page is found.
+// A report on a maple desk among clutter, lying on a printed sheet that
+// shows beside it and runs out of the frame: the outline round the report
+// and that strip of the sheet was taken as a page's two parts meeting along
+// a crease, for it is found too.
+TEST(RectangleDetection, APageOnASheetRunningOutOfTheFrameEndsAtItsOwnMargin) {
+    const struct { const char* background; int seed; const char* what; } shotsOnSheets[] = {
+        {"clutter", 51015, "a book page on a document on dark wood"},
+        {"light", 15011, "a book page on a document on marble"},
+    };
+    for (const auto& p : shotsOnSheets) {
+        SCOPED_TRACE(p.what);
+        expectShotTaken(p.background, p.seed, 0.93);
+    }
+    expectRoomPhotosFound({{scenes::Clutter, 21030, 0.95, "a report on a printed sheet on a maple desk"}});
+}
