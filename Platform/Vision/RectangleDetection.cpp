@@ -5962,6 +5962,65 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found, d
     return 0;
 }
 
+// Whether the side a→b (`inward` towards the leaf it bounds) is the gutter
+// of an open book: one paper on both hands of it (the strips kLeafFar
+// working pixels to either side alike in tint and within kLeafStep in grey),
+// darkening into a valley along it (the darkest strip within kValleyReach of
+// the side kGutterDip or more below that paper), the valley wider than a
+// printed rule (the strips kValleyReach either side of the side darker than
+// the paper beyond them too, so the shade spreads as the leaves curve down
+// into the binding). A sheet's edge on other paper shows a step, or its
+// shadow on one hand only; a rule printed across a page is a narrow line on
+// flat paper.
+bool gutterAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+    constexpr double kValleyReach = 8, kLeafFar = 24, kGutterDip = 20, kLeafStep = 30, kSpreads = 4;
+    cv::Vec3d within, beyond, nearIn, nearOut;
+    if (!medianColour(w, a, b, inward, kLeafFar, within) || !medianColour(w, a, b, -inward, kLeafFar, beyond) ||
+        !medianColour(w, a, b, inward, kValleyReach, nearIn) || !medianColour(w, a, b, -inward, kValleyReach, nearOut))
+        return false;
+    double valley = 255;
+    for (double offset = -kValleyReach; offset <= kValleyReach; offset += 1) {
+        cv::Vec3d c;
+        if (medianColour(w, a, b, inward, offset, c)) valley = std::min(valley, greyOf(c));
+    }
+    const double paper = std::min(greyOf(within), greyOf(beyond));
+    return tintStep(within, beyond) < kOtherStock && std::abs(greyOf(within) - greyOf(beyond)) < kLeafStep &&
+           paper - valley >= kGutterDip && greyOf(nearIn) <= greyOf(within) - kSpreads &&
+           greyOf(nearOut) <= greyOf(beyond) - kSpreads;
+}
+
+// On stills, one leaf of an open book is often the best outline: its
+// gutter side is a clear line of shade, while the spread's outer side on the
+// far leaf runs out of the frame or is seen only in part. The outline round
+// the best one that runs it on over one side (see sideRunOver), holding
+// kSpreadGrown times its area, scoring from kSpreadLeast of it, is taken
+// when that side is a gutter (see gutterAlong) and the outline is not the
+// leaf joined to a patch beside it nor to a sheet below it: the two leaves
+// of one paper meet along the gutter, and the spread's long sides run on
+// straight across it. The index of that outline among the first kSpreadLooked
+// is returned, 0 for none.
+std::size_t spreadPastGutter(const Work& w, const std::vector<Scored>& found) {
+    constexpr double kSpreadGrown = 1.5, kSpreadLeast = 0.85;
+    constexpr std::size_t kSpreadLooked = 40;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Scored& leaf = found.front();
+    const cv::Point2d centre = centreOf(leaf.quad);
+    std::array<signed char, 4> gutter{-1, -1, -1, -1};  // per side of the leaf, measured when first needed
+    for (std::size_t i = 1; i < std::min(found.size(), kSpreadLooked); ++i) {
+        const Scored& outer = found[i];
+        if (outer.score < kSpreadLeast * leaf.score) continue;
+        const int over = sideRunOver(w, outer.quad, leaf.quad, kSpreadGrown);
+        if (over < 0) continue;
+        const cv::Point2d a = leaf.quad[over], b = leaf.quad[(over + 1) % 4];
+        auto& g = gutter[std::size_t(over)];
+        if (g < 0) g = gutterAlong(w, a, b, inwardNormal(a, b, centre)) ? 1 : 0;
+        if (g == 0) continue;
+        if (joinsPatch(w, outer.quad, leaf.quad) || sheetBelow(w, outer.quad, leaf.quad)) continue;
+        return i;
+    }
+    return 0;
+}
+
 // On stills, a page split by a line across it (a crease or the bend of a
 // rolled slip, the edge of a shadow, a rule running to the page's sides)
 // shows each part as an outline of its own, backed all round, while its own
@@ -7482,6 +7541,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (!whole) break;
         std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
     }
+    // One leaf of an open book runs on across its gutter to the spread.
+    if (const std::size_t spread = spreadPastGutter(w, found))
+        std::rotate(found.begin(), found.begin() + long(spread), found.begin() + long(spread) + 1);
     if (w.budget.widen)
         if (const auto whole = joinedParts(w, found)) found.insert(found.begin(), Scored{*whole, found.front().score});
     // A page holds pictures and tables whose outlines can score as well as

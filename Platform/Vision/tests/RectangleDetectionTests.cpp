@@ -1524,6 +1524,15 @@ TEST(RectangleDetection, TheLeavesOfAnOpenBookAreJoinedAcrossTheGutter) {
     expectShotTaken("light", 15038, 0.85);
 }
 
+// An open book or a folded letter whose one part is the best outline: that
+// part's side within the whole is a valley of shade with the same paper on
+// both hands, and the outline running the part's other three sides on past
+// it, out of the frame or not, is taken for the spread or the letter.
+TEST(RectangleDetection, ALeafRunsOnAcrossItsGutterToTheSpread) {
+    expectShotTaken("fabric", 15032, 0.95);  // a cream spread on gingham, one leaf cut by the frame
+    expectRoomPhotoFound(scenes::Light, 21000, 0.95);  // a letter folded in three, on tiles
+}
+
 // A page running out of the frame lying on a document that runs out of it
 // too: the page's two sides carried on over the document to its far edge
 // close an outline round both that leaves the frame, sharing three of the
