@@ -2676,13 +2676,21 @@ bool oneStockAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norm
 // coveredStretch), with one paper within all along and no darker than paper
 // is, and the paper beyond differs from it in tint as well (the same paper
 // in a shadow dims every channel alike).
+// Whether the side a→b (`normal` towards the paper it bounds) has one paper
+// within all along it and an edge backing it along four fifths of its
+// length, as a sheet's own edge does.
+bool sheetEdgeAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+    constexpr double kStrip = 4, kWhole = 0.8;
+    return oneStockAlong(w, a, b, normal, kStrip) && sideEvidence(w, a, b, normal, true, true).support >= kWhole;
+}
+
 bool wholeSheetSide(const Work& w, const Quad& q, int i) {
-    constexpr double kStrip = 4, kWhole = 0.8, kPaperLike = 0.6, kTinted = 0.01;
+    constexpr double kStrip = 4, kPaperLike = 0.6, kTinted = 0.01;
     const cv::Point2d a = q[i], b = q[(i + 1) % 4], normal = inwardNormal(a, b, centreOf(q));
     cv::Vec3d within, beyond;
     if (!medianColour(w, a, b, normal, kStrip, within) || !medianColour(w, a, b, -normal, kStrip, beyond)) return false;
     if (greyOf(within) < kPaperLike * greyOf(beyond) || tintStep(within, beyond) < kTinted) return false;
-    return oneStockAlong(w, a, b, normal, kStrip) && sideEvidence(w, a, b, normal, true, true).support >= kWhole;
+    return sheetEdgeAlong(w, a, b, normal);
 }
 
 // Whether side i of q is the edge of a page lying on a sheet of paper alike
@@ -2696,10 +2704,10 @@ bool wholeSheetSide(const Work& w, const Quad& q, int i) {
 // between, and a rule printed on a page has the page's own paper on both
 // sides of it.
 bool pageEdgeOnSheet(const Work& w, const Quad& q, int i, const cv::Vec3d& within, const cv::Vec3d& beyond, double dip) {
-    constexpr double kWhiterPage = 5, kShadowLine = 6, kStrip = 4, kWhole = 0.8;
+    constexpr double kWhiterPage = 5, kShadowLine = 6;
     if (greyOf(within) - greyOf(beyond) < kWhiterPage || dip < kShadowLine) return false;
-    const cv::Point2d a = q[i], b = q[(i + 1) % 4], normal = inwardNormal(a, b, centreOf(q));
-    return oneStockAlong(w, a, b, normal, kStrip) && sideEvidence(w, a, b, normal, true, true).support >= kWhole;
+    const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+    return sheetEdgeAlong(w, a, b, inwardNormal(a, b, centreOf(q)));
 }
 
 // Whether side i of q is the end of a page that lies on the paper beyond it,
@@ -4657,7 +4665,7 @@ bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) 
 // running out of the frame past a sheet's edge joins the page to the sheet
 // or the document it lies on, whose edges leave the frame before they meet.
 bool endsOnOtherPaper(const Work& w, const Quad& outer, const Quad& inner) {
-    constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85, kEdgeStrip = 4, kWhole = 0.8;
+    constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85;
     const double near = alongReach(w);
     int open = -1, shared = 0;
     for (int i = 0; i < 4; ++i)
@@ -4669,7 +4677,7 @@ bool endsOnOtherPaper(const Work& w, const Quad& outer, const Quad& inner) {
     double dip = 0;
     if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip)) return false;
     if (!(dip <= kRule && cv::norm(within - beyond) >= kOtherPaper && greyOf(beyond) >= kNearlyAsBright * greyOf(within) &&
-          oneStockAlong(w, a, b, normal, kEdgeStrip) && sideEvidence(w, a, b, normal, true, true).support >= kWhole))
+          sheetEdgeAlong(w, a, b, normal)))
         return false;
     int ends = 0;
     for (const int i : {(open + 3) % 4, (open + 1) % 4}) {
@@ -7505,6 +7513,11 @@ std::size_t pageShortOfDesk(const Work& w, const std::vector<Scored>& found, dou
     return pick;
 }
 
+// Moves found[i] to the front of the list, the others keeping their order.
+void toFront(std::vector<Scored>& found, std::size_t i) {
+    std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -7519,15 +7532,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 found.end());
     dropShadesClosedByBorder(w, found);
     if (const std::size_t side = sideInPlaceOfFrameCorner(w, found))
-        std::rotate(found.begin(), found.begin() + long(side), found.begin() + long(side) + 1);
+        toFront(found, side);
     if (const std::size_t whole = partRunOnToBorder(w, found))
-        std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+        toFront(found, whole);
     // A page whose end curls or folds is taken round its flat part when its
     // sides, measured bent where that part ends, back it better (see
     // bentRoundPart); it scores so from here on.
     if (const std::size_t whole = bentRoundPart(w, found)) {
         found[whole].score = bentAtPartScore(w, found[whole], found.front().quad);
-        std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+        toFront(found, whole);
     }
     // A slip creased or ruled across more than once (a long receipt, rolled
     // at both ends) shows each panel as an outline of its own: the outline
@@ -7539,11 +7552,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     for (int crossed = 0; crossed < kCreasesCrossed; ++crossed) {
         const std::size_t whole = wholeAcrossCrease(w, found, panelScore);
         if (!whole) break;
-        std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+        toFront(found, whole);
     }
     // One leaf of an open book runs on across its gutter to the spread.
     if (const std::size_t spread = spreadPastGutter(w, found))
-        std::rotate(found.begin(), found.begin() + long(spread), found.begin() + long(spread) + 1);
+        toFront(found, spread);
     if (w.budget.widen)
         if (const auto whole = joinedParts(w, found)) found.insert(found.begin(), Scored{*whole, found.front().score});
     // A page holds pictures and tables whose outlines can score as well as
@@ -7615,7 +7628,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (!duller && !mixed && overlap(outer, inner, true) > 0.85) continue;
             if (sidesBacked() && sheetBelow(w, outer, inner, false) && bandOfPagePaper(w, outer, inner)) pick = i;
         }
-        if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
+        if (pick) toFront(found, pick);
     }
     // A sheet lying askew on a larger sheet, a printed document or a board
     // (see liesAskew) is the page: the nested-outline rules below, which
@@ -7832,7 +7845,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // would leave a lesser outline round it (the page joined to the
             // cloth beside it) to be reported as well.
             if (pickedFarInView || pickedNarrowPrint) found[pick].score = std::max(found[pick].score, inner.score);
-            std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
+            toFront(found, pick);
             moved = true;
         }
     }
@@ -7872,7 +7885,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // past its end into bare desk (see pageEndInView): the page takes its
     // place.
     if (const std::size_t page = pageEndInView(w, found, weakestSide))
-        std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
+        toFront(found, page);
     // The rules above may end on an outline that joins a page's sides to
     // the edges of a sheet below it (see joinsPageToSheetBelow; a page lying
     // askew on it counts only when it scores at least as well, the outline's
@@ -7892,7 +7905,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             double parts[6];
             scoreQuad(w, inner, parts);
             if (parts[1] < weakestSide) continue;
-            std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
+            toFront(found, i);
             break;
         }
     }
@@ -7913,7 +7926,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             scoreQuad(w, inner, parts);
             if (parts[1] >= weakestSide) pick = i;
         }
-        if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1);
+        if (pick) toFront(found, pick);
     }
     // On stills the best outline may lay a side along a stripe of the cloth
     // beyond the page, or run a corner out over its checks: the largest
@@ -7939,31 +7952,31 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 if (parts[1] < weakestSide) continue;
                 pick = i;
             }
-            if (pick) std::rotate(found.begin(), found.begin() + long(pick), found.begin() + long(pick) + 1), moved = true;
+            if (pick) toFront(found, pick), moved = true;
         }
     }
     // A print barely larger than the picture on it, with a border of its
     // stock all round, takes the picture's place (see printRoundPicture).
     if (const std::size_t print = printRoundPicture(w, found, weakestSide))
-        std::rotate(found.begin(), found.begin() + long(print), found.begin() + long(print) + 1);
+        toFront(found, print);
     // A page held by a hand reaching in over one of its sides takes the
     // place of the outline joining it to the hand (see pageShortOfHand).
     if (const std::size_t page = pageShortOfHand(w, found))
-        std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
+        toFront(found, page);
     // A page held by one end, its outline closed short of the fingers along
     // a rule printed near that end, takes that outline's place (see
     // pageOnToHand).
     if (const std::size_t page = pageOnToHand(w, found))
-        std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
+        toFront(found, page);
     // A hard shadow across a page closes its lit part as well as the page's
     // own sides do (see pageThroughShadow): the page through the shade takes
     // the lit part's place, whichever rule above put that part first.
     if (const std::size_t whole = pageThroughShadow(w, found))
-        std::rotate(found.begin(), found.begin() + long(whole), found.begin() + long(whole) + 1);
+        toFront(found, whole);
     // Nor does the best outline run the page on into the desk beyond one of
     // its sides (see pageShortOfDesk): the page takes its place.
     if (const std::size_t page = pageShortOfDesk(w, found, weakestSide))
-        std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
+        toFront(found, page);
     // The outlines as found, before widening: near copies of one outline
     // are one object however each of them widens.
     std::vector<Quad> asFound;
@@ -7987,7 +8000,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // pageRoundPrintedRules).
     if (w.budget.widen)
         if (const std::size_t page = pageRoundPrintedRules(w, found, asFound)) {
-            std::rotate(found.begin(), found.begin() + long(page), found.begin() + long(page) + 1);
+            toFront(found, page);
             std::rotate(asFound.begin(), asFound.begin() + long(page), asFound.begin() + long(page) + 1);
         }
     // An outline round a sheet that is brighter than what lies all round it,
