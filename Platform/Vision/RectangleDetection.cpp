@@ -7211,6 +7211,80 @@ Quad offSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
     return kept;
 }
 
+// The outline `wider` (see widenToPaper) with each side that widening took
+// out past the page's end put back where it was. Past a picture's edge or a
+// band printed on the page, the page's sides run on beside the strip
+// widening takes in, an edge between the paper and what lies round it, as
+// they run beside the print; past the page's own end they run on over the
+// desk, the cloth or a sheet below, with the same ground on both hands. So
+// a moved side goes back when one of the wider outline's sides next to it,
+// well backed (kBackedAlong) along a stretch just within the side as found,
+// is backed by less than kBareRun over the stretch beyond it, out to the
+// moved side (in view, and kShortestRun of the frame long at least: the bend
+// of a curled or torn end spans a few pixels), and both hands of that
+// stretch hold the colour beyond the side within (kSameGround): a patch of
+// dark desk widened over a receipt's bright paper is taken out over no
+// ground of its own, and keeps that paper. A side next to it that a moved
+// side took out too (the page widened out over a sheet turned below it)
+// runs along that sheet's edge; once a moved side goes back the outline is
+// measured again, to the sheet's edge no longer. `wider` itself when no side
+// goes back or the sides no longer close a convex outline.
+Quad backWhereSidesStop(const Work& w, const Quad& page, const Quad& wider) {
+    constexpr double kShortestRun = 0.02, kBareRun = 0.5, kBackedAlong = 0.8, kSeen = 0.9, kInView = 3, kStrip = 4,
+                     kSameGround = 30;
+    const double shortest = kShortestRun * std::max(w.size.width, w.size.height);
+    const cv::Point2d centre = centreOf(page);
+    std::array<bool, 4> back{};
+    Quad out = wider;
+    // Whether a side of `out` next to side i of `page` runs on bare past it.
+    auto stopsAt = [&](int i) {
+        const Line found = Line::through(page[i], page[(i + 1) % 4]);
+        // The side before side i ends at out[i]; the one after, at out[i + 1].
+        for (auto [from, corner] : {std::pair{out[(i + 3) % 4], out[i]}, {out[(i + 2) % 4], out[(i + 1) % 4]}}) {
+            const auto cross = intersect(Line::through(from, corner), found);
+            if (!cross || (corner - *cross).dot(corner - from) <= 0) continue;
+            // Within the frame only: a run out of it is measured up to the
+            // frame's border.
+            cv::Point2d end = corner;
+            for (int k = 0; k < 16 && !w.inside(end, kInView); ++k) end = *cross + (end - *cross) * 0.9;
+            const double run = cv::norm(end - *cross), len = cv::norm(*cross - from);
+            if (!w.inside(*cross, kInView) || !w.inside(end, kInView) || run < shortest || len <= run) continue;
+            const cv::Point2d last = *cross - (*cross - from) * (run / len);
+            const cv::Point2d normal = inwardNormal(from, corner, centre);
+            const SideEvidence eRun = sideEvidence(w, *cross, end, normal, false), eAlong = sideEvidence(w, last, *cross, normal, false);
+            if (eAlong.support < kBackedAlong || eRun.visible < kSeen || eRun.support >= kBareRun) continue;
+            cv::Vec3d beyond, runIn, runOut;
+            if (!medianColour(w, last, *cross, -normal, kStrip, beyond) || !medianColour(w, *cross, end, normal, kStrip, runIn) ||
+                !medianColour(w, *cross, end, -normal, kStrip, runOut))
+                continue;
+            if (cv::norm(runIn - beyond) < kSameGround && cv::norm(runOut - beyond) < kSameGround) return true;
+        }
+        return false;
+    };
+    for (int round = 0; round < 4; ++round) {
+        bool more = false;
+        for (int i = 0; i < 4; ++i) {
+            if (back[std::size_t(i)]) continue;
+            const WidenedSide side = widenedSide(w, page, out, i);
+            if (side == WidenedSide::Unmoved || side == WidenedSide::Degenerate) continue;
+            if (stopsAt(i)) back[std::size_t(i)] = more = true;
+        }
+        if (!more) break;
+        std::array<Line, 4> sides;
+        for (int i = 0; i < 4; ++i) {
+            const Quad& from = back[std::size_t(i)] ? page : wider;
+            sides[std::size_t(i)] = Line::through(from[i], from[(i + 1) % 4]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const auto corner = intersect(sides[std::size_t((i + 3) % 4)], sides[std::size_t(i)]);
+            if (!corner) return wider;
+            out[i] = *corner;
+        }
+        if (!isConvex(out)) return wider;
+    }
+    return out;
+}
+
 // Whether inner is one part of a sheet that outer closes whole, split by a
 // line across it with one paper on either hand: one page of an open book,
 // the other beyond the gutter, or the lit part of a page beyond a shadow's
@@ -7988,11 +8062,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // its sides end across white paper (see outToWhereSidesEnd): the capture
     // takes the largest outline reported, often a block of print's. A page
     // is not widened out over what lies round it (see widenedOnItsPaper),
-    // nor over a sheet lying turned below it (see widensOntoSheetBelow).
+    // nor over a sheet lying turned below it (see widensOntoSheetBelow), nor
+    // past its own end (see backWhereSidesStop).
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i) {
             Quad widened = widenedOnItsPaper(w, found[i].quad, lines, i == 0);
             widened = widensOntoSheetBelow(w, found[i].quad, widened) ? found[i].quad : offSheetBelow(w, found[i].quad, widened);
+            widened = backWhereSidesStop(w, found[i].quad, widened);
             found[i].quad = outToWhereSidesEnd(w, widened);
         }
     // A page round a table printed on it, widened out of view past the

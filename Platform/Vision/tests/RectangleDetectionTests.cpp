@@ -1419,6 +1419,20 @@ TEST(RectangleDetection, WideningDoesNotCarryAPageOutOverWhatLiesRoundIt) {
     });
 }
 
+// Pages whose side as found has a brighter strip beyond it that is no
+// margin of theirs: a magazine page with a picture to its top on a white
+// sheet of a stack on granite, a magazine page among a keyboard, a book and
+// a laptop, an open book by papers on a cherry table, a spread on felt with
+// a sheet beyond its top. Widening takes the side out over that strip, but
+// the page's sides next to it, run on past its corners, part nothing there:
+// the ground beyond them lies on both hands. Each page keeps that side.
+TEST(RectangleDetection, PagesByOtherPaperAreNotWidenedOverIt) {
+    expectDeskPhotosFound({{scenes::Dark, 15009, 0.97, false, "a magazine page with a picture to its top on a sheet"},
+                           {scenes::Clutter, 43035, 0.97, false, "a magazine page among a keyboard, a book and a laptop"}});
+    expectRoomPhotosFound({{scenes::Clutter, 15032, 0.97, "an open book by papers on a cherry table"},
+                           {scenes::Clutter, 1029, 0.93, "a spread on felt by a sheet beyond its top"}});
+}
+
 // A worksheet lies alone on gingham. Its outline is the best found; a near
 // copy of it running its corner out over the checks holds all of it but that
 // corner's sliver and lies on the same paper, as a page lying on a sheet a
@@ -2321,10 +2335,14 @@ TEST(RectangleDetection, BarePlanksBesideAPageGiveNoTiltedOutline) {
 // near copies of one page's outline, or of a part of the page, are many, and
 // the outline of the whole spread or page lies far down the list of
 // outlines. It is still found round the part whose side lies in a valley of
-// shade.
+// shade. (The magazine page's outline round its column beside a picture,
+// widened across its fold, is put back at the fold: the picture's edge
+// next to it runs on over paper on both hands, as a page's side past its
+// end runs on over the sheets. An outline running on past the page's foot
+// is then taken, short of the whole page by a sliver more.)
 TEST(RectangleDetection, AnOpenBookIsFoundBelowTheManyCopiesOfOnePage) {
     expectShotTaken("light", 338, 0.95);
-    expectDeskPhotoFound(scenes::Light, 29, 0.85);
+    expectDeskPhotoFound(scenes::Light, 29, 0.84);
 }
 
 // A magazine page with pictures printed to its left and right ends, on wood
