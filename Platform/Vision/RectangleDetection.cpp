@@ -7587,6 +7587,150 @@ std::size_t pageShortOfDesk(const Work& w, const std::vector<Scored>& found, dou
     return pick;
 }
 
+// Whether the side a→b, with its inward unit normal, lies within a ruling
+// across one paper (a pad's lines or squares), on one of its lines or
+// between two. Across the side, its middle four fifths averaged, the grey
+// shows on both hands a rule: a thin line (the paper back to within a fifth
+// of its dip kThinRule pixels from its middle), kRuleDip or more darker than
+// the paper kRuleHalfWidth beyond it, unbroken (darker than that paper by
+// half the dip along kUnbroken of the side), and again at one spacing of
+// kNearestRule to kFarthestRule pixels further out (half as dark at least,
+// within a pixel of its place); the nearest rules on the two hands lie one
+// or two spacings apart, and the paper on the two hands is of one colour
+// (within kOneRuledPaper) and brightness. A page does not end within its
+// own ruling: the ruling runs on past it. A sheet's edge on another has
+// lines on one hand at most (stacked sheets' edges), a cloth's woven stripes
+// are no thin lines, and lines of print break between words and letters.
+bool withinRuling(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+    constexpr int kNearestRule = 5, kFarthestRule = 20, kRuleHalfWidth = 3, kThinRule = 2;
+    constexpr double kRuleDip = 8, kOneRuledPaper = 20, kThinShare = 0.8, kUnbroken = 0.85, kPaperStrip = 4, kPaperRank = 0.75;
+    constexpr int kReach = 2 * kFarthestRule + kRuleHalfWidth + 2;
+    cv::Vec3d paperWithin, paperBeyond;
+    if (!medianColour(w, a, b, inward, kPaperStrip, paperWithin, kPaperRank) ||
+        !medianColour(w, a, b, -inward, kPaperStrip, paperBeyond, kPaperRank) || cv::norm(paperWithin - paperBeyond) >= kOneRuledPaper)
+        return false;
+    const int n = std::max(12, int(cv::norm(b - a) / 3));
+    constexpr int kWidth = 2 * kReach + 1;
+    // The grey at each offset across the side (columns) at each sample along
+    // it (rows), -1 outside the frame.
+    cv::Mat samples(n, kWidth, CV_32F, cv::Scalar(-1));
+    std::vector<double> sum(kWidth, 0.0);
+    std::vector<int> count(kWidth, 0);
+    for (int i = 0; i < n; ++i) {
+        const cv::Point2d p = a + (b - a) * (0.1 + 0.8 * (i + 0.5) / n);
+        for (int o = -kReach; o <= kReach; ++o) {
+            const cv::Point2d q = p + inward * double(o);
+            if (!w.inside(q, 1)) continue;
+            const double g = w.grey.at<uchar>(int(q.y), int(q.x));
+            samples.at<float>(i, o + kReach) = float(g);
+            sum[std::size_t(o + kReach)] += g;
+            ++count[std::size_t(o + kReach)];
+        }
+    }
+    std::vector<double> grey(kWidth);
+    for (std::size_t k = 0; k < grey.size(); ++k) {
+        if (2 * count[k] < n) return false;
+        grey[k] = sum[k] / count[k];
+    }
+    auto at = [&](int o) { return grey[std::size_t(o + kReach)]; };
+    auto inProfile = [&](int o, int reach) { return o - reach >= -kReach && o + reach <= kReach; };
+    // How far the grey dips at o below the paper kRuleHalfWidth beyond it on
+    // both hands; nothing past the profile's ends.
+    auto dipAt = [&](int o) {
+        if (!inProfile(o, kRuleHalfWidth)) return -1e9;
+        return std::min(at(o - kRuleHalfWidth), at(o + kRuleHalfWidth)) - at(o);
+    };
+    auto nearDip = [&](int o) { return std::max({dipAt(o - 1), dipAt(o), dipAt(o + 1)}); };
+    auto ruleAt = [&](int o) {
+        const double dip = dipAt(o);
+        if (dip < kRuleDip || dip < nearDip(o) || !inProfile(o, kThinRule) ||
+            std::min(at(o - kThinRule), at(o + kThinRule)) - at(o) < kThinShare * dip)
+            return false;
+        int seen = 0, dark = 0;
+        for (int i = 0; i < n; ++i) {
+            const float l = samples.at<float>(i, o - kRuleHalfWidth + kReach), r = samples.at<float>(i, o + kRuleHalfWidth + kReach);
+            float g = 1e9f;
+            for (int c = o - 1; c <= o + 1; ++c) g = std::min(g, samples.at<float>(i, c + kReach));
+            if (g < 0 || l < 0 || r < 0) continue;
+            ++seen;
+            dark += std::min(l, r) - g >= 0.5 * dip;
+        }
+        return seen > 0 && dark >= kUnbroken * seen;
+    };
+    // The nearest rule on one hand (sign), from the side's own line out,
+    // repeated at `spacing`; its offset, or 0 for none. A rule on the side
+    // itself counts for either hand.
+    auto ruledHand = [&](int sign, int spacing) {
+        for (int o = 0; o <= spacing; ++o) {
+            const int first = sign * o;
+            if (ruleAt(first) && nearDip(first + sign * spacing) >= 0.5 * dipAt(first)) return o == 0 ? sign : first;
+        }
+        return 0;
+    };
+    bool ruled = false;
+    for (int spacing = kNearestRule; spacing <= kFarthestRule && !ruled; ++spacing) {
+        const int in = ruledHand(1, spacing), out = ruledHand(-1, spacing);
+        if (in == 0 || out == 0) continue;
+        const int apart = std::abs(in) <= 1 && std::abs(out) <= 1 ? spacing : in - out;
+        ruled = std::abs(apart - spacing) <= 1 || std::abs(apart - 2 * spacing) <= 1;
+    }
+    if (!ruled) return false;
+    std::vector<double> within(grey.begin() + kReach + kRuleHalfWidth, grey.end()),
+        beyond(grey.begin(), grey.begin() + kReach - kRuleHalfWidth + 1);
+    auto brightTenth = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() * 9 / 10), v.end());
+        return v[v.size() * 9 / 10];
+    };
+    return std::abs(brightTenth(within) - brightTenth(beyond)) < kOneRuledPaper;
+}
+
+// On stills a ruled page running out of the frame (a pad's sheet, a squared
+// notebook) shows its ruling as outlines of its own: two of its rules close
+// a block of it between the page's sides, and every such block scores above
+// the page's outline, whose sides in view stand out faintly against a pale
+// desk and whose end is the frame's border. The best outline is such a
+// block when one of its sides at least lies within a ruling (see
+// withinRuling: on a rule or between two, the ruling on both hands) and the
+// page runs on past it: the largest outline running out of view (closed by
+// the border or with a corner beyond the frame) that holds the block, lays
+// a side along each of the block's sides that is not within the ruling and
+// none along one that is, has no side of its own in view within a ruling,
+// and scores from kRuledPageLeast of the block, takes its place. The index
+// of that outline in `found`, 0 for none.
+std::size_t pageRunsOnPastRuling(const Work& w, const std::vector<Scored>& found) {
+    constexpr double kRuledPageLeast = 0.7, kLarger = 1.25;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& inner = found.front().quad;
+    const double near = alongReach(w);
+    std::array<bool, 4> ruled{};
+    int rules = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        if (alongBorder(a, b, w.size, 0.75)) continue;
+        ruled[i] = withinRuling(w, a, b, inwardNormal(a, b, centreOf(inner)));
+        rules += ruled[i];
+    }
+    if (rules == 0) return 0;
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const Quad& outer = found[i].quad;
+        if (found[i].score < kRuledPageLeast * found.front().score || area(outer) < kLarger * area(inner) ||
+            (pick && area(outer) <= area(found[pick].quad)) || sharedArea(outer, inner) < 0.95 * area(inner))
+            continue;
+        if (!endsAtBorder(w, outer) && !cornerBeyondFrame(w, outer)) continue;
+        bool fits = true;
+        for (int k = 0; k < 4 && fits; ++k)
+            fits = (sideAlong(outer, inner[k], inner[(k + 1) % 4], near) >= 0) != ruled[k];
+        if (!fits) continue;
+        if (!everySideOffBorder(w, outer, [&](int, cv::Point2d a, cv::Point2d b, cv::Point2d, cv::Point2d normal) {
+                return !withinRuling(w, a, b, normal);
+            }))
+            continue;
+        pick = i;
+    }
+    return pick;
+}
+
 // Moves found[i] to the front of the list, the others keeping their order.
 void toFront(std::vector<Scored>& found, std::size_t i) {
     std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
@@ -8050,6 +8194,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // Nor does the best outline run the page on into the desk beyond one of
     // its sides (see pageShortOfDesk): the page takes its place.
     if (const std::size_t page = pageShortOfDesk(w, found, weakestSide))
+        toFront(found, page);
+    // Nor does it end within the page's own ruling short of the frame's
+    // border (see pageRunsOnPastRuling): the page running out of view does.
+    if (const std::size_t page = pageRunsOnPastRuling(w, found))
         toFront(found, page);
     // The outlines as found, before widening: near copies of one outline
     // are one object however each of them widens.

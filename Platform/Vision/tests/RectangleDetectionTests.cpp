@@ -3957,3 +3957,61 @@ TEST(RectangleDetection, APageOnASheetRunningOutOfTheFrameEndsAtItsOwnMargin) {
     }
     expectRoomPhotosFound({{scenes::Clutter, 21030, 0.95, "a report on a printed sheet on a maple desk"}});
 }
+
+// A ruled notebook running out of the frame on marble, brighter than its
+// paper, a block of handwriting on its lines (generated room photos): two of
+// its rules close the block between the sheet's sides, and that block stands
+// out better than the sheet, whose sides part little colour from the desk
+// and whose end is the frame's border. The sheet is found, running out of
+// view, not the block. Drawn ruled sheets on a pale desk keep their outline
+// too, whether their rules run on to the border or stop short of it (a pad's
+// blank foot), squared, or wholly in view with their own end.
+TEST(RectangleDetection, ARuledPageRunningOutOfTheFrameIsNotCutAtItsRules) {
+    struct Case {
+        const char* name;
+        float bottom;     // the sheet's bottom side, in pixels down the frame
+        float rulesTo;    // how far down the sheet its rules run, 0 to 1
+        bool squared;     // rules across as well
+    };
+    const Case cases[] = {
+        {"ruled to the border", 1080, 1.0f, false},
+        {"ruled short of the border", 1080, 0.85f, false},
+        {"squared to the border", 1080, 1.0f, true},
+        {"wholly in view", 840, 0.95f, false},
+    };
+    const cv::Size size(1200, 900);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const scenes::Corners page{cv::Point2f(250, 130), cv::Point2f(900, 115), cv::Point2f(930, c.bottom),
+                                   cv::Point2f(255, c.bottom + 10)};
+        cv::Mat img(size, CV_8UC3, cv::Scalar(246, 248, 250));
+        // A faint vein across the desk, as marble has.
+        cv::line(img, cv::Point(0, 300), cv::Point(1200, 520), cv::Scalar(222, 224, 226), 3, cv::LINE_AA);
+        fillQuad(img, page, cv::Scalar(214, 224, 230));
+        const cv::Scalar rule(190, 170, 160), ink(90, 40, 30);
+        const float length = page[3].y - page[0].y;
+        const float step = 24 / length;
+        for (float v = 0.08f; v < c.rulesTo; v += step)
+            cv::line(img, onPage(page, 0, v), onPage(page, 1, v), rule, 1, cv::LINE_AA);
+        if (c.squared)
+            for (float u = 0.04f; u < 1; u += 24.0f / 650)
+                cv::line(img, onPage(page, u, 0.08f), onPage(page, u, c.rulesTo), rule, 1, cv::LINE_AA);
+        // Handwriting on the rules of the block, a row of strokes per rule.
+        for (float v = 0.08f + 12 * step; v < 0.08f + 22 * step; v += step)
+            for (float u = 0.1f; u < 0.85f; u += 0.05f) {
+                const cv::Point2f at = onPage(page, u, v);
+                cv::line(img, at + cv::Point2f(0, -2), at + cv::Point2f(22, -14), ink, 2, cv::LINE_AA);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+        const auto largest = largestReported(withNoise(img, 3, 47));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(jaccardInView(page, *largest, size), 0.95);
+    }
+    expectRoomPhotosFound({{scenes::Light, 15025, 0.95, "a ruled notebook running out of the frame on marble"},
+                           {scenes::Light, 21023, 0.93, "a ruled notebook on a sheet on marble, a corner out of view"}});
+    // Nor is what looks like a ruling across a side, but is none, taken for
+    // one: a cloth's woven stripes running on under a page's side, and a
+    // receipt's small print in even lines across its outline's side.
+    expectDeskPhotosFound({{scenes::Fabric, 22, 0.88, false, "a page on a stack on striped cloth"},
+                           {scenes::Light, 51000, 0.97, false, "a receipt's lines of small print on glass"}});
+}
