@@ -7731,6 +7731,186 @@ std::size_t pageRunsOnPastRuling(const Work& w, const std::vector<Scored>& found
     return pick;
 }
 
+// Whether the grey strip `strip` (rows across the strip, columns along it;
+// `seen` non-zero where it lies in the frame) holds a barcode whose bars
+// cross its rows: a run of kBarsLeast bars or more side by side, each dark
+// (kBarDip or more below `paper`, the strip's paper) down all but kCrisp of
+// a band of rows kBarBand of `across` deep, the gaps between them as nearly
+// all paper, bars kBarWidest of `across` wide at the most, the widest bar
+// kThickBar times the narrowest at the least, few columns of the run mixed
+// (neither bar nor gap down the band), and paper on both hands of the run
+// as wide as the widest bar may be (a barcode's quiet zones). Print is
+// shorter than such a band: a line of text leaves most columns mixed, a
+// rule gives one bar; a cloth's checks or stripes and a desk's grain are
+// wider, as wide one as the next, or run on with no paper round them.
+bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, double paper) {
+    constexpr double kBarBand = 0.08, kBarWidest = 0.08, kMixedShare = 0.25, kThickBar = 2, kCrisp = 0.15;
+    constexpr int kBarsLeast = 10, kMixedRun = 2, kQuiet = 3, kBarDip = 24;
+    const int band = std::max(4, int(kBarBand * across)), widest = std::max(3, int(kBarWidest * across));
+    if (strip.rows < band || strip.cols < 2 * kBarsLeast) return false;
+    const int dark = int(paper) - kBarDip;
+    // A column's band reaching out of the frame shows nothing either way.
+    constexpr int kUnseen = -1;
+    std::vector<int> darkIn(std::size_t(strip.cols));
+    for (int r0 = 0; r0 + band <= strip.rows; r0 += std::max(1, band / 2)) {
+        std::fill(darkIn.begin(), darkIn.end(), 0);
+        for (int r = r0; r < r0 + band; ++r) {
+            const uchar* p = strip.ptr<uchar>(r);
+            const uchar* m = seen.ptr<uchar>(r);
+            for (int c = 0; c < strip.cols; ++c) {
+                int& d = darkIn[std::size_t(c)];
+                if (m[c] < 255) d = kUnseen;
+                else if (d != kUnseen) d += p[c] < dark;
+            }
+        }
+        // Walk the columns, each a bar (dark down all but kCrisp of the
+        // band), a gap (dark down kCrisp of it at the most) or mixed. A run
+        // starts at a bar after `widest` gap columns; it ends at a gap
+        // kQuiet times as wide, or broken (by a column out of view, a bar
+        // too wide, more than kMixedRun mixed columns or the strip's end),
+        // and counts as a barcode only with `widest` gap columns before
+        // whatever ends it.
+        int lead = 0, bars = 0, mixed = 0, start = -1, barRun = 0, gapRun = 0, mixedRun = 0, thinnest = 0, thickest = 0;
+        auto endBar = [&] {
+            if (barRun > 0) thinnest = thinnest ? std::min(thinnest, barRun) : barRun, thickest = std::max(thickest, barRun);
+            barRun = 0;
+        };
+        auto ends = [&](int c) {
+            endBar();
+            const bool found = start >= 0 && gapRun >= widest && bars >= kBarsLeast && mixed <= kMixedShare * (c - start) &&
+                               thickest >= kThickBar * thinnest;
+            bars = 0, mixed = 0, start = -1, barRun = 0, mixedRun = 0, thinnest = 0, thickest = 0;
+            return found;
+        };
+        for (int c = 0; c < strip.cols; ++c) {
+            const int d = darkIn[std::size_t(c)];
+            if (d == kUnseen) {
+                if (ends(c)) return true;
+                lead = 0, gapRun = 0;
+            } else if (d >= (1 - kCrisp) * band) {
+                if (start < 0) {
+                    if (lead < widest) {
+                        lead = 0;
+                        continue;
+                    }
+                    start = c;
+                }
+                if (barRun == 0) ++bars;
+                ++barRun, gapRun = 0, mixedRun = 0;
+                if (barRun > widest) {
+                    gapRun = 0;
+                    ends(c);
+                    lead = 0;
+                }
+            } else if (d <= kCrisp * band) {
+                endBar(), mixedRun = 0, ++gapRun;
+                if (start < 0) ++lead;
+                else if (gapRun > kQuiet * widest) {
+                    if (ends(c)) return true;
+                    lead = gapRun;
+                }
+            } else {
+                endBar();
+                lead = 0;
+                if (start >= 0) {
+                    ++mixed;
+                    if (++mixedRun > kMixedRun) {
+                        if (ends(c)) return true;
+                        gapRun = 0;
+                    }
+                } else {
+                    gapRun = 0;
+                }
+            }
+        }
+        if (ends(strip.cols)) return true;
+    }
+    return false;
+}
+
+// Whether the strip of the source image `full` (working pixels times 1 /
+// the working scale) that outer takes in past inner's side over (see
+// sideRunOver), no deeper than kDeepest times that side's length, holds a
+// barcode, its bars crossing the strip either way (see barsAcrossRows),
+// printed on inner's own paper: the strip's brightest tenth within
+// kPaperApart of the paper just within that side (its brightest tenth,
+// kPaperIn off it) and of its tint. The strip is sampled at the source's
+// resolution, up to kBarSampled pixels along the side: a barcode's bars are
+// finer than the working image shows well.
+bool barcodeInStrip(const Work& w, const cv::Mat& full, const Quad& outer, const Quad& inner, int over) {
+    constexpr double kBarSampled = 400, kDeepest = 2.5, kPaperRank = 0.9, kPaperIn = 4, kPaperApart = 30;
+    const double scale = w.scale;
+    const cv::Point2d wa = inner[over], wb = inner[(over + 1) % 4];
+    cv::Vec3d own;
+    if (!medianColour(w, wa, wb, inwardNormal(wa, wb, centreOf(inner)), kPaperIn, own, kPaperRank)) return false;
+    const cv::Point2d a = wa * (1 / scale), b = wb * (1 / scale);
+    const double length = cv::norm(b - a);
+    if (length < 8) return false;
+    // The strip's far corners: those of outer's side that no side of inner
+    // lies along, each matched to the nearer end of inner's side. Its
+    // columns run along outer's sides, as a barcode's bars run along a
+    // slip's or across it, however the side over cuts across the slip.
+    const int far = loneSide(w, outer, inner);
+    if (far < 0) return false;
+    cv::Point2d fa = outer[far] * (1 / scale), fb = outer[(far + 1) % 4] * (1 / scale);
+    if (cv::norm(fa - a) + cv::norm(fb - b) > cv::norm(fb - a) + cv::norm(fa - b)) std::swap(fa, fb);
+    const double depth = std::max(cv::norm(fa - a), cv::norm(fb - b));
+    if (depth < 4 || depth > kDeepest * length) return false;
+    const double k = std::min(1.0, kBarSampled / length);
+    const cv::Size size(std::max(1, int(length * k)), std::max(1, int(depth * k)));
+    const cv::Rect box = cv::boundingRect(std::vector<cv::Point2f>{cv::Point2f(a), cv::Point2f(b), cv::Point2f(fb), cv::Point2f(fa)}) &
+                         cv::Rect(0, 0, full.cols, full.rows);
+    if (box.area() <= 0) return false;
+    const cv::Point2d o(box.x, box.y);
+    // Columns along the side from a, rows out from it.
+    const cv::Point2f from[4] = {cv::Point2f(0, 0), cv::Point2f(float(size.width), 0), cv::Point2f(float(size.width), float(size.height)),
+                                 cv::Point2f(0, float(size.height))};
+    const cv::Point2f to[4] = {cv::Point2f(a - o), cv::Point2f(b - o), cv::Point2f(fb - o), cv::Point2f(fa - o)};
+    const cv::Mat roi = toBGR(full(box));
+    const cv::Mat toStrip = cv::getPerspectiveTransform(from, to);
+    cv::Mat strip, grey, seen;
+    cv::warpPerspective(roi, strip, toStrip, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::warpPerspective(cv::Mat(roi.size(), CV_8U, cv::Scalar(255)), seen, toStrip, size, cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                        cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::cvtColor(strip, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat sorted = grey.reshape(1, 1).clone();
+    const int rank = int(kPaperRank * (sorted.cols - 1));
+    std::nth_element(sorted.ptr<uchar>(), sorted.ptr<uchar>() + rank, sorted.ptr<uchar>() + sorted.cols);
+    const int paper = sorted.at<uchar>(rank);
+    const cv::Scalar bright = cv::mean(strip, grey >= paper);
+    const cv::Vec3d brightColour(bright[0], bright[1], bright[2]);
+    if (std::abs(greyOf(brightColour) - greyOf(own)) > kPaperApart || tintStep(brightColour, own) >= kOtherTint) return false;
+    const double across = length * k;
+    return barsAcrossRows(grey, seen, across, paper) || barsAcrossRows(grey.t(), seen.t(), across, paper);
+}
+
+// On stills a slip's outline may end at a rule, a break in the print or a
+// shadow's edge short of the barcode printed at its end (a receipt's), the
+// barcode's bars closing no outline of their own, or fingers holding that
+// end covering the slip's sides there. A barcode is print: the paper it
+// lies on is the slip's own. The largest slip (under kSlipProportions)
+// that runs the best outline on over one side and lies along its other
+// three (see sideRunOver; kBarGrown times as large at the least), scoring
+// from kBarLeast of it, takes its place when the strip it takes in past
+// that side holds a barcode (see barcodeInStrip): the slip's sides past the
+// barcode, faint or under the fingers, back it less well than the piece's,
+// and near copies of it ending short of its end score better. The index of
+// that outline in `found`, 0 for none.
+std::size_t pastBarcode(const Work& w, const cv::Mat& full, const std::vector<Scored>& found) {
+    constexpr double kBarGrown = 1.03, kBarLeast = 0.5;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Scored& front = found.front();
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const Scored& c = found[i];
+        if (c.score < kBarLeast * front.score || (pick && area(c.quad) <= area(found[pick].quad))) continue;
+        if (proportionsOf(c.quad) >= kSlipProportions) continue;
+        const int over = sideRunOver(w, c.quad, front.quad, kBarGrown);
+        if (over >= 0 && barcodeInStrip(w, full, c.quad, front.quad, over)) pick = i;
+    }
+    return pick;
+}
+
 // Moves found[i] to the front of the list, the others keeping their order.
 void toFront(std::vector<Scored>& found, std::size_t i) {
     std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
@@ -8199,6 +8379,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // border (see pageRunsOnPastRuling): the page running out of view does.
     if (const std::size_t page = pageRunsOnPastRuling(w, found))
         toFront(found, page);
+    // Nor does it end a slip short of the barcode printed at its end (see
+    // pastBarcode): the slip run on past it takes its place, with the
+    // piece's score, which sets the measure other outlines' confidences
+    // are taken against: its own, its sides past the barcode faint or
+    // under fingers, would leave it unreported beside lesser outlines.
+    if (const std::size_t slip = pastBarcode(w, bgrFull, found)) {
+        found[slip].score = std::max(found[slip].score, found.front().score);
+        toFront(found, slip);
+    }
     // The outlines as found, before widening: near copies of one outline
     // are one object however each of them widens.
     std::vector<Quad> asFound;

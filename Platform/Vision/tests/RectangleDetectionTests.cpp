@@ -4015,3 +4015,29 @@ TEST(RectangleDetection, ARuledPageRunningOutOfTheFrameIsNotCutAtItsRules) {
     expectDeskPhotosFound({{scenes::Fabric, 22, 0.88, false, "a page on a stack on striped cloth"},
                            {scenes::Light, 51000, 0.97, false, "a receipt's lines of small print on glass"}});
 }
+
+// Receipts whose outline ends short of the barcode printed at their end: on
+// gingham, at the edge of a shadow across the slip, the barcode in the lit
+// end beyond it, and rolled on an oak floor, at a dashed rule before the
+// total and the barcode. The piece of the slip up to there outscores the
+// slip (on gingham, the shade beside it, closed along the shadow's edge,
+// is what the request reports), but the barcode is print on the slip's own
+// paper, and the receipt is found past it to its end.
+TEST(RectangleDetection, AReceiptIsFoundPastTheBarcodeAtItsEnd) {
+    {
+        SCOPED_TRACE("shaded on gingham");
+        const desk::Photo photo = desk::makePhoto(scenes::Fabric, 43007);
+        SCOPED_TRACE(photo.recipe);
+        const auto taken = takenByCapture(photo.scene.image);
+        ASSERT_TRUE(taken);
+        EXPECT_GT(scenes::jaccard(photo.scene.corners, *taken), 0.93);
+    }
+    {
+        SCOPED_TRACE("rolled on an oak floor");
+        const rooms::Photo photo = rooms::makePhoto(scenes::Clutter, 1023, rooms::frameSize("4:3", 1023));
+        SCOPED_TRACE(photo.recipe);
+        const auto taken = takenByCapture(photo.image);
+        ASSERT_TRUE(taken);
+        EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.95);
+    }
+}
