@@ -4905,7 +4905,12 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
         // the line (see paperBeside).
         const PaperBeside s = paperBeside(a, b, inward);
         if (!s.same) return false;
-        if (cut && !isRule(a, b, inward, std::min(s.brightWithin, s.brightBeyond))) return false;
+        // Paper clipped to white on both hands shows no tint to tell a
+        // sheet's edge from print: a white page's edge on a sheet as bright
+        // is as the same colour both sides. Only ink along the line, as
+        // within a cut page, makes it a rule.
+        const bool clippedBoth = std::min({s.within[0], s.within[1], s.within[2], s.beyond[0], s.beyond[1], s.beyond[2]}) >= kClippedPaper;
+        if ((cut || clippedBoth) && !isRule(a, b, inward, std::min(s.brightWithin, s.brightBeyond))) return false;
         const cv::Point2d p = outer[match], q = outer[(match + 1) % 4];
         const cv::Point2d e = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
         const cv::Point2d na = p + e * (a - p).dot(e), nb = p + e * (b - p).dot(e);

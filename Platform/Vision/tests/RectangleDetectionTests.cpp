@@ -2603,11 +2603,16 @@ TEST(RectangleDetection, ADarkStripeOfTheDeskBesideAPageIsNotTakenForItsBand) {
 // leather, and one on a sheet on glass, both clipped to white. The page's
 // edge against the sheet has that paper on both sides, as a table's rule
 // does, but no ink between, and the sheet is no margin of the page's: the
-// page, not the outline round both that the border closes, is taken.
+// page, not the outline round both that the border closes, is taken. So is
+// a white page on a stack on granite, its top running out of the frame,
+// whose edge along a sheet below shows clipped white on both hands and only
+// a faint shadow between: clipped paper shows no tint either way, and the
+// outline round the page and that sheet was taken round a printed frame.
 TEST(RectangleDetection, APageOnASheetRunningOutOfTheFrameIsNotTakenForItsPrintedFrame) {
     const struct { int kind; unsigned seed; double atLeast; const char* what; } photos[] = {
         {scenes::Dark, 15018, 0.85, "a page with a band on a sheet on leather"},
-        {scenes::Light, 24, 0.8, "a page with a band on a sheet on glass"}};
+        {scenes::Light, 24, 0.8, "a page with a band on a sheet on glass"},
+        {scenes::Dark, 51019, 0.97, "a white page on a stack as bright on granite"}};
     for (const auto& p : photos) {
         SCOPED_TRACE(p.what);
         expectDeskPhotoFound(p.kind, p.seed, p.atLeast);
