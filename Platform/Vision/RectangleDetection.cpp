@@ -7979,9 +7979,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (const std::size_t whole = pageThroughShadow(w, found))
         toFront(found, whole);
     // Nor does the best outline run the page on into the desk beyond one of
-    // its sides (see pageShortOfDesk): the page takes its place.
-    if (const std::size_t page = pageShortOfDesk(w, found, weakestSide))
+    // its sides (see pageShortOfDesk): the page takes its place. A page on a
+    // board may show the board beyond more than one side, each a near copy
+    // run on over one of them: the step is taken again from the page so
+    // found, once for each side at most.
+    for (int sides = 0; sides < 4; ++sides) {
+        const std::size_t page = pageShortOfDesk(w, found, weakestSide);
+        if (!page) break;
         toFront(found, page);
+    }
     // The outlines as found, before widening: near copies of one outline
     // are one object however each of them widens.
     std::vector<Quad> asFound;

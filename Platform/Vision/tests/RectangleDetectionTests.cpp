@@ -3912,14 +3912,16 @@ TEST(RectangleDetection, APagesPrintRunningOnAcrossALineKeepsThePageWhole) {
 
 // Pages on clipboards whose best outline runs them on over one side into
 // the board beyond, closed along the board's edge a little way out: a
-// magazine page, and a page running out of the frame. The strip that outline
-// takes in is the board as it shows beyond the page's other sides, of
-// another tint than the paper, and the page within it takes its place. A
-// page with a dark band printed along its end on a dark desk keeps the band:
-// ink as dark as that tells nothing of the desk.
+// magazine page, and a page running out of the frame whose board shows
+// beyond two of its sides, the best outline taking in both strips and its
+// near copies one each. The strip that outline takes in is the board as it
+// shows beyond the page's other sides, of another tint than the paper, and
+// the page within it takes its place, strip by strip. A page with a dark
+// band printed along its end on a dark desk keeps the band: ink as dark as
+// that tells nothing of the desk.
 TEST(RectangleDetection, AnOutlineTakingInTheBoardBesideAPageGivesWayToThePage) {
     expectDeskPhotosFound({{scenes::Wood, 21026, 0.95, false, "a clipboard's edge beyond a magazine page"},
-                           {scenes::Wood, 15017, 0.9, false, "a clipboard's edge beyond a page cut by the frame"},
+                           {scenes::Wood, 15017, 0.97, false, "a clipboard beyond two sides of a page cut by the frame"},
                            {scenes::Dark, 21003, 0.95, false, "a dark band at a page's end on a dark desk"}});
 }
 
