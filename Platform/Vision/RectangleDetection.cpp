@@ -4905,7 +4905,12 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
         // the line (see paperBeside).
         const PaperBeside s = paperBeside(a, b, inward);
         if (!s.same) return false;
-        if (cut && !isRule(a, b, inward, std::min(s.brightWithin, s.brightBeyond))) return false;
+        // Paper clipped to white on both hands shows no tint to tell a
+        // sheet's edge from print: a white page's edge on a sheet as bright
+        // is as the same colour both sides. Only ink along the line, as
+        // within a cut page, makes it a rule.
+        const bool clippedBoth = std::min({s.within[0], s.within[1], s.within[2], s.beyond[0], s.beyond[1], s.beyond[2]}) >= kClippedPaper;
+        if ((cut || clippedBoth) && !isRule(a, b, inward, std::min(s.brightWithin, s.brightBeyond))) return false;
         const cv::Point2d p = outer[match], q = outer[(match + 1) % 4];
         const cv::Point2d e = (q - p) * (1 / std::max(1e-9, cv::norm(q - p)));
         const cv::Point2d na = p + e * (a - p).dot(e), nb = p + e * (b - p).dot(e);
@@ -8372,9 +8377,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (const std::size_t whole = pageThroughShadow(w, found))
         toFront(found, whole);
     // Nor does the best outline run the page on into the desk beyond one of
-    // its sides (see pageShortOfDesk): the page takes its place.
-    if (const std::size_t page = pageShortOfDesk(w, found, weakestSide))
+    // its sides (see pageShortOfDesk): the page takes its place. A page on a
+    // board may show the board beyond more than one side, each a near copy
+    // run on over one of them: the step is taken again from the page so
+    // found, once for each side at most.
+    for (int sides = 0; sides < 4; ++sides) {
+        const std::size_t page = pageShortOfDesk(w, found, weakestSide);
+        if (!page) break;
         toFront(found, page);
+    }
     // Nor does it end within the page's own ruling short of the frame's
     // border (see pageRunsOnPastRuling): the page running out of view does.
     if (const std::size_t page = pageRunsOnPastRuling(w, found))

@@ -2621,11 +2621,16 @@ TEST(RectangleDetection, ADarkStripeOfTheDeskBesideAPageIsNotTakenForItsBand) {
 // leather, and one on a sheet on glass, both clipped to white. The page's
 // edge against the sheet has that paper on both sides, as a table's rule
 // does, but no ink between, and the sheet is no margin of the page's: the
-// page, not the outline round both that the border closes, is taken.
+// page, not the outline round both that the border closes, is taken. So is
+// a white page on a stack on granite, its top running out of the frame,
+// whose edge along a sheet below shows clipped white on both hands and only
+// a faint shadow between: clipped paper shows no tint either way, and the
+// outline round the page and that sheet was taken round a printed frame.
 TEST(RectangleDetection, APageOnASheetRunningOutOfTheFrameIsNotTakenForItsPrintedFrame) {
     const struct { int kind; unsigned seed; double atLeast; const char* what; } photos[] = {
         {scenes::Dark, 15018, 0.85, "a page with a band on a sheet on leather"},
-        {scenes::Light, 24, 0.8, "a page with a band on a sheet on glass"}};
+        {scenes::Light, 24, 0.8, "a page with a band on a sheet on glass"},
+        {scenes::Dark, 51019, 0.97, "a white page on a stack as bright on granite"}};
     for (const auto& p : photos) {
         SCOPED_TRACE(p.what);
         expectDeskPhotoFound(p.kind, p.seed, p.atLeast);
@@ -3925,14 +3930,16 @@ TEST(RectangleDetection, APagesPrintRunningOnAcrossALineKeepsThePageWhole) {
 
 // Pages on clipboards whose best outline runs them on over one side into
 // the board beyond, closed along the board's edge a little way out: a
-// magazine page, and a page running out of the frame. The strip that outline
-// takes in is the board as it shows beyond the page's other sides, of
-// another tint than the paper, and the page within it takes its place. A
-// page with a dark band printed along its end on a dark desk keeps the band:
-// ink as dark as that tells nothing of the desk.
+// magazine page, and a page running out of the frame whose board shows
+// beyond two of its sides, the best outline taking in both strips and its
+// near copies one each. The strip that outline takes in is the board as it
+// shows beyond the page's other sides, of another tint than the paper, and
+// the page within it takes its place, strip by strip. A page with a dark
+// band printed along its end on a dark desk keeps the band: ink as dark as
+// that tells nothing of the desk.
 TEST(RectangleDetection, AnOutlineTakingInTheBoardBesideAPageGivesWayToThePage) {
     expectDeskPhotosFound({{scenes::Wood, 21026, 0.95, false, "a clipboard's edge beyond a magazine page"},
-                           {scenes::Wood, 15017, 0.9, false, "a clipboard's edge beyond a page cut by the frame"},
+                           {scenes::Wood, 15017, 0.97, false, "a clipboard beyond two sides of a page cut by the frame"},
                            {scenes::Dark, 21003, 0.95, false, "a dark band at a page's end on a dark desk"}});
 }
 
