@@ -7547,20 +7547,41 @@ bool printRunsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d in
 // a fold, a ruled line): outer runs inner on over that side by kPrintOver of
 // its area at the least (see sideRunOver), three of inner's sides along its
 // own, and the paper either side of that line is of one tint (the brighter
-// quarter of each strip kPaperStrip off it, within the step that tells
-// another tint), the page's own however a bend shades it: a card or a
-// sheet of another stock beside whatever lies beyond is not.
+// quarter of each strip kPaperStrip off it, or failing that of each strip
+// twice as far off, within the step that tells another tint), the page's
+// own however a bend shades it: a card or a sheet of another stock beside
+// whatever lies beyond is not. A coloured rule (a notebook's red margin)
+// bleeds its tint into the nearer strips once blurred; the paper farther
+// off on both hands is the page's again.
 bool pastPrintedOver(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kPrintOver = 1.03, kPaperStrip = 4, kPaperRank = 0.75;
     const int over = sideRunOver(w, outer, inner, kPrintOver);
     if (over < 0) return false;
     const cv::Point2d a = inner[over], b = inner[(over + 1) % 4], inward = inwardNormal(a, b, centreOf(inner));
-    cv::Vec3d within, beyond;
-    if (!medianColour(w, a, b, inward, kPaperStrip, within, kPaperRank) ||
-        !medianColour(w, a, b, -inward, kPaperStrip, beyond, kPaperRank))
-        return false;
-    if (tintStep(within, beyond) >= kOtherTint) return false;
+    auto oneTintAt = [&](double offset) {
+        cv::Vec3d within, beyond;
+        return medianColour(w, a, b, inward, offset, within, kPaperRank) &&
+               medianColour(w, a, b, -inward, offset, beyond, kPaperRank) && tintStep(within, beyond) < kOtherTint;
+    };
+    if (!oneTintAt(kPaperStrip) && !oneTintAt(2 * kPaperStrip)) return false;
     return printRunsAcross(w, a, b, inward);
+}
+
+// Whether outer runs inner on over a side that is a rule printed on the
+// page rather than its end: a pad's margin rule, a form's box, a ruled line
+// across a notebook's leaf. The side is a rule on the paper (see
+// ruleOnPaper: the same paper on both hands, a line of ink between) and the
+// page's paper runs on past its corners along outer's sides (see
+// paperRunsOnPast), outer running inner on over it by kRuleOver of its area
+// at the least, three of inner's sides along its own (see sideRunOver). The
+// page's own end beyond such a rule, on a pale desk, parts from the desk
+// only faintly, or is broken where a pen lies across it.
+bool pastRuleOnPaper(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kRuleOver = 1.03;
+    const int over = sideRunOver(w, outer, inner, kRuleOver);
+    if (over < 0) return false;
+    const cv::Point2d a = inner[over], b = inner[(over + 1) % 4];
+    return ruleOnPaper(w, a, b, inwardNormal(a, b, centreOf(inner))) && paperRunsOnPast(w, outer, inner, over);
 }
 
 // On stills the best outline may run a page on over one side into the bare
@@ -8204,7 +8225,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // (an open book's spread round one page, a page round its part
             // beyond a shadow's edge) may be backed less well (see
             // partSplitAcross), and so may a page round a dark band printed
-            // across its end (see darkBandAtEnd). Nor is a band of colour
+            // across its end (see darkBandAtEnd), and a page round an outline
+            // closed along a line printed on it, its print running on across
+            // that line (see pastPrintedOver) or the line a rule on its paper
+            // (see pastRuleOnPaper): the page's own end beyond such a line
+            // may part from a pale desk only faintly. Nor is a band of colour
             // printed to the page's end, the page's sides running on past
             // it, a sheet below the paper this side of it (see
             // colouredBandAtEnd). Nor, on stills, is an outline running out of
@@ -8213,7 +8238,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             constexpr double kWeakestSpreadSide = 0.65;
             const bool backed = parts[1] >= weakestSide ||
                                 (w.budget.widen && parts[1] >= kWeakestSpreadSide &&
-                                 (partSplitAcross(w, outer.quad, inner.quad) || darkBandAtEnd(w, outer.quad, inner.quad)));
+                                 (partSplitAcross(w, outer.quad, inner.quad) || darkBandAtEnd(w, outer.quad, inner.quad) ||
+                                  printRunsOver() || pastRuleOnPaper(w, outer.quad, inner.quad)));
             if (backed && endsAtCorners &&
                 (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !printedOver && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || (!narrowPrint && clothRound(w, outer.quad, inner.quad)) ||

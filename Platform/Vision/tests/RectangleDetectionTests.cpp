@@ -1290,6 +1290,18 @@ TEST(RectangleDetection, RoomPhotosOfPagesWithALiftedEndAreFoundWhole) {
                            {scenes::Dark, 15005, 0.9, "a dog-eared invoice cut by the frame on black glass"}});
 }
 
+// Room photos of notebook pages on pale desks whose outline first closes
+// along the leaf's margin rule: the same paper on both hands of the rule,
+// the page's paper running on past it to the leaf's end, which parts from
+// the desk only faintly or lies under a pen along part of its length. The
+// leaf is found to its end: a squared leaf's red margin near its bottom on
+// a white sheet, its tint bled into the paper beside the rule, and a ruled
+// leaf's margin on marble with a pen across the leaf's end beyond it.
+TEST(RectangleDetection, RoomPhotosOfNotebookLeavesAreFoundPastTheirMarginRule) {
+    expectRoomPhotosFound({{scenes::Light, 1012, 0.97, "a squared leaf's margin near its end on a white sheet"},
+                           {scenes::Light, 21018, 0.97, "a ruled leaf's margin with a pen across its end on marble"}});
+}
+
 // A white page lies on the left leaf of an open book of cream paper, in the
 // shadow of a bottle, the book running out of the frame. The page's outline
 // is the best found, and the book's in view scores well enough to be taken
