@@ -903,6 +903,20 @@ bool isConvex(const Quad& q) {
     return true;
 }
 
+// The outline whose sides lie along `sides`, each corner where a side meets
+// the one before it; nothing when two neighbours are parallel or the corners
+// close no convex outline.
+std::optional<Quad> closedBy(const std::array<Line, 4>& sides) {
+    Quad q;
+    for (int i = 0; i < 4; ++i) {
+        const auto corner = intersect(sides[std::size_t((i + 3) % 4)], sides[std::size_t(i)]);
+        if (!corner) return std::nullopt;
+        q[i] = *corner;
+    }
+    if (!isConvex(q)) return std::nullopt;
+    return q;
+}
+
 // The mean of a colour's three channels.
 double greyOf(const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; }
 
@@ -1903,14 +1917,9 @@ Quad outToPapersEnd(const cv::Mat& image, const Quad& q, double unit) {
             sides[std::size_t(i)] = *l, moved = true;
     }
     if (!moved) return q;
-    Quad out;
-    for (int i = 0; i < 4; ++i) {
-        const auto p = intersect(sides[std::size_t((i + 3) % 4)], sides[std::size_t(i)]);
-        if (!p) return q;
-        out[std::size_t(i)] = *p;
-    }
-    if (!isConvex(out) || area(out) < area(q)) return q;
-    return out;
+    const auto out = closedBy(sides);
+    if (!out || area(*out) < area(q)) return q;
+    return *out;
 }
 
 // Corners in image order: clockwise on screen, starting at the corner
@@ -7179,6 +7188,18 @@ bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
     return moved && sheetBelow(w, wider, page, true, true);
 }
 
+// The outline along `page`'s sides where `back` is set and `wider`'s
+// elsewhere (see closedBy): a widened outline with some of its moved sides
+// put back where they were found.
+std::optional<Quad> sidesPutBack(const Quad& page, const Quad& wider, const std::array<bool, 4>& back) {
+    std::array<Line, 4> sides;
+    for (int i = 0; i < 4; ++i) {
+        const Quad& from = back[std::size_t(i)] ? page : wider;
+        sides[std::size_t(i)] = Line::through(from[i], from[(i + 1) % 4]);
+    }
+    return closedBy(sides);
+}
+
 // The outline `wider` (see widenToPaper) with each side that widening took
 // out onto a sheet lying turned below the page put back where it was, when
 // its other moved sides went out square with the page (see widenedSide; a
@@ -7201,19 +7222,9 @@ Quad offSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
         turned = turned || back[std::size_t(i)];
     }
     if (!square || !turned) return wider;
-    std::array<Line, 4> sides;
-    for (int i = 0; i < 4; ++i) {
-        const Quad& from = back[std::size_t(i)] ? page : wider;
-        sides[std::size_t(i)] = Line::through(from[i], from[(i + 1) % 4]);
-    }
-    Quad kept;
-    for (int i = 0; i < 4; ++i) {
-        const auto corner = intersect(sides[std::size_t((i + 3) % 4)], sides[std::size_t(i)]);
-        if (!corner) return wider;
-        kept[i] = *corner;
-    }
-    if (!isConvex(kept) || !sheetBelow(w, wider, kept, true, true)) return wider;
-    return kept;
+    const auto kept = sidesPutBack(page, wider, back);
+    if (!kept || !sheetBelow(w, wider, *kept, true, true)) return wider;
+    return *kept;
 }
 
 // The outline `wider` (see widenToPaper) with each side that widening took
@@ -7275,17 +7286,9 @@ Quad backWhereSidesStop(const Work& w, const Quad& page, const Quad& wider) {
             if (stopsAt(i)) back[std::size_t(i)] = more = true;
         }
         if (!more) break;
-        std::array<Line, 4> sides;
-        for (int i = 0; i < 4; ++i) {
-            const Quad& from = back[std::size_t(i)] ? page : wider;
-            sides[std::size_t(i)] = Line::through(from[i], from[(i + 1) % 4]);
-        }
-        for (int i = 0; i < 4; ++i) {
-            const auto corner = intersect(sides[std::size_t((i + 3) % 4)], sides[std::size_t(i)]);
-            if (!corner) return wider;
-            out[i] = *corner;
-        }
-        if (!isConvex(out)) return wider;
+        const auto kept = sidesPutBack(page, wider, back);
+        if (!kept) return wider;
+        out = *kept;
     }
     return out;
 }
