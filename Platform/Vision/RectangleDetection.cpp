@@ -8606,7 +8606,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     bool slipLies = false;
     // A tilted outline is not reported round a better outline it holds that
     // lies on another plane (see onAnotherPlane), whichever of the two comes
-    // first.
+    // first. One closed by the frame's border is judged on no plane (see
+    // below).
     auto displaces = [&](const Shown& outer, const Shown& inner) {
         return outer.tiltedFocal > 0 && inner.score > outer.score && sharedArea(outer.quad, inner.quad) >= 0.9 * area(inner.quad) &&
                onAnotherPlane(outer.quad, outer.tiltedFocal, inner.quad, bgrFull.size());
@@ -8812,7 +8813,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
         const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);
         if (confidence < confidenceNeeded) continue;
-        const Shown now{q, c.score, tilted ? squareOn(q, bgrFull.size()).focal : 0};
+        // An outline closed by the frame's border claims no plane: the
+        // border is where the photo ends, not a side of the page, and the
+        // corners it makes with the page's sides are not the page's, so a
+        // page cut by the frame at a slant passes only as a tilted rectangle
+        // whatever plane it lies on (see displaces).
+        const bool claimsPlane = tilted && !endsAtBorder(w, c.quad);
+        const Shown now{q, c.score, claimsPlane ? squareOn(q, bgrFull.size()).focal : 0};
         if (std::any_of(shown.begin(), shown.end(), [&](const Shown& other) { return displaces(now, other); })) continue;
         // On stills, of two outlines crossing each other the one lying
         // under the other is not reported (see whichLiesUnder), whichever

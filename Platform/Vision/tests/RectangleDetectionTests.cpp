@@ -4035,6 +4035,33 @@ TEST(RectangleDetection, ARuledPageRunningOutOfTheFrameIsNotCutAtItsRules) {
                            {scenes::Light, 51000, 0.97, false, "a receipt's lines of small print on glass"}});
 }
 
+// A form lying turned on a dark desk, running out of the frame at the left
+// and at the foot, its table printed within a margin of blank paper: the
+// outline the frame's border closes, the page's own sides for the rest,
+// passes only as a tilted rectangle, for the border cuts the page at a
+// slant, while the table it holds scores better and is square on the page.
+// The border is where the photo ends, not a side of the page, so that
+// outline tells nothing of the plane the page lies on, and the table does
+// not take its place as one lying on another plane: the page is found.
+TEST(RectangleDetection, AFormCutByTheFrameAtASlantIsNotGivenUpForItsTable) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(-222, 255), cv::Point2f(402, -105), cv::Point2f(662, 345), cv::Point2f(38, 705)};
+    cv::Mat img(size, CV_8UC3, cv::Scalar(60, 45, 50));
+    fillQuad(img, page, cv::Scalar(235, 232, 230));
+    // The table: its frame 8 % of the page within the paper's end,
+    // ruled down its length every tenth.
+    constexpr float kMargin = 0.08f;
+    const std::vector<cv::Point> table{onPage(page, kMargin, kMargin), onPage(page, 1 - kMargin, kMargin),
+                                       onPage(page, 1 - kMargin, 1 - kMargin), onPage(page, kMargin, 1 - kMargin)};
+    cv::polylines(img, table, true, cv::Scalar(140, 90, 80), 2, cv::LINE_AA);
+    for (float u = kMargin + 0.1f; u < 1 - kMargin; u += 0.1f)
+        cv::line(img, onPage(page, u, kMargin), onPage(page, u, 1 - kMargin), cv::Scalar(170, 130, 120), 1, cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    const auto largest = largestReported(img);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(jaccardInView(page, *largest, size), 0.9);
+}
+
 // Receipts whose outline ends short of the barcode printed at their end: on
 // gingham, at the edge of a shadow across the slip, the barcode in the lit
 // end beyond it, and rolled on an oak floor, at a dashed rule before the
