@@ -2855,11 +2855,16 @@ bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider,
         // Past wider's corner the page has ended: the colour changes across
         // the side's line there by at most half as much as along q, where it
         // parts paper from the desk (a desk's grain running on along the
-        // line has desk on either side).
+        // line has desk on either side). The page's edge running on would
+        // part the same two colours, tint and all: a change there whose step
+        // of tint is under half the one along q, dimming the channels nearly
+        // alike, is light falling unevenly on the desk (a lamp's fall-off,
+        // the edge of a shade, the blur of a tile's joint), not the page.
         const double past = std::max(8.0, len);
         if (medianColour(w, end + d * 3.0, end + d * past, inward, kBand, pastIn) &&
             medianColour(w, end + d * 3.0, end + d * past, -inward, kBand, pastOut) &&
-            cv::norm(pastIn - pastOut) > kPast * cv::norm(sideIn - sideOut))
+            cv::norm(pastIn - pastOut) > kPast * cv::norm(sideIn - sideOut) &&
+            tintStep(pastIn, pastOut) >= kPast * tintStep(sideIn, sideOut))
             return false;
         ++measured;
     }

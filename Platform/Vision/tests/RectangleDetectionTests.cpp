@@ -69,6 +69,17 @@ cv::Point2f onPage(const scenes::Corners& page, float u, float v) {
     return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
 }
 
+// Rows of print on a page: grey blocks 36 pixels wide and `rowHeight` high,
+// from `fromU` across to `toU` and from `fromV` down to `toV` (see onPage).
+void printRows(cv::Mat& img, const scenes::Corners& page, float fromU, float toU, float fromV, float toV, int rowHeight,
+               double ink) {
+    for (float v = fromV; v < toV; v += 0.05f)
+        for (float u = fromU; u < toU; u += 0.12f) {
+            const cv::Point2f p = onPage(page, u, v);
+            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, rowHeight), cv::Scalar::all(ink), cv::FILLED);
+        }
+}
+
 // A page of the given paper on a brown board on a dark desk, with rows of
 // dark print blocks `rowHeight` pixels high, from `fromU` across to 0.8 and
 // from `fromV` down to `toV` (see onPage).
@@ -77,11 +88,7 @@ cv::Mat pageOnBoard(cv::Size size, const scenes::Corners& board, const scenes::C
     cv::Mat img(size, CV_8UC3, cv::Scalar(40, 55, 75));
     fillQuad(img, board, cv::Scalar(70, 130, 140));
     fillQuad(img, page, paper);
-    for (float v = fromV; v < toV; v += 0.05f)
-        for (float u = fromU; u < 0.8f; u += 0.12f) {
-            const cv::Point2f p = onPage(page, u, v);
-            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, rowHeight), cv::Scalar::all(ink), cv::FILLED);
-        }
+    printRows(img, page, fromU, 0.8f, fromV, toV, rowHeight, ink);
     return img;
 }
 
@@ -1047,11 +1054,7 @@ TEST(RectangleDetection, APageWithANarrowBandToItsEndIsFoundWithItsBand) {
         if (c.kind == Shadow) fillQuad(img, {top, top + across, bottom + across, bottom}, c.strip);
         fillQuad(img, page, paper);
         if (c.kind == Band) fillQuad(img, {at(1 - kBand, 0), top, bottom, at(1 - kBand, 1)}, c.strip);
-        for (float v = 0.1f; v < 0.9f; v += 0.05f)
-            for (float u = 0.1f; u < 0.75f; u += 0.12f) {
-                const cv::Point2f p = at(u, v);
-                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, 7), cv::Scalar::all(70), cv::FILLED);
-            }
+        printRows(img, page, 0.1f, 0.75f, 0.1f, 0.9f, 7, 70);
         cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
         auto found = pf::detectRectangles(withNoise(img, 3, 41), anyPage());
         ASSERT_FALSE(found.empty());
@@ -2908,6 +2911,43 @@ TEST(RectangleDetection, ASideClippedToWhiteOverPartOfItsLengthStillCounts) {
 TEST(RectangleDetection, ABandsEndIsFollowedToItsOuterEdgeNearTheSidesLine) {
     const struct { int kind; unsigned seed; double atLeast; } photos[] = {{scenes::Wood, 34, 0.93}, {scenes::Dark, 15029, 0.97}};
     for (const auto& p : photos) expectDeskPhotoFound(p.kind, p.seed, p.atLeast);
+}
+
+// A white page with a dark band printed across its top lies on a pale,
+// bluish desk, and the desk beyond the band's end past the page's corner is
+// lit unevenly: a soft shade falls on one hand of the page's side's line
+// there, dimming every channel alike. The page's edge, had it run on, would
+// part white paper from the bluish desk, a step of tint as well as of
+// brightness; the shade's is of brightness alone, and the band stays the
+// page's, with or without the shade.
+TEST(RectangleDetection, AShadeOnTheDeskPastABandsCornerLeavesThePageItsBand) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(200, 130), cv::Point2f(590, 112), cv::Point2f(606, 500), cv::Point2f(214, 516)};
+    const cv::Scalar desk(246, 232, 220), paper(236, 238, 240);
+    for (const bool shade : {false, true}) {
+        SCOPED_TRACE(shade ? "a shade past the band's corner" : "the desk lit evenly");
+        cv::Mat img(size, CV_8UC3, desk);
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        if (shade) {
+            // Left of the left side's line run on above the page, its other
+            // edge leaving the page's corner at a slant.
+            cv::Mat shaded(size, CV_8UC1, cv::Scalar(0));
+            const std::vector<cv::Point> wedge{cv::Point(at(0, 0)), cv::Point(at(0, -0.15f)), cv::Point(at(-0.3f, -0.1f))};
+            cv::fillConvexPoly(shaded, wedge, cv::Scalar(255));
+            cv::GaussianBlur(shaded, shaded, cv::Size(0, 0), 2.0);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        img.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uchar>(desk[c] * (1 - 0.07 * shaded.at<uchar>(y, x) / 255.0));
+        }
+        fillQuad(img, page, paper);
+        fillQuad(img, {at(0, 0), at(1, 0), at(1, 0.035f), at(0, 0.035f)}, cv::Scalar::all(40));
+        printRows(img, page, 0.1f, 0.75f, 0.15f, 0.9f, 7, 70);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 29), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+    }
 }
 
 namespace {
