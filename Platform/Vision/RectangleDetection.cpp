@@ -6230,6 +6230,19 @@ double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d n
     return last;
 }
 
+// Whether the edges along the side a→b are mostly brighter towards
+// `normal` (its inside) than away from it.
+bool brighterInward(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
+    int n = 0, unseen = 0;
+    double pos = 0, neg = 0;
+    forEachShownPoint(w, a, b, normal, n, unseen, [&](cv::Point2d p) {
+        double best[2];
+        edgeSupport(w, p, normal, best);
+        pos += best[0], neg += best[1];
+    });
+    return pos >= neg;
+}
+
 // On stills, a side across white paper (the same paper, 240 and up, on
 // either side of it, or clipped in two of its channels at least: the first
 // or last row of a block of print on an overexposed page, whose own end is
@@ -6282,15 +6295,8 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
             if (len < 1) return out;
             const cv::Point2d d = (corner - from) * (1 / len), normal = inwardNormal(from, corner, centre);
             dirs[k] = d, normals[k] = normal;
-            int n = 0, unseen = 0;
-            double pos = 0, neg = 0;
-            forEachShownPoint(w, from, corner, normal, n, unseen, [&](cv::Point2d p) {
-                double best[2];
-                edgeSupport(w, p, normal, best);
-                pos += best[0], neg += best[1];
-            });
             bool atBorder = false;
-            const double run = backedRunOn(w, corner, d, normal, pos >= neg, atBorder);
+            const double run = backedRunOn(w, corner, d, normal, brighterInward(w, from, corner, normal), atBorder);
             if (atBorder) blocked = true;
             runs[k] = run >= std::max(kShortestRun, kRunShare * len);
             ends[k] = corner + d * run;
@@ -6333,6 +6339,76 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
         out = wider;
     }
     return out;
+}
+
+// On stills, a page whose end curls up towards the camera is seen wider
+// there: its sides flare out over the last stretch before the curled end,
+// and the lines fitted along their straight part meet the end's line short
+// of the paper's corners, the flared tips. The end's own edge runs on
+// straight past such a corner to the tip, backed (see backedRunOn), with
+// the page's paper within it up to the tip (its edge may run on further as
+// the shadow the curl casts) and the desk beyond, as along the end (see
+// runCarriesSideColours), while the flaring side's line leaves its edge
+// before the corner: over the last stretch, as long as the run, it has the
+// page's paper on both hands (the flare lies beyond it) and is backed less
+// than half as well as where the side lies flat, just before that stretch or
+// along its far half (a curl may start far back). A curl lifts the whole
+// end, so both of its corners flare, each past its line along the end or,
+// seen in perspective, along the side: a corner with no flared neighbour is
+// a sheet below showing past the page, or a shadow along a side. Flared
+// corners go out to their tips, each by a fifth of its flaring side at most;
+// a corner on or near the frame's border stays.
+Quad outToCurledTips(const Work& w, const Quad& q) {
+    constexpr double kShortestRun = 6, kLongestRun = 0.2, kStrip = 3, kLeftEdge = 0.5, kFromBefore = 20, kStep = 2,
+                     kFlatBacked = 0.5;
+    const cv::Point2d centre = centreOf(q);
+    // Where the end from `from` to `corner` stops past that corner, the
+    // side from `flareFrom` to it flaring out there.
+    auto tipPast = [&](cv::Point2d corner, cv::Point2d from, cv::Point2d flareFrom) -> std::optional<cv::Point2d> {
+        const double len = cv::norm(corner - from), flareLen = cv::norm(corner - flareFrom);
+        if (!w.inside(corner, 4) || len < 1 || flareLen < 1) return std::nullopt;
+        const cv::Point2d d = (corner - from) * (1 / len), normal = inwardNormal(from, corner, centre);
+        // Followed from a little before the corner: the line fitted on the
+        // full image may pass a pixel off the end's edge there.
+        const double back = std::min(kFromBefore, 0.25 * len);
+        bool atBorder = false, measured = false;
+        const double backed = backedRunOn(w, corner - d * back, d, normal, brighterInward(w, from, corner, normal), atBorder) - back;
+        if (atBorder || backed < kShortestRun) return std::nullopt;
+        cv::Vec3d paperAlong, paperRun;
+        if (!medianColour(w, corner - d * std::min(backed, len), corner, normal, kStrip, paperAlong)) return std::nullopt;
+        double run = 0;
+        while (run + kStep <= backed && medianColour(w, corner + d * run, corner + d * (run + kStep), normal, kStrip, paperRun) &&
+               cv::norm(paperRun - paperAlong) < kRunColours)
+            run += kStep;
+        if (run < kShortestRun || run > kLongestRun * flareLen) return std::nullopt;
+        const cv::Point2d tip = corner + d * run;
+        if (!runCarriesSideColours(w, from, corner, tip, normal, measured)) return std::nullopt;
+        const cv::Point2d e = (corner - flareFrom) * (1 / flareLen), flareIn = inwardNormal(flareFrom, corner, centre);
+        const cv::Point2d lastFrom = corner - e * run;
+        // The side lies flat on its line before the flare: just before the
+        // last stretch, or, where the curl starts far back, along its far half.
+        const double last = sideEvidence(w, lastFrom, corner, flareIn, false).support,
+                     flat = std::max(sideEvidence(w, corner - e * std::min(3 * run, 0.5 * flareLen), lastFrom, flareIn, false).support,
+                                     sideEvidence(w, flareFrom, corner - e * (0.5 * flareLen), flareIn, false).support);
+        if (flat < kFlatBacked || last >= kLeftEdge * flat) return std::nullopt;
+        cv::Vec3d paper, flare;
+        if (!medianColour(w, lastFrom, corner, flareIn, kStrip, paper) ||
+            !medianColour(w, corner - e * (0.5 * run), corner, -flareIn, kStrip, flare) || cv::norm(flare - paper) >= kRunColours)
+            return std::nullopt;
+        return tip;
+    };
+    // Each corner's tip: past it along either side, the farther one.
+    std::array<std::optional<cv::Point2d>, 4> tips;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d before = q[(i + 3) % 4], after = q[(i + 1) % 4];
+        for (const auto& [from, flareFrom] : {std::pair{after, before}, {before, after}})
+            if (const auto tip = tipPast(q[i], from, flareFrom); tip && (!tips[i] || cv::norm(*tip - q[i]) > cv::norm(*tips[i] - q[i])))
+                tips[i] = tip;
+    }
+    Quad out = q;
+    for (int i = 0; i < 4; ++i)
+        if (tips[i] && (tips[(i + 1) % 4] || tips[(i + 3) % 4])) out[i] = *tips[i];
+    return isConvex(out) ? out : q;
 }
 
 // On stills, a page running out of the frame past a corner in view shows
@@ -8735,6 +8811,15 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // On stills a side found on a line printed on the page goes out to
         // the page's end beyond it (see outToPapersEnd).
         if (w.budget.widen) q = outToPapersEnd(bgrFull, q, 1 / w.scale);
+        // The best outline's corners go out to a curled end's tips (see
+        // outToCurledTips), measured on the working image.
+        if (w.budget.widen && out.empty()) {
+            Quad atWork;
+            for (int k = 0; k < 4; ++k) atWork[k] = q[k] * w.scale;
+            const Quad tips = outToCurledTips(w, atWork);
+            for (int k = 0; k < 4; ++k)
+                if (tips[k] != atWork[k]) q[k] = tips[k] * (1 / w.scale);
+        }
         // The best outline closed by the border where the page's side shows
         // from a corner in view to the border (see sideOutOfFrame) is closed
         // by that side instead, refined over the stretch in view, its far

@@ -1283,6 +1283,55 @@ TEST(RectangleDetection, APageWithALiftedEndIsFoundWholeNotAsItsFlatPart) {
     }
 }
 
+// A page whose end curls up towards the camera is seen wider there: its
+// sides run straight, then flare out over the last stretch to the curled
+// end's corners. The corners found are those tips, where the end's edge
+// stops, not the crossings of the end's line with the sides' straight
+// part. A page whose sides run straight to its end keeps its corners, and
+// so does one on a sheet that shows past one corner only, squared with the
+// page's end: the end's edge runs on past that corner over the sheet.
+TEST(RectangleDetection, APagesCurledEndIsFoundToItsFlaredTips) {
+    const cv::Size size(1600, 1200);
+    const cv::Point2f topLeft(330, 160), topRight(1250, 180);
+    const float flatTo = 860, endAt = 1030;
+    const struct {
+        const char* what;
+        float flare;
+        bool sheetBelow;
+    } cases[] = {{"flared end", 45, false}, {"straight sides", 0, false}, {"a sheet below past one corner", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each side runs straight down to `flatTo`, then bends out along a
+        // parabola to its tip on the end's line.
+        auto sideAt = [&](cv::Point2f top, float out, float y) {
+            const float s = std::max(0.0f, (y - flatTo) / (endAt - flatTo));
+            return cv::Point2f(top.x + out * c.flare * s * s, y);
+        };
+        std::vector<cv::Point> outline;
+        for (float y = topRight.y; y <= endAt; y += 5) {
+            const cv::Point2f p = sideAt(topRight, 1, y);
+            outline.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        }
+        for (float y = endAt; y >= topLeft.y; y -= 5) {
+            const cv::Point2f p = sideAt(topLeft, -1, y);
+            outline.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        }
+        cv::Mat img(size, CV_8UC3, cv::Scalar(60, 62, 66));
+        if (c.sheetBelow) cv::rectangle(img, cv::Rect(270, 640, 400, int(endAt) - 640), cv::Scalar(226, 230, 234), cv::FILLED);
+        cv::fillPoly(img, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar(230, 234, 238), cv::LINE_AA);
+        for (float y = 260; y < 800; y += 40) cv::rectangle(img, cv::Rect(440, int(y), 640, 12), cv::Scalar::all(70), cv::FILLED);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+        const cv::Point2f tips[2] = {sideAt(topRight, 1, endAt), sideAt(topLeft, -1, endAt)};
+        const auto found = pf::detectRectangles(withNoise(img, 2, 11), anyPage());
+        ASSERT_FALSE(found.empty());
+        const auto px = toPixels(found.front(), size);
+        EXPECT_LT(cv::norm(px[2] - tips[0]), 8) << "bottom right at " << px[2] << " not " << tips[0];
+        EXPECT_LT(cv::norm(px[3] - tips[1]), 8) << "bottom left at " << px[3] << " not " << tips[1];
+        EXPECT_LT(cv::norm(px[0] - topLeft), 4);
+        EXPECT_LT(cv::norm(px[1] - topRight), 4);
+    }
+}
+
 // Room photos of pages whose end curls up or folds back, or whose panel or
 // corner stands lifted: each page's own outline, its sides bent where the
 // flat part ends, is found rather than the flat part.
