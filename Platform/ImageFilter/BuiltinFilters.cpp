@@ -54,13 +54,14 @@ std::optional<CIVector> vec(const Inputs& in, const std::string& key) {
 // run over blocks of rows in parallel: OpenCV's arithmetic runs on one
 // thread, and every output element depends on its own input elements alone
 // (the vector and scalar code paths agree), so the result is the same.
+// `stripes`, when given, is how many blocks the rows are split into at most.
 template <class Op>
-cv::Mat inRowBlocks(cv::Size size, int type, Op op) {
+cv::Mat inRowBlocks(cv::Size size, int type, Op op, double stripes = -1) {
     cv::Mat out(size, type);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         cv::Mat block = out.rowRange(rows.start, rows.end);
         op(cv::Range(rows.start, rows.end), block);
-    });
+    }, stripes);
     return out;
 }
 
@@ -222,52 +223,48 @@ void unsharpBlur(const cv::Mat& px, cv::Mat& blur, double radius) {
 // the sharpening reads it from the cache. Horizontal sums are in quarters:
 // s[k-1] + 3 s[k] and 3 s[k] + s[k+1], the outer columns 4 s.
 template <int cn>
-void doubledRowsOf(const cv::Mat& half, cv::Mat& sums) {
-    const int w = half.cols;
-    for (int y = 0; y < half.rows; ++y) {
-        const std::uint8_t* __restrict s = half.ptr<std::uint8_t>(y);
-        short* __restrict h = sums.ptr<short>(y);
-        for (int c = 0; c < cn; ++c) {
-            h[c] = short(4 * s[c]);
-            h[(2 * w - 1) * cn + c] = short(4 * s[(w - 1) * cn + c]);
-        }
-        // Pixel k gives output pixels 2k (with k-1) and 2k-1 (with k-1 as
-        // well): each step reads two neighbours once.
-        int k = 1;
+void doubledRowOf(const std::uint8_t* __restrict s, short* __restrict h, int w) {
+    for (int c = 0; c < cn; ++c) {
+        h[c] = short(4 * s[c]);
+        h[(2 * w - 1) * cn + c] = short(4 * s[(w - 1) * cn + c]);
+    }
+    // Pixel k gives output pixels 2k (with k-1) and 2k-1 (with k-1 as
+    // well): each step reads two neighbours once.
+    int k = 1;
 #if CV_SIMD128
-        // Four channels, two input pixels a step: the pixels k-1, k and k, k+1
-        // widened to 16 bits give output pixels 2k-1, 2k+1 (3 a + b) and 2k,
-        // 2k+2 (a + 3 b), stored in their order.
-        if constexpr (cn == 4)
-            for (; k + 1 < w; k += 2) {
-                const cv::v_int16x8 a = cv::v_reinterpret_as_s16(cv::v_load_expand(s + (k - 1) * cn));
-                const cv::v_int16x8 b = cv::v_reinterpret_as_s16(cv::v_load_expand(s + k * cn));
-                const cv::v_int16x8 odd = a + (a << 1) + b, even = a + b + (b << 1);
-                short* out = h + (2 * k - 1) * cn;
-                cv::v_store(out, cv::v_combine_low(odd, even));
-                cv::v_store(out + 8, cv::v_combine_high(odd, even));
-            }
+    // Four channels, two input pixels a step: the pixels k-1, k and k, k+1
+    // widened to 16 bits give output pixels 2k-1, 2k+1 (3 a + b) and 2k,
+    // 2k+2 (a + 3 b), stored in their order.
+    if constexpr (cn == 4)
+        for (; k + 1 < w; k += 2) {
+            const cv::v_int16x8 a = cv::v_reinterpret_as_s16(cv::v_load_expand(s + (k - 1) * cn));
+            const cv::v_int16x8 b = cv::v_reinterpret_as_s16(cv::v_load_expand(s + k * cn));
+            const cv::v_int16x8 odd = a + (a << 1) + b, even = a + b + (b << 1);
+            short* out = h + (2 * k - 1) * cn;
+            cv::v_store(out, cv::v_combine_low(odd, even));
+            cv::v_store(out + 8, cv::v_combine_high(odd, even));
+        }
 #endif
-        for (; k < w; ++k) {
-            const std::uint8_t* __restrict left = s + (k - 1) * cn;
-            short* __restrict out = h + (2 * k - 1) * cn;
+    for (; k < w; ++k) {
+        const std::uint8_t* __restrict left = s + (k - 1) * cn;
+        short* __restrict out = h + (2 * k - 1) * cn;
 #pragma GCC unroll 4
-            for (int c = 0; c < cn; ++c) {
-                const int a = left[c], b = left[cn + c];
-                out[c] = short(3 * a + b);
-                out[cn + c] = short(a + 3 * b);
-            }
+        for (int c = 0; c < cn; ++c) {
+            const int a = left[c], b = left[cn + c];
+            out[c] = short(3 * a + b);
+            out[cn + c] = short(a + 3 * b);
         }
     }
 }
 
-void doubledRows(const cv::Mat& half, cv::Mat& sums) {
-    sums.create(half.rows, 2 * half.cols * half.channels(), CV_16S);
+// Row y of the half-size blur's horizontal sums.
+void doubledRow(const cv::Mat& half, int y, short* sums) {
+    const std::uint8_t* s = half.ptr<std::uint8_t>(y);
     switch (half.channels()) {
-        case 1: return doubledRowsOf<1>(half, sums);
-        case 3: return doubledRowsOf<3>(half, sums);
-        case 4: return doubledRowsOf<4>(half, sums);
-        default: return doubledRowsOf<2>(half, sums);
+        case 1: return doubledRowOf<1>(s, sums, half.cols);
+        case 3: return doubledRowOf<3>(s, sums, half.cols);
+        case 4: return doubledRowOf<4>(s, sums, half.cols);
+        default: return doubledRowOf<2>(s, sums, half.cols);
     }
 }
 
@@ -336,26 +333,40 @@ bool hasAvx2() {
 // The default-strength unsharp mask of an even-sized image from its blur at
 // half size: the same pixels as doubling the blur with cv::resize and
 // combining with cv::addWeighted(px, 1.5, blur, -0.5), in one pass.
+constexpr double kSharpenedBlock = 64;  // output rows
+
 cv::Mat sharpenedFromHalfBlur(const cv::Mat& px, const cv::Mat& halfBlur) {
-    cv::Mat sums;
-    doubledRows(halfBlur, sums);
     const int n = px.cols * px.channels(), last = halfBlur.rows - 1;
     const bool alpha = px.channels() == 4;
     return inRowBlocks(px.size(), px.type(), [&](const cv::Range& rows, cv::Mat& block) {
+        // Each blur row's sums serve the four output rows round it, which
+        // come one after another: a block keeps the two rows it is between
+        // in a pair of buffers instead of a matrix of all of them, which on
+        // a photo is as large as the photo itself. Blocks of kSharpenedBlock
+        // rows or more redo few rows where they meet.
+        cv::Mat pair(2, n, CV_16S);
+        int held[2] = {-1, -1};
+        auto sumsOf = [&](int r) -> const short* {
+            short* slot = pair.ptr<short>(r % 2);
+            if (held[r % 2] != r) doubledRow(halfBlur, r, slot), held[r % 2] = r;
+            return slot;
+        };
         for (int y = rows.start; y < rows.end; ++y) {
             // Output row 2k takes blur rows k-1 and k, row 2k+1 rows k and k+1.
             const int k = y / 2, r0 = std::clamp(y % 2 ? k : k - 1, 0, last), r1 = std::clamp(y % 2 ? k + 1 : k, 0, last);
+            const short* h0 = sumsOf(r0);
+            const short* h1 = sumsOf(r1);
 #if defined(__x86_64__) && defined(__GNUC__)
             if (hasAvx2()) {
-                sharpenedRowWide(px.ptr<std::uint8_t>(y), sums.ptr<short>(r0), sums.ptr<short>(r1), y % 2 == 0,
+                sharpenedRowWide(px.ptr<std::uint8_t>(y), h0, h1, y % 2 == 0,
                                  block.ptr<std::uint8_t>(y - rows.start), n, alpha);
                 continue;
             }
 #endif
-            sharpenedRow(px.ptr<std::uint8_t>(y), sums.ptr<short>(r0), sums.ptr<short>(r1), y % 2 == 0,
+            sharpenedRow(px.ptr<std::uint8_t>(y), h0, h1, y % 2 == 0,
                          block.ptr<std::uint8_t>(y - rows.start), n, alpha);
         }
-    });
+    }, std::max(1.0, double(px.rows) / kSharpenedBlock));
 }
 
 CIImagePtr unsharpMask(const Inputs& in) {

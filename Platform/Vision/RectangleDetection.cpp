@@ -1282,7 +1282,9 @@ bool repeatsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d norm
         bool repeats = false;
         for (int spacing = kNearest; spacing <= kFarthest && !repeats; ++spacing) {
             repeats = true;
+            // Both sides must repeat: once one does not, the other is not walked.
             for (const double sign : {1.0, -1.0}) {
+                if (!repeats) break;
                 const cv::Point2d off = normal * (sign * spacing);
                 double backed = 0;
                 std::size_t seen = 0;

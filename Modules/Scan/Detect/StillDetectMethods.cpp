@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -35,7 +36,9 @@ std::optional<Corners> StillDetectMethods::detect(const pf::ImagePtr& image, con
     double k = std::min(1.0, double(kMaxImageSide) / std::max(upright.cols, upright.rows));
     cv::Mat work = upright;
     if (k < 1) pf::reduceBilinear(upright, work, cv::Size(), k, k);
-    auto photo = pf::Image::fromMat(work);
+    // The reduced photo is this call's own BGRA bitmap (or the image's own
+    // upright pixels, which never change): it is wrapped as it is, not copied.
+    auto photo = std::make_shared<const pf::Image>(work, 1.0, pf::ImageOrientation::Up);
     std::optional<Corners> found;
     auto take = [&](QuadrilateralPtr q) {
         if (q) found = cornersOf(*q);
