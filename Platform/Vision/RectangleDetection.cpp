@@ -1,6 +1,7 @@
 #include "Platform/Vision/RectangleDetection.h"
 
 #include "Platform/ImageFilter/BilinearReduce.h"
+#include "Platform/Vision/LineSegments.h"
 
 #include <opencv2/core/softfloat.hpp>
 #include <opencv2/imgproc.hpp>
@@ -489,10 +490,8 @@ std::vector<Line> linesOf(const std::vector<cv::Vec4f>& segments, double minLeng
 constexpr double kNarrowTurn = 11.25, kNarrowSpan = 0.1, kCrossingReach = 24;
 constexpr int kCrossingLines = 3;
 constexpr std::size_t kNarrowLines = 4;
-std::vector<Line> sidesAmongStripes(const Work& w, const std::vector<Line>& lines, double minLength) {
-    auto narrow = cv::createLineSegmentDetector(cv::LSD_REFINE_NONE, 0.8, 0.6, 2.0, kNarrowTurn);
-    std::vector<cv::Vec4f> segments;
-    narrow->detect(w.grey, segments);
+std::vector<Line> sidesAmongStripes(const Work& w, const LineSegments& grey, const std::vector<Line>& lines, double minLength) {
+    const std::vector<cv::Vec4f> segments = grey.detect(2.0, kNarrowTurn);
     std::vector<Line> found = linesOf(segments, minLength);
     const double longSide = std::max(w.size.width, w.size.height);
     const double slantLow = std::sin(5 * kPi / 180), slantHigh = std::sin(25 * kPi / 180);
@@ -525,26 +524,24 @@ std::vector<Line> sidesAmongStripes(const Work& w, const std::vector<Line>& line
 std::vector<Line> findLines(const Work& w) {
     // Segments on the grey image at working size and at half of it (a faint
     // long edge stands out better once noise is averaged away), and on the
-    // two chroma channels at half size.
+    // two chroma channels at half size. The grey images are each prepared
+    // for the search once (reduced, their gradient and its ordering) and
+    // shared by the passes on them.
     std::vector<cv::Vec4f> segments;
-    auto lsd = cv::createLineSegmentDetector(cv::LSD_REFINE_NONE);
-    auto detectAt = [&](const cv::Mat& img, double up) {
-        std::vector<cv::Vec4f> found;
-        lsd->detect(img, found);
-        for (auto& s : found) segments.push_back(s * float(up));
+    auto detectAt = [&](const LineSegments& img, double up, double quant = 2.0) {
+        for (auto& s : img.detect(quant)) segments.push_back(s * float(up));
     };
-    detectAt(w.grey, 1);
+    const LineSegments grey(w.grey);
+    detectAt(grey, 1);
     cv::Mat half;
     cv::resize(w.grey, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    const LineSegments halfGrey(half);
     // At the small live size the faint pass below covers the half-size one.
-    if (w.budget.contours) detectAt(half, 2);
+    if (w.budget.contours) detectAt(halfGrey, 2);
     {
         // Faint edges (a white page on a white desk): a lower gradient
         // threshold on the half-size image, where noise is averaged down.
-        auto faint = cv::createLineSegmentDetector(cv::LSD_REFINE_NONE, 0.8, 0.6, 0.7);
-        std::vector<cv::Vec4f> found;
-        faint->detect(half, found);
-        for (auto& s : found) segments.push_back(s * 2.f);
+        detectAt(halfGrey, 2, 0.7);
     }
     {
         cv::Mat labHalf;
@@ -554,7 +551,7 @@ std::vector<Line> findLines(const Work& w) {
         for (const cv::Mat& c : ch) {
             cv::Mat stretched;
             c.convertTo(stretched, CV_8U, 3.0, -3.0 * 128 + 128);
-            detectAt(stretched, 2);
+            detectAt(LineSegments(stretched), 2);
         }
     }
     const double minLength = 0.025 * std::max(w.size.width, w.size.height);
@@ -627,7 +624,7 @@ std::vector<Line> findLines(const Work& w) {
     std::vector<Line> best;
     for (std::size_t k = 0; k < rank.size() && best.size() < w.budget.lines; ++k) best.push_back(lines[rank[k].second]);
     if (w.budget.contours)
-        for (Line& l : sidesAmongStripes(w, lines, minLength)) best.push_back(std::move(l));
+        for (Line& l : sidesAmongStripes(w, grey, lines, minLength)) best.push_back(std::move(l));
     for (auto& l : best) measureLine(w, l);
     return best;
 }
