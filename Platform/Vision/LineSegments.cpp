@@ -39,6 +39,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 namespace pf {
 
@@ -124,6 +126,21 @@ cv::Vec4d regionSegment(const std::vector<RegionPoint>& reg, double regAngle, do
     return {x + lMin * dx, y + lMin * dy, x + lMax * dx, y + lMax * dy};
 }
 
+// The level-line direction of a block's gradient (gx, gy), radians.
+double levelLineAngle(int gx, int gy) { return cv::fastAtan2(float(gx), float(-gy)) * kDegree; }
+
+// Most blocks of a photo have small gradients: their directions are looked
+// up, the same values computed once, instead of computed for every block.
+constexpr int kTableReach = 16;
+struct AngleTable {
+    double angle[2 * kTableReach + 1][2 * kTableReach + 1];
+    AngleTable() {
+        for (int gy = -kTableReach; gy <= kTableReach; ++gy)
+            for (int gx = -kTableReach; gx <= kTableReach; ++gx)
+                angle[gy + kTableReach][gx + kTableReach] = levelLineAngle(gx, gy);
+    }
+};
+
 }  // namespace
 
 LineSegments::LineSegments(const cv::Mat& grey) {
@@ -135,6 +152,8 @@ LineSegments::LineSegments(const cv::Mat& grey) {
     cv::Mat blurred, scaled;
     cv::GaussianBlur(grey, blurred, cv::Size(1 + 2 * h, 1 + 2 * h), sigma);
     cv::resize(blurred, scaled, cv::Size(), kScale, kScale, cv::INTER_LINEAR_EXACT);
+    // Pixels are numbered in 32 bits.
+    CV_Assert(double(scaled.cols) * scaled.rows < double(INT32_MAX));
     width_ = scaled.cols;
     height_ = scaled.rows;
 
@@ -145,6 +164,7 @@ LineSegments::LineSegments(const cv::Mat& grey) {
     norm_.assign(n, 0.0);
     angle_.assign(n, 0.0);
     double maxNorm = -1;
+    static const AngleTable table;
     for (int y = 0; y < height_ - 1; ++y) {
         const uchar* row = scaled.ptr<uchar>(y);
         const uchar* next = scaled.ptr<uchar>(y + 1);
@@ -157,7 +177,10 @@ LineSegments::LineSegments(const cv::Mat& grey) {
             const double norm = std::sqrt((gx * gx + gy * gy) / 4.0);
             normRow[x] = norm;
             // A flat block never has a direction, whatever the threshold.
-            if (norm > 0) angleRow[x] = cv::fastAtan2(float(gx), float(-gy)) * kDegree;
+            if (norm > 0)
+                angleRow[x] = std::abs(gx) <= kTableReach && std::abs(gy) <= kTableReach
+                                  ? table.angle[gy + kTableReach][gx + kTableReach]
+                                  : levelLineAngle(gx, gy);
             if (norm > maxNorm) maxNorm = norm;
         }
     }
