@@ -1777,8 +1777,9 @@ bool photoColour(const cv::Mat& image, cv::Point2d p, cv::Vec3d& c) {
 // within 20 past a line 150 or more off the paper, heavy ink).
 // The strip beyond stays within 20 of the paper, broken only by thin lines
 // (3 × `unit` pixels at most) or by lines of ink as wide as the side's may
-// be, and the paper ends in a lasting change of colour (30 or more, held for
-// 3 × `unit` pixels) within `reach` pixels. A
+// be with the very paper past them, and the paper ends in a lasting change
+// of colour (30 or more, held for 3 × `unit` pixels) within `reach` pixels,
+// or, on a pale desk, in a thin shade with that desk past it. A
 // side with the desk just beyond it, the usual case, fails the first test;
 // one with paper beyond it and no end in reach (a line across a page running
 // out of the frame) fails the last. Six tenths or more must agree on one
@@ -1829,13 +1830,53 @@ std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Poi
         int k = k0;
         const int ruleEnd = std::min(n, int(ruleWidth / step) + 1);
         while (k < ruleEnd && isPaper(k)) ++k;
-        if (k >= ruleEnd || at(k) < 0) continue;
+        // A faint stroke beside the line (a frame's thin inner line, the
+        // ring sharpening leaves) is passed over to the line itself.
         double dip = 0;
-        while (k < ruleEnd && !isPaper(k)) dip = std::max(dip, at(k)), ++k;
+        while (k < ruleEnd && at(k) >= 0 && dip < kInk) {
+            dip = 0;
+            while (k < ruleEnd && !isPaper(k)) dip = std::max(dip, at(k)), ++k;
+            while (dip < kInk && k < ruleEnd && isPaper(k)) ++k;
+        }
         if (k >= ruleEnd || dip < kInk) continue;
         const int paperFrom = k;
+        // Whether the paper just past a line of ink, up to `to`, is the very
+        // paper within the side: beyond a page's own side on a sheet below
+        // lies the sheet, another stock or the same one in the page's soft
+        // shadow, and beyond a page's end on a pale desk its shade fades
+        // into the desk. Past a line of heavy ink, which no shadow is, the
+        // paper may differ as the strip does (the line's blur, the paper's
+        // own unevenness).
+        auto veryPaperPast = [&](int from, int to, double ink) {
+            double near = 0;
+            const int nearSteps = std::max(1, std::min(to - from, int(unit / step) + 1));
+            for (int j = from; j < from + nearSteps; ++j) {
+                if (at(j) < 0) return false;
+                near += at(j);
+            }
+            return near / nearSteps < (ink >= kHeavyInk ? kSamePaper : kVerySame);
+        };
         // The paper runs on, broken only by thin lines, to a lasting change.
         const int gapSteps = int(gapLine / step), lastSteps = std::max(2, int(lasting / step));
+        // Whether the strip from `from` out to the reach or the photo's
+        // border is a pale desk: off the paper within the side (not within
+        // kVerySame of it) both over its first `lasting` pixels and over its
+        // whole length, in the median, and flat, nine tenths of it within
+        // kEnd + kVerySame of that paper. Past a thin line with print
+        // beyond it the paper comes back; past a torn or curled end, or
+        // over a cloth, the strip is print, paper and shade by turns.
+        auto paleDeskOnward = [&](int from) {
+            std::vector<double> v;
+            for (int j = from; j < n && at(j) >= 0; ++j) v.push_back(at(j));
+            if (int(v.size()) < 2 * lastSteps) return false;
+            auto rank = [](std::vector<double> w, double q) {
+                const auto nth = w.begin() + std::ptrdiff_t(q * double(w.size() - 1));
+                std::nth_element(w.begin(), nth, w.end());
+                return *nth;
+            };
+            return rank(std::vector<double>(v.begin(), v.begin() + lastSteps), 0.5) >= kVerySame &&
+                   rank(v, 0.5) >= kVerySame && rank(v, 0.9) < kEnd + kVerySame;
+        };
         int found = -1;
         while (k < n) {
             if (at(k) < 0) break;
@@ -1847,8 +1888,10 @@ std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Poi
             double deepest = 0;
             while (e < n && at(e) >= 0 && !isPaper(e)) deepest = std::max(deepest, at(e)), ++e;
             // A heavier rule (a certificate's double frame) is ink too, with
-            // the paper again beyond it.
-            const bool rule = e < n && at(e) >= 0 && deepest >= kInk && (e - k) * step <= ruleWidth;
+            // the very paper again beyond it; a line of heavy ink is no
+            // page's shade, whatever lies past it.
+            const bool rule = e < n && at(e) >= 0 && deepest >= kInk && (e - k) * step <= ruleWidth &&
+                              (deepest >= kHeavyInk || veryPaperPast(e, n, deepest));
             if (e - k > gapSteps && !rule) {
                 double sum = 0;
                 int m = 0;
@@ -1856,18 +1899,19 @@ std::optional<Line> papersEndBeyond(const cv::Mat& image, cv::Point2d a, cv::Poi
                 if (e - k >= lastSteps && m > 0 && sum / m >= kEnd) found = k;
                 break;
             }
+            // On a pale desk the page's end may show only as its shade, the
+            // desk past it differing from the paper by less than the change
+            // looked for: a line whose far side is off the very paper from
+            // just past it out to the reach is that end.
+            if (deepest >= kEnd && paleDeskOnward(e)) {
+                found = k;
+                break;
+            }
             k = e;
         }
         if (found < 0 || (found - paperFrom) * step < unit) continue;
-        // The paper next to the line is the very paper within it: beyond a
-        // page's own side on a sheet below lies the sheet, another stock or
-        // the same one in the page's soft shadow. Past a line of heavy ink,
-        // which no shadow is, the paper may differ as the strip does (the
-        // line's blur, the paper's own unevenness).
-        double near = 0;
-        const int nearSteps = std::max(1, std::min(found - paperFrom, int(unit / step) + 1));
-        for (int j = paperFrom; j < paperFrom + nearSteps; ++j) near += at(j);
-        if (near / nearSteps >= (dip >= kHeavyInk ? kSamePaper : kVerySame)) continue;
+        // The paper next to the line is the very paper within it.
+        if (!veryPaperPast(paperFrom, found, dip)) continue;
         // The edge is where the change is half made.
         const double beyond = at(std::min(n - 1, found + lastSteps - 1));
         int h = found;

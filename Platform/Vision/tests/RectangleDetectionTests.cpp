@@ -3948,6 +3948,20 @@ TEST(RectangleDetection, ASideOnALinePrintedNearThePagesEndGoesOutToThePapersEnd
         << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
 
+// Forms whose best outline closes on a line printed near the page's end go
+// out to the end past it: a form by a keyboard whose frame has a faint
+// stroke beside it, forms on pale laminate whose end casts a shade as dark
+// as a rule with the desk, not the paper, past it, and a page in a light
+// room whose end shows only as a thin shade, the desk past it off the
+// paper all the way out but by less than a page's end usually is.
+TEST(RectangleDetection, ASideOnAPrintedLineGoesOutPastAFaintStrokeOrAShadeToThePapersEnd) {
+    expectDeskPhotosFound({
+        {scenes::Dark, 43037, 0.96, true, "a form by a keyboard, a faint stroke beside its frame"},
+        {scenes::Light, 15005, 0.97, true, "a form on pale laminate, its end's shade as dark as a rule"},
+        {scenes::Light, 21001, 0.97, true, "a form on pale laminate held by hands, its end's shade as dark as a rule"}});
+    expectRoomPhotosFound({{scenes::Light, 1039, 0.895, "a page in a light room, its end a thin shade"}});
+}
+
 // A photo print's picture, its edge sharp against the print's white border,
 // scores as well as the print, which is barely larger: the print round it,
 // its border about as wide on every side and brighter than the picture, is
