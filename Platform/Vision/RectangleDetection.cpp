@@ -716,6 +716,11 @@ std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b,
     return shown;
 }
 
+// The mean of a colour's three channels.
+double greyOf(const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; }
+
+bool ruleOnPaper(const Work& w, cv::Point2d u, cv::Point2d v, cv::Point2d inward);
+
 // The stretches of a side that something lying across it covers (a
 // clipboard's clip over the top of a page, the thumb or the fingers of a
 // hand holding it): runs of samples along which the colour within matches
@@ -733,13 +738,22 @@ std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b,
 // both sides of each run, a tenth of the side next to it at either end (or
 // else a tenth not counting the other runs beside it): a side running on
 // past the page's corner across the desk has the desk on both sides of it
-// there, and no side beyond. Given `paperOver`, the side
+// there, and no side beyond. A page lit nearly to the brightness of a pale
+// desk (both kPale and up, less than kApart apart) has no such colour
+// beyond, but a hand over it is unlike both: there a run's colour must also
+// lie kOther from the colour beyond, the side's edge may show along
+// kEdgeThrough of the run at most (a shadow across the side darkens paper
+// and desk alike and the edge shows through it; fingers hide it), and the
+// side must be no rule printed on the paper (see ruleOnPaper): a hand over
+// a table's rule lies over the page's own side too, where it counts.
+// Given `paperOver`, the side
 // is a line across a page with that paper on both sides of it, and what
 // covers it is unlike that paper. Marks the stretches in `covered` and
 // returns their length.
 int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d inward, std::vector<char>& covered,
                    const cv::Vec3d* paperOver = nullptr) {
-    constexpr double kSame = 30, kOther = 40, kApart = 80, kLeast = 0.05, kMost = 0.5, kFlankBacked = 0.75, kGapShare = 0.1;
+    constexpr double kSame = 30, kOther = 40, kApart = 80, kPale = 170, kEdgeThrough = 0.5, kLeast = 0.05, kMost = 0.5,
+                     kFlankBacked = 0.75, kGapShare = 0.1;
     constexpr std::size_t kFewest = 16, kLongestGap = 2;
     const double least = kLeast * double(shown.size());
     // Cheaply first: too few samples alike on both sides cover nothing.
@@ -752,9 +766,12 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         if (s.coloured) within.add(cv::Vec3b(s.in)), outside.add(cv::Vec3b(s.out));
     if (within.size < kFewest) return 0;
     cv::Vec3d paper = within.atRank(0.5), beyond = outside.atRank(0.5);
+    const bool likeGround = !paperOver && cv::norm(paper - beyond) < kApart;
+    if (likeGround && (greyOf(paper) < kPale || greyOf(beyond) < kPale)) return 0;
     if (paperOver) paper = *paperOver;
-    else if (cv::norm(paper - beyond) < kApart) return 0;
-    auto looksCovered = [&](const SideSample& s) { return alike(s) && cv::norm(s.in - paper) > kOther; };
+    auto looksCovered = [&](const SideSample& s) {
+        return alike(s) && cv::norm(s.in - paper) > kOther && (!likeGround || cv::norm(s.in - beyond) > kOther);
+    };
     struct Run {
         std::size_t from, to, gaps;
     };
@@ -811,11 +828,24 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         return true;
     };
     auto flanked = [&](const Run& r) { return flankedBy(r, false) || (!inRun.empty() && flankedBy(r, true)); };
+    // Where the paper is as pale as the ground, a shadow across the side,
+    // unlike both, darkens them alike and the side's edge shows through it;
+    // what hides the side hides its edge along most of the run.
+    auto hidesEdge = [&](const Run& r) {
+        if (!likeGround) return true;
+        double backed = 0;
+        for (std::size_t k = r.from; k < r.to; ++k) backed += !unbacked(k);
+        return backed <= kEdgeThrough * double(r.to - r.from);
+    };
     std::size_t total = 0;
     for (const Run& r : runs) {
-        if (double(total + r.to - r.from) > kMost * double(shown.size()) || !flanked(r)) continue;
+        if (double(total + r.to - r.from) > kMost * double(shown.size()) || !flanked(r) || !hidesEdge(r)) continue;
         std::fill(covered.begin() + long(r.from), covered.begin() + long(r.to), char(1));
         total += r.to - r.from;
+    }
+    if (total > 0 && likeGround && ruleOnPaper(w, shown.front().at, shown.back().at, inward)) {
+        std::fill(covered.begin(), covered.end(), char(0));
+        return 0;
     }
     return int(total);
 }
@@ -913,9 +943,6 @@ std::optional<Quad> closedBy(const std::array<Line, 4>& sides) {
     if (!isConvex(q)) return std::nullopt;
     return q;
 }
-
-// The mean of a colour's three channels.
-double greyOf(const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; }
 
 // The outline as OpenCV's polygon functions take it.
 std::vector<cv::Point2f> polygonOf(const Quad& q) {

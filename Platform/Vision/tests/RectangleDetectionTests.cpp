@@ -3136,6 +3136,33 @@ TEST(RectangleDetection, AFoldedPageHeldByFingersOverOneSideIsFoundWhole) {
     expectRoomPhotoFound(scenes::Dark, 15034, 0.8);
 }
 
+// A white page on a pale stone desk lit nearly to the paper's brightness,
+// a large picture printed on it, held by three fingers lying over its right
+// side: the fingers are unlike both the paper and the desk, and where they
+// lie the side shows no edge, so that stretch counts neither for the side
+// nor against it, as on a dark desk. The page is found, not the picture,
+// whose sides are all clear; without the fingers too.
+TEST(RectangleDetection, FingersOverAPageOnAPaleDeskDoNotCountAgainstItsSide) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(170, 90), cv::Point2f(610, 100), cv::Point2f(600, 530), cv::Point2f(160, 520)};
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by three fingers" : "not held");
+        cv::Mat img = flatDesk(size, {page}, 238, 205);
+        fillQuad(img, {onPage(page, 0.08f, 0.1f), onPage(page, 0.8f, 0.1f), onPage(page, 0.8f, 0.9f), onPage(page, 0.08f, 0.9f)},
+                 cv::Scalar(150, 120, 90));
+        if (held)
+            for (const float v : {0.3f, 0.42f, 0.54f}) {
+                const cv::Point2f at = onPage(page, 1, v);
+                cv::ellipse(img, cv::Point(int(at.x) + 25, int(at.y)), cv::Size(55, 20), 0, 0, 360, cv::Scalar(120, 150, 205),
+                            cv::FILLED, cv::LINE_AA);
+            }
+        img = withNoise(img, 3, 7);
+        const auto found = pf::detectRectangles(img, anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
+    }
+}
+
 // A long receipt rolled up at both ends on a bedsheet, a dashed rule across
 // it where each rolled end leaves the flat middle: each of its three panels
 // shows as an outline of its own, and the outline run on across the first
