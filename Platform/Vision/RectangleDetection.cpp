@@ -5044,7 +5044,8 @@ bool edgeEndsAtCorners(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d 
 // one of its sides (an identity card's coloured header, a letterhead's or a
 // form's band, a dark footer): the two share three sides, inner's two other
 // corners lie on outer's neighbouring sides, and the band between is set off
-// from the paper within and from what lies beyond outer's fourth side. The
+// from the paper within and from what lies beyond outer's fourth side (or,
+// ink darker than the paper, shows both its ends in full). The
 // band's own ends continue the page's sides with edges along them all the
 // way to outer's corners, or, where they barely show against a desk of the
 // band's darkness, its outer edge ends at those corners, which a desk's
@@ -5100,7 +5101,16 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     cv::Vec3d band, beyond, paper, bandInner;
     if (!stripsAcross(w, a, b, centre, kBand, band, beyond, dir, normal)) return false;
     if (!stripsAcross(w, ends[1], ends[0], centre, kBand, paper, bandInner, dir, normal)) return false;
-    if (cv::norm(band - beyond) < kSetOff || cv::norm(paper - bandInner) < kSetOff) return false;
+    // A band of nearly the colour of what lies beyond its outer edge (a
+    // picture's mauve against a cloth of mauve checks) is still told from
+    // it where both its ends show in full (see below) and it is ink on the
+    // paper, darker than the page's paper by kOnePrint at the least: a
+    // strip of the desk beside a page has no ends of its own, the page's
+    // sides running on across it with the same ground on both hands, and
+    // the page's own paper beyond a line printed on it, or a whiter sheet
+    // below, is no darker than the paper.
+    const bool likeBeyond = cv::norm(band - beyond) < kSetOff;
+    if ((likeBeyond && greyOf(band) > greyOf(paper) - kOnePrint) || cv::norm(paper - bandInner) < kSetOff) return false;
     // The page's shadow on the desk beside it is set off so too, but it is
     // the desk dimmed, every channel alike, and it fades out from the page's
     // edge: darkest next to the paper, lighter at its outer edge, lighter
@@ -5181,6 +5191,7 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
             return false;
     }
     if (endCovered && !endsShow) return false;
+    if (likeBeyond && (endCovered || !endsShow)) return false;
     // Ends that barely show are those of a band of nearly the desk's
     // colour beside them. Such a band is still told from a strip of desk
     // closed along the desk's grain or checks beside the page: its outer

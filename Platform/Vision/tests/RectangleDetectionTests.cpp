@@ -1750,6 +1750,40 @@ TEST(RectangleDetection, APenAcrossOneEndOfABandLeavesThePageItsBand) {
     }
 }
 
+// A white page with a mauve or a blue band printed to its end along its foot
+// lies on a green cloth, its foot along a stripe of the cloth of nearly the
+// band's colour. Along the band's outer edge the two barely differ, and the
+// page's foot would be taken out over the stripe to its far edge; but the
+// band's ends show against the green beyond the page's sides, and the band
+// is ink, far darker than the paper: the page is found with its band and no
+// more. A strip of the cloth beside a page has no ends of its own.
+TEST(RectangleDetection, ABandOfNearlyTheClothsColourIsKeptWhereItsEndsShow) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(220, 90), cv::Point2f(580, 104), cv::Point2f(570, 500), cv::Point2f(206, 488)};
+    const cv::Scalar cloth(90, 150, 100), paper(226, 232, 236);
+    const struct {
+        const char* what;
+        cv::Scalar band, stripe;
+    } cases[] = {{"a mauve band by a mauve stripe", cv::Scalar(150, 100, 130), cv::Scalar(155, 96, 135)},
+                 {"a blue band by a blue stripe", cv::Scalar(150, 90, 40), cv::Scalar(146, 94, 45)}};
+    constexpr float kBand = 0.12f, kStripe = 0.1f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cloth);
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        // The stripe runs across the frame beyond the page's foot.
+        const cv::Point2f left = at(0, 1), right = at(1, 1), along = (right - left) * 4.0f, down = at(0, 1 + kStripe) - left;
+        fillQuad(img, {left - along, right + along, right + along + down, left - along + down}, c.stripe);
+        fillQuad(img, page, paper);
+        fillQuad(img, {at(0, 1 - kBand), at(1, 1 - kBand), at(1, 1), at(0, 1)}, c.band);
+        printRows(img, page, 0.1f, 0.8f, 0.08f, 0.8f, 7, 70);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 59), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+    }
+}
+
 // An off-white page lies square on gingham whose checks run along its sides:
 // the outline round the page and a column of checks beside it, closed along
 // the checks' edges, passes for the page with a band printed along that
