@@ -8107,6 +8107,69 @@ void toFront(std::vector<Scored>& found, std::size_t i) {
     std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
 }
 
+// The best outline taken out past a side with the same paper on either hand
+// of it: pale colours 8 working pixels within and beyond it, less than kAlike
+// apart, as across a table's rule, a line of print or a crease, which lie on
+// the page and are not where it ends. The side is swept outwards, its ends
+// sliding along its two neighbours' lines, to the first line where the
+// colour steps from that paper within to something darker beyond, by kStep
+// averaged along the whole line and by half as much in each third of it, and
+// stays flat 8 and 12 pixels to either hand (a row of print is no desk): a
+// white page on a pale desk often shows its end to the segment finder in
+// pieces or not at all, yet its paper's colour ends there all along. The
+// band swept over must be no blank sheet below (see sheetBelow): a page on a
+// sheet alike has the same paper on either hand of its side too. A side on
+// the frame's border, or next to one, stays; each side is swept from the
+// outline the ones before it left.
+Quad outOverSamePaper(const Work& w, const Quad& q) {
+    constexpr double kOff = 8, kAlike = 6, kPale = 150, kStrip = 4, kStep = 12, kHalf = 0.5, kStride = 2;
+    Quad out = q;
+    for (int i = 0; i < 4; ++i) {
+        const Quad now = out;
+        const cv::Point2d centre = centreOf(now);
+        const int j = (i + 1) % 4, before = (i + 3) % 4, after = (i + 2) % 4;
+        if (alongBorder(now[i], now[j], w.size, 0.75) || alongBorder(now[before], now[i], w.size, 0.75) ||
+            alongBorder(now[j], now[after], w.size, 0.75))
+            continue;
+        const cv::Point2d inward = inwardNormal(now[i], now[j], centre);
+        cv::Vec3d within, beyond;
+        if (!medianColour(w, now[i], now[j], inward, kOff, within) || !medianColour(w, now[i], now[j], -inward, kOff, beyond) ||
+            cv::norm(within - beyond) >= kAlike || greyOf(within) < kPale)
+            continue;
+        const cv::Point2d ua = now[i] - now[before], ub = now[j] - now[after];
+        const double la = cv::norm(ua), lb = cv::norm(ub);
+        if (la < 1 || lb < 1) continue;
+        const cv::Point2d da = ua * (1 / la), db = ub * (1 / lb);
+        std::optional<std::pair<cv::Point2d, cv::Point2d>> end;
+        for (double t = kOff; t <= std::min(la, lb) && !end; t += kStride) {
+            const cv::Point2d a = now[i] + da * t, b = now[j] + db * t;
+            if (!w.inside(a, 1) || !w.inside(b, 1)) break;
+            const cv::Point2d n = inwardNormal(a, b, centre);
+            cv::Vec3d in, off;
+            if (!medianColour(w, a, b, n, kStrip, in) || !medianColour(w, a, b, -n, kStrip, off)) break;
+            const double step = cv::norm(in - off);
+            bool steps = step >= kStep && cv::norm(in - within) < kStep && greyOf(off) < greyOf(in);
+            for (double far : {2 * kStrip, 3 * kStrip}) {
+                cv::Vec3d inFar, offFar;
+                steps = steps && medianColour(w, a, b, n, far, inFar) && medianColour(w, a, b, -n, far, offFar) &&
+                        cv::norm(inFar - in) < kHalf * step && cv::norm(offFar - off) < kHalf * step;
+            }
+            for (int k = 0; steps && k < 3; ++k) {
+                const cv::Point2d p0 = a + (b - a) * (k / 3.0), p1 = a + (b - a) * ((k + 1) / 3.0);
+                cv::Vec3d pi, po;
+                steps = medianColour(w, p0, p1, n, kStrip, pi) && medianColour(w, p0, p1, -n, kStrip, po) &&
+                        cv::norm(pi - po) >= kHalf * step;
+            }
+            if (steps) end = std::make_pair(a, b);
+        }
+        if (!end) continue;
+        Quad moved = now;
+        moved[i] = end->first, moved[j] = end->second;
+        if (!sheetBelow(w, moved, now, false)) out = moved;
+    }
+    return out;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -8707,6 +8770,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         asFound = std::move(keptAsFound);
         if (handedOn && !found.empty()) found.front().quad = widenedOnItsPaper(w, asFound.front(), lines, true);
     }
+    if (w.budget.widen && !found.empty()) found.front().quad = outOverSamePaper(w, found.front().quad);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     std::vector<std::size_t> keptFrom;

@@ -594,6 +594,33 @@ TEST(RectangleDetection, APagesSidesFadingTowardsACornerOnAPaleDeskStillMeetTher
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
 }
 
+// A white page a little brighter than a pale desk, with lines of print and
+// a printed table below them: the table's rules have the same paper on either
+// hand and are no end of the page, which runs on past them to where the
+// paper's colour ends, though that end shows only as a faint step.
+TEST(RectangleDetection, APageRunsOnPastAPrintedTableToWhereItsPaperEnds) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(230, 90), cv::Point2f(580, 85), cv::Point2f(600, 560), cv::Point2f(210, 565)};
+    struct Case {
+        int step;       // grey levels the paper is brighter than the desk
+        float tableAt;  // the table's top rule, down the page (see onPage)
+    };
+    for (const Case c : {Case{10, 0.4f}, Case{16, 0.4f}, Case{16, 0.3f}}) {
+        cv::Mat img(size, CV_8UC3, cv::Scalar(200, 208, 212));
+        fillQuad(img, page, cv::Scalar(200 + c.step, 208 + c.step, 212 + c.step));
+        printRows(img, page, 0.12f, 0.85f, 0.08f, c.tableAt - 0.05f, 5, 110);
+        const scenes::Corners table{onPage(page, 0.08f, c.tableAt), onPage(page, 0.92f, c.tableAt), onPage(page, 0.92f, 0.9f),
+                                    onPage(page, 0.08f, 0.9f)};
+        for (int k = 0; k < 4; ++k) cv::line(img, table[k], table[(k + 1) % 4], cv::Scalar::all(60), 2, cv::LINE_AA);
+        printRows(img, page, 0.12f, 0.85f, c.tableAt + 0.05f, 0.85f, 5, 110);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+        const cv::Mat photo = withNoise(img, 2, 5);
+        auto found = pf::detectRectangles(photo, anyPage());
+        ASSERT_FALSE(found.empty()) << c.step << " " << c.tableAt;
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95) << c.step << " " << c.tableAt;
+    }
+}
+
 namespace {
 
 // A page on a desk whose sides change polarity along their length: the
