@@ -13,7 +13,16 @@
 namespace fs = std::filesystem;
 
 TEST(HostScan, TheSampleScriptSavesTheCorrectedSamplePageInANewDocument) {
-    const fs::path home = fwtest::makeTempDir("fwscan");
+    // The host's data root, removed however the test ends so that no run
+    // leaves a library behind in the temporary folder.
+    struct RemovedAtEnd {
+        fs::path path;
+        ~RemovedAtEnd() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } const root{fwtest::makeTempDir("fwscan")};
+    const fs::path& home = root.path;
     const fs::path shot = home / "scan.png";
     const std::string samples = FOLIOWRIGHT_SAMPLES_DIR;
     auto run = tooltest::runTool("env FOLIOWRIGHT_HOME=" + tooltest::quoted(home.string()) + " " +
