@@ -103,6 +103,9 @@ TEST_F(FolderLaunchTest, AScanStartedFromTheFolderScreenIsFiledAtTheTopOfThatFol
     EXPECT_EQ(scanner->virtualModel, folder);
     auto batch = std::dynamic_pointer_cast<DXScanBatchModeController>(scanner->currentModeController());
     ASSERT_TRUE(batch);
+    // The camera starts its session on its own queue: wait for it before
+    // handing it a frame.
+    ASSERT_TRUE(modeltest::runUntil([&] { return scanner->camera()->captureSession()->isRunning(); }));
     ASSERT_TRUE(scanner->camera()->captureSession()->deliverNextFrame());
     driver.run(0.3);
     ASSERT_TRUE(driver.tap(driver.findByLabel("Shutter")));
