@@ -5124,6 +5124,56 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     const int side = endAt[1] - endAt[0] == 1 ? endAt[0] : endAt[1];
     if (greyOf(bandInner) > greyOf(paper) && sheetOfItsOwn(w, inner, side, paper, bandInner))
         return false;
+    // A page folded or curled across its length bends its sides at the fold:
+    // the lines through its flat part run on across a band printed at its
+    // far end a few pixels short of the band's own ends, which then show the
+    // band's ink on both hands of the line, neither backed nor set off. Such
+    // an end still shows (see endBentOut) where the band's end lies just
+    // beyond the line: within kBentReach of it the band gives way to
+    // something unlike both the band and the paper. The band's outer edge
+    // must then lie wholly in view, and its colour must not lie round the
+    // rest of the page, beyond its other three sides, on more than
+    // kRoundShare of them: ink printed on the page lies on the page only,
+    // while a cloth's check or stripe taken for a band, whose colour runs on
+    // past the page's corner as well, lies beside its other sides too.
+    constexpr double kBentReach = 0.03, kBentStep = 2, kRoundShare = 0.02, kBentInView = 0.95;
+    const double bentReach = kBentReach * std::max(w.size.width, w.size.height);
+    int edgeInView = -1, roundPage = -1;  // measured when first needed
+    auto outerEdgeInView = [&] {
+        if (edgeInView < 0) edgeInView = sideEvidence(w, a, b, inward, false).visible >= kBentInView ? 1 : 0;
+        return edgeInView == 1;
+    };
+    auto bandRoundPage = [&] {
+        if (roundPage < 0) {
+            int seen = 0, alike = 0;
+            for (auto [p, q] : {std::pair{ends[0], c}, std::pair{c, d}, std::pair{d, ends[1]}}) {
+                const double length = std::max(1e-9, cv::norm(q - p));
+                const cv::Point2d in = inwardNormal(p, q, centre);
+                for (double t = 0; t <= length; t += kBentStep) {
+                    cv::Vec3d within, out;
+                    if (!coloursAcross(w, p + (q - p) * (t / length), in, within, out)) continue;
+                    ++seen, alike += int(cv::norm(out - band) < kOnePrint);
+                }
+            }
+            roundPage = seen == 0 || alike > kRoundShare * seen ? 1 : 0;
+        }
+        return roundPage == 1;
+    };
+    // Whether the end from→to (`normal` into the band) runs across the band
+    // just short of a bent band's end.
+    auto endBentOut = [&](cv::Point2d from, cv::Point2d to, cv::Point2d normal) {
+        cv::Vec3d near, far;
+        if (likeBeyond || !medianColour(w, from, to, normal, kBand, near) || !medianColour(w, from, to, -normal, kBand, far) ||
+            cv::norm(near - far) >= kSetOff || cv::norm(near - band) > kOnePrint || cv::norm(far - band) > kOnePrint ||
+            !outerEdgeInView() || bandRoundPage())
+            return false;
+        for (double reach = kBand + kBentStep; reach <= bentReach; reach += kBentStep) {
+            cv::Vec3d past;
+            if (!medianColour(w, from, to, -normal, reach, past)) return false;
+            if (cv::norm(past - band) > kOnePrint && cv::norm(past - paper) > kOnePrint) return true;
+        }
+        return false;
+    };
     // A card's rounded corner leaves the stretch of an end next to outer's
     // corner without an edge on the side's line: the end must be backed from
     // a third of the way along it on.
@@ -5169,7 +5219,7 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         }
         const SideEvidence e = sideEvidence(w, from + (to - from) * kRounded, to, normal, false);
         if (e.visible < 0.5) return false;
-        if (e.support < kEndsBacked || cv::norm(within - outside) < kSetOff) endsShow = false;
+        if ((e.support < kEndsBacked || cv::norm(within - outside) < kSetOff) && !endBentOut(from, to, normal)) endsShow = false;
         // The end shows the band's print: its colour, or, where light falls
         // unevenly along the band, one far nearer to it than to the paper
         // within and nearer than to what lies beyond the end. Where the band

@@ -1811,6 +1811,47 @@ TEST(RectangleDetection, ABandOfNearlyTheClothsColourIsKeptWhereItsEndsShow) {
     }
 }
 
+// A white page folded across its length, with a band printed along its far
+// end (a letter's or an invoice's coloured edge), lies on a plain maroon
+// cloth. The panel beyond the fold tilts towards the camera and shows a few
+// pixels wider than the rest, so the lines through the page's flat part run
+// across the band just short of its ends: each end has the band's colour on
+// both hands of the line, with the band's own end just beyond it. The page
+// is found with its band, on either side; a column of checks beside a page
+// is not taken so (see AnOutlineTakingInTheChecksBesideAPageIsNotReportedRoundIt),
+// the band's colour lying round the page there.
+TEST(RectangleDetection, ABandBeyondAFoldIsKeptWhereThePagesSidesBend) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(200, 120), cv::Point2f(600, 132), cv::Point2f(590, 488), cv::Point2f(194, 476)};
+    const cv::Scalar cloth(70, 40, 110), paper(226, 236, 240), orange(50, 130, 235);
+    const struct {
+        const char* what;
+        bool left;  // the band along the left end, else the right
+    } cases[] = {{"a band beyond a fold on the left", true}, {"a band beyond a fold on the right", false}};
+    // The band's share of the page's width, and how far the panel beyond the
+    // fold shows beyond the flat part's sides, in pixels.
+    constexpr float kBand = 0.05f, kBent = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cloth);
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        const float endU = c.left ? 0 : 1, foldU = c.left ? kBand : 1 - kBand;
+        const cv::Point2f up(0, -kBent), down(0, kBent);
+        const scenes::Corners panel{at(endU, 0) + up, at(foldU, 0) + up, at(foldU, 1) + down, at(endU, 1) + down};
+        fillQuad(img, panel, orange);
+        const scenes::Corners flat = c.left ? scenes::Corners{at(foldU, 0), page[1], page[2], at(foldU, 1)}
+                                            : scenes::Corners{page[0], at(foldU, 0), at(foldU, 1), page[3]};
+        fillQuad(img, flat, paper);
+        printRows(img, page, c.left ? 0.2f : 0.08f, c.left ? 0.92f : 0.8f, 0.1f, 0.85f, 7, 70);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const scenes::Corners whole = c.left ? scenes::Corners{panel[0], page[1], page[2], panel[3]}
+                                             : scenes::Corners{page[0], panel[0], panel[3], page[3]};
+        auto found = pf::detectRectangles(withNoise(img, 3, 61), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(whole, toPixels(found.front(), size)), 0.97);
+    }
+}
+
 // An off-white page lies square on gingham whose checks run along its sides:
 // the outline round the page and a column of checks beside it, closed along
 // the checks' edges, passes for the page with a band printed along that
