@@ -2941,6 +2941,100 @@ bool sidesRunOnAlongBand(const Work& w, const Quad& q, int i, const Quad& wider,
     return measured > 0;
 }
 
+// The width over which the grey level steps across the line a→b (working
+// pixels, `inward` its unit normal): at points every 2 pixels along it, the
+// rise between the levels 5 pixels either side over the steepest rise per
+// pixel between them, the median of those; -1 where no point shows a step.
+// Paper's edge and print are as sharp as the lens leaves them; a shadow's
+// edge is a penumbra, wider by the blur of the light's own size.
+double edgeSpread(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+    constexpr double kReach = 5, kStep = 0.5, kEvery = 2, kLeastRise = 10;
+    const double len = cv::norm(b - a);
+    if (len < 2 * kEvery) return -1;
+    const cv::Point2d along = (b - a) * (1 / len);
+    auto grey = [&](cv::Point2d p, double& v) {
+        if (!w.inside(p, 0)) return false;
+        const int x = int(p.x), y = int(p.y);
+        const double fx = p.x - x, fy = p.y - y;
+        const uchar* r0 = w.grey.ptr<uchar>(y) + x;
+        const uchar* r1 = w.grey.ptr<uchar>(y + 1) + x;
+        v = (r0[0] * (1 - fx) + r0[1] * fx) * (1 - fy) + (r1[0] * (1 - fx) + r1[1] * fx) * fy;
+        return true;
+    };
+    std::vector<double> widths;
+    for (double t = kEvery; t <= len - kEvery; t += kEvery) {
+        const cv::Point2d p = a + along * t;
+        double first = 0, prev = 0, steepest = 0;
+        bool shown = grey(p - inward * kReach, first);
+        prev = first;
+        for (double o = -kReach + kStep; o <= kReach && shown; o += kStep) {
+            double v = prev;
+            shown = grey(p + inward * o, v);
+            steepest = std::max(steepest, std::abs(v - prev) / kStep);
+            prev = v;
+        }
+        if (shown && std::abs(prev - first) >= kLeastRise && steepest > 0) widths.push_back(std::abs(prev - first) / steepest);
+    }
+    if (widths.empty()) return -1;
+    std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
+// Whether the band q's side i was moved out over, to wider's side i (of
+// ground colour `band`), is printed across the page's end, told by the band
+// as a whole where one of its ends cannot show as sidesRunOnAlongBand asks
+// (a corner folded over, a pen or a keyboard against it, a neighbouring side
+// fitted a few pixels off the band's corner). A band printed to a page's end
+// runs from one of the page's sides to the other: its outer edge is backed
+// along nearly all of wider's side and stops at wider's corners, the colour
+// across its line just past them changing by under half as much as across
+// the band's edge; one end at least shows as the page's side running on
+// along the band, flat within; the band is set off from the desk beside the
+// page's sides, and differs in tint from the desk beyond it, as ink does
+// and the desk's own shade does not; and its outer edge is no softer than
+// its inner one, the paper's edge and the print being equally sharp, where
+// a shadow's edge is a penumbra. A dark thing lying against the page's end
+// (a board or a book below it, a phone) has an edge that runs on past the
+// page's corners or stops short of them.
+bool bandSpansEnd(const Work& w, const Quad& q, int i, const Quad& wider, const cv::Vec3d& band) {
+    constexpr double kClear = 4, kSpans = 0.8, kFromCorner = 3, kPast = 12, kStopsThere = 0.4, kStrip = 4, kSetOff = 25,
+                     kBacked = 0.6, kSeen = 0.5, kDeep = 12, kFlat = 0.5, kSofter = 0.3;
+    const cv::Point2d na = wider[i], nb = wider[(i + 1) % 4];
+    const double len = cv::norm(nb - na);
+    if (len < 4 * kClear) return false;
+    const cv::Point2d along = (nb - na) * (1 / len), inward = inwardNormal(na, nb, centreOf(wider));
+    const SideEvidence edge = sideEvidence(w, na + along * kClear, nb - along * kClear, inward, false);
+    cv::Vec3d edgeIn, edgeOut;
+    if (edge.visible < kSpans || edge.support < kSpans || !medianColour(w, na, nb, inward, kStrip, edgeIn) ||
+        !medianColour(w, na, nb, -inward, kStrip, edgeOut) || tintStep(edgeIn, edgeOut) < kOtherTint)
+        return false;
+    const double across = cv::norm(edgeIn - edgeOut);
+    for (const auto& [corner, away] : {std::pair{na, -along}, {nb, along}}) {
+        const cv::Point2d from = corner + away * kFromCorner, to = corner + away * kPast;
+        cv::Vec3d in, out;
+        if (!w.inside(to, 0) || !medianColour(w, from, to, inward, kStrip, in) || !medianColour(w, from, to, -inward, kStrip, out) ||
+            cv::norm(in - out) > kStopsThere * across)
+            return false;
+    }
+    const cv::Point2d centre = centreOf(q);
+    bool endShows = false;
+    for (const int k : {i, (i + 1) % 4}) {
+        const cv::Point2d corner = q[k], end = wider[k], other = q[k == i ? (i + 3) % 4 : (i + 2) % 4];
+        const cv::Point2d side = inwardNormal(other, corner, centre);
+        cv::Vec3d desk;
+        if (!medianColour(w, other, corner, -side, kStrip, desk) || cv::norm(band - desk) < kSetOff) return false;
+        const double run = cv::norm(end - corner);
+        if (run < 2) continue;
+        const cv::Point2d from = corner + (end - corner) * (std::min(kClear, 0.25 * run) / run);
+        const SideEvidence shown = sideEvidence(w, from, end, side, false);
+        const SideEvidence within = sideEvidence(w, from + side * kDeep, end + side * kDeep, side, false);
+        endShows |= shown.visible >= kSeen && shown.support >= kBacked && !(within.visible >= kSeen && within.support > kFlat * shown.support);
+    }
+    if (!endShows) return false;
+    const double outer = edgeSpread(w, na, nb, inward), inner = edgeSpread(w, q[i], q[(i + 1) % 4], inward);
+    return outer > 0 && inner > 0 && outer <= inner + kSofter;
+}
+
 // The paper's colour within and beyond the side a→b (`inward` pointing
 // within): on each side, of the strips 4 and 8 working pixels off the line,
 // the brighter one's colour at `rank` of the way up its sorted samples, the
@@ -3366,8 +3460,11 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                                 !medianColour(w, *na, *nb, -inward, kBand, beyond) || cv::norm(within - beyond) < kPapersEnd))
                     continue;
                 // The ends of a band whose outer edge runs out of view must
-                // both show where the page's corners do.
-                if (!sidesRunOnAlongBand(w, out, i, wider, bandGround, true)) continue;
+                // both show where the page's corners do. A band whose outer
+                // edge is in view may instead show as a whole that it spans
+                // the page's end (see bandSpansEnd).
+                if (!sidesRunOnAlongBand(w, out, i, wider, bandGround, true) && (border || !bandSpansEnd(w, out, i, wider, bandGround)))
+                    continue;
                 if (border) {
                     (frameCorner ? atCorner : atBorder) = wider;
                     continue;

@@ -1852,6 +1852,57 @@ TEST(RectangleDetection, ABandBeyondAFoldIsKeptWhereThePagesSidesBend) {
     }
 }
 
+// A white page with a navy band printed to its end along its top lies on a
+// wood-coloured desk, one corner at the band's end folded over onto the
+// page. That end of the band no longer runs on along the page's side, but
+// the band's other end does, and the band's outer edge runs across the
+// page's end and stops where the page's sides meet it: the page is found
+// with its band, whichever corner is folded. A page lying against a navy
+// board beyond its top, the same corner folded, is found without the board:
+// the board's edge runs on past the page's sides. In generated photos, an
+// invoice on a cluttered desk keeps its dark footer band beside a keyboard.
+TEST(RectangleDetection, ABandSpanningThePagesEndIsKeptPastAFoldedCorner) {
+    expectRoomPhotoFound(scenes::Clutter, 21021, 0.97);
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(220, 90), cv::Point2f(580, 104), cv::Point2f(570, 500), cv::Point2f(206, 488)};
+    const cv::Scalar desk(70, 130, 190), paper(226, 232, 236), navy(110, 50, 30);
+    const struct {
+        const char* what;
+        float corner;  // 0 for the top-left corner folded, 1 for the top-right, else none
+        bool board;    // a navy board beyond the page's top rather than a band printed on it
+    } cases[] = {{"no corner folded", -1, false},
+                 {"the band's left end folded over", 0, false},
+                 {"its right end folded over", 1, false},
+                 {"a board beyond the page's top, its left corner folded over", 0, true}};
+    constexpr float kBand = 0.05f, kEar = 0.06f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, desk);
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        // The board runs on past the page's sides; a band lies on the page.
+        const scenes::Corners sheet = c.board ? scenes::Corners{at(0, kBand), at(1, kBand), page[2], page[3]} : page;
+        const float from = c.board ? -0.3f : 0.f, to = c.board ? 1.3f : 1.f;
+        fillQuad(img, sheet, paper);
+        fillQuad(img, {at(from, 0), at(to, 0), at(to, kBand), at(from, kBand)}, navy);
+        printRows(img, page, 0.1f, 0.8f, 0.12f, 0.8f, 7, 70);
+        if (c.corner >= 0) {
+            // The desk shows where the corner was; the paper's back lies on
+            // the page within the fold.
+            const float du = c.corner == 0 ? kEar : -kEar;
+            const cv::Point2f tip = onPage(sheet, c.corner, 0), p = onPage(sheet, c.corner + du, 0),
+                              q = onPage(sheet, c.corner, 0.9f * kEar);
+            const std::vector<cv::Point> gone{cv::Point(tip), cv::Point(p), cv::Point(q)},
+                flap{cv::Point(p), cv::Point(q), cv::Point(p + q - tip)};
+            cv::fillConvexPoly(img, gone, desk, cv::LINE_AA);
+            cv::fillConvexPoly(img, flap, cv::Scalar(205, 210, 214), cv::LINE_AA);
+        }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 61), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(sheet, toPixels(found.front(), size)), 0.97);
+    }
+}
+
 // An off-white page lies square on gingham whose checks run along its sides:
 // the outline round the page and a column of checks beside it, closed along
 // the checks' edges, passes for the page with a band printed along that
