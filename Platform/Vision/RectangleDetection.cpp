@@ -6743,6 +6743,27 @@ bool rivalBeside(const std::vector<Scored>& kept, double score, const Quad& quad
     });
 }
 
+// A page is a rectangle: on a photo its corners lie near square, and a
+// request taking corners far off square takes them so that a page seen at a
+// steep slant is not lost. An outline off square by more than kSquareOnPhoto
+// degrees both on the photo and on every plane it could lie on (see
+// squareOn) is rather a piece of a sheet joined to a shadow or to the edge
+// of something beside it. Whether such an outline gives way to a slip
+// (narrower than kSlipProportions) among `kept` that scores from kSlipRival
+// of it, is square on the photo within kSquareOnPhoto and passes the request
+// at any proportions: the slip is what the photo shows, and a caller checking
+// the corners on the photo keeps it where the crooked outline leaves nothing.
+constexpr double kSquareOnPhoto = 20;
+bool givesWayToSlip(const std::vector<Scored>& kept, const Scored& crooked, cv::Size size,
+                    const RectangleDetectionOptions& options) {
+    if (cornerDeviation(crooked.quad) <= kSquareOnPhoto || squareOn(crooked.quad, size).deviation <= kSquareOnPhoto)
+        return false;
+    return std::any_of(kept.begin(), kept.end(), [&](const Scored& s) {
+        return &s != &crooked && s.score >= kSlipRival * crooked.score && proportionsOf(s.quad) < kSlipProportions &&
+               cornerDeviation(s.quad) <= kSquareOnPhoto && passesAnyProportions(s.quad, size, options);
+    });
+}
+
 // How many sides of inner lie along a side of outer (both ends within 2 %
 // of the frame's longer side of its line; see sideAlong).
 int sidesShared(const Work& w, const Quad& outer, const Quad& inner) {
@@ -9063,6 +9084,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     }
     for (const auto& c : kept) {
         if (std::find(underSlips.begin(), underSlips.end(), &c) != underSlips.end()) continue;
+        // On stills, a best outline far off square gives way to a slip
+        // nearly as good that is square on the photo (see givesWayToSlip).
+        if (w.budget.widen && out.empty() && givesWayToSlip(kept, c, w.size, options)) continue;
         // One outline per object: a near copy of a better outline is not
         // reported.
         bool variant = false;

@@ -429,6 +429,38 @@ TEST(RectangleDetection, AnOutlineTheRequestRulesOutDoesNotHideThePage) {
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95);
 }
 
+// What the capture's fallback asks for when its request finds nothing: the
+// one best outline of any proportions, corners up to 45 degrees off square;
+// the capture then keeps it only with its corners within 20 degrees of
+// square on the photo.
+RectangleDetectionOptions fallbackRequest() {
+    RectangleDetectionOptions o = anyProportions();
+    o.maximumObservations = 1, o.minimumSize = 0.35f, o.quadratureTolerance = 45;
+    return o;
+}
+
+// A narrow receipt square on the photo beside a brighter patch of paper far
+// off square (corners 30 degrees or more off, on every plane it could lie
+// on), which scores better. The fallback's one outline is the receipt: the
+// patch would be refused on its angles, leaving nothing.
+TEST(RectangleDetection, AnOutlineFarOffSquareGivesWayToAReceiptSquareOnThePhoto) {
+    const cv::Size size(640, 480);
+    const scenes::Corners receipt{cv::Point2f(440, 40), cv::Point2f(515, 45), cv::Point2f(505, 440), cv::Point2f(430, 436)};
+    const scenes::Corners patches[] = {
+        {cv::Point2f(30, 300), cv::Point2f(330, 60), cv::Point2f(340, 330), cv::Point2f(140, 430)},
+        {cv::Point2f(140, 50), cv::Point2f(340, 150), cv::Point2f(330, 420), cv::Point2f(30, 180)},
+    };
+    for (const auto& patch : patches) {
+        cv::Mat img(size, CV_8UC3, cv::Scalar::all(60));
+        fillQuad(img, receipt, cv::Scalar::all(200));
+        fillQuad(img, patch, cv::Scalar::all(250));
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const auto found = pf::detectRectangles(withNoise(img, 3, 5), fallbackRequest());
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_GT(scenes::jaccard(receipt, toPixels(found.front(), size)), 0.9);
+    }
+}
+
 // A page on a light desk with the shadow of its lower edge just below it: the
 // outline along the shadow's far end is not a picture's edge and must not be
 // stretched to the frame's border, where it would outsize the page.
