@@ -1590,6 +1590,23 @@ double linearLight(double v) {
     return table[i] + (table[i + 1] - table[i]) * (v - i);
 }
 
+// The bilinear colour at p of a grey, BGR or BGRA image (alpha ignored; a
+// grey image gives its level in all three channels), false where p lies
+// outside the span of the image's pixel centres.
+bool bilinearAt(const cv::Mat& img, cv::Point2d p, cv::Vec3d& v) {
+    if (!(p.x >= 0 && p.y >= 0 && p.x < img.cols - 1 && p.y < img.rows - 1)) return false;
+    const int cn = img.channels();
+    const int x = int(p.x), y = int(p.y);
+    const double fx = p.x - x, fy = p.y - y;
+    const uchar* r0 = img.ptr<uchar>(y) + x * cn;
+    const uchar* r1 = img.ptr<uchar>(y + 1) + x * cn;
+    for (int c = 0; c < 3; ++c) {
+        const int k = cn == 1 ? 0 : c;
+        v[c] = (r0[k] * (1 - fx) + r0[k + cn] * fx) * (1 - fy) + (r1[k] * (1 - fx) + r1[k + cn] * fx) * fy;
+    }
+    return true;
+}
+
 // The strongest edge across the side a→b near each of its sample points on
 // the full image, and the line through them (robust least squares). Points
 // and results are source pixels. With `bowed`, the chord between the side's
@@ -1608,20 +1625,7 @@ std::optional<Line> refineSide(const cv::Mat& bgr, cv::Point2d a, cv::Point2d b,
     std::vector<cv::Point2d> pts;
     std::vector<double> strength;
     std::vector<cv::Vec3d> profile;
-    // Bilinear colour at p of a grey, BGR or BGRA image (alpha ignored).
-    const int cn = bgr.channels();
-    auto sample = [&](cv::Point2d p, cv::Vec3d& v) {
-        if (p.x < 0 || p.y < 0 || p.x >= bgr.cols - 1 || p.y >= bgr.rows - 1) return false;
-        int x = int(p.x), y = int(p.y);
-        double fx = p.x - x, fy = p.y - y;
-        const uchar* r0 = bgr.ptr<uchar>(y) + x * cn;
-        const uchar* r1 = bgr.ptr<uchar>(y + 1) + x * cn;
-        for (int c = 0; c < 3; ++c) {
-            int k = cn == 1 ? 0 : c;
-            v[c] = (r0[k] * (1 - fx) + r0[k + cn] * fx) * (1 - fy) + (r1[k] * (1 - fx) + r1[k + cn] * fx) * fy;
-        }
-        return true;
-    };
+    auto sample = [&](cv::Point2d p, cv::Vec3d& v) { return bilinearAt(bgr, p, v); };
     int polarityVotes[2] = {0, 0};
     struct Hit { cv::Point2d p; double s; int polarity; };
     std::vector<Hit> hits;
@@ -2953,12 +2957,9 @@ double edgeSpread(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inwar
     if (len < 2 * kEvery) return -1;
     const cv::Point2d along = (b - a) * (1 / len);
     auto grey = [&](cv::Point2d p, double& v) {
-        if (!w.inside(p, 0)) return false;
-        const int x = int(p.x), y = int(p.y);
-        const double fx = p.x - x, fy = p.y - y;
-        const uchar* r0 = w.grey.ptr<uchar>(y) + x;
-        const uchar* r1 = w.grey.ptr<uchar>(y + 1) + x;
-        v = (r0[0] * (1 - fx) + r0[1] * fx) * (1 - fy) + (r1[0] * (1 - fx) + r1[1] * fx) * fy;
+        cv::Vec3d level;
+        if (!bilinearAt(w.grey, p, level)) return false;
+        v = level[0];
         return true;
     };
     std::vector<double> widths;
