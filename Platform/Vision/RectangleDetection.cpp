@@ -746,6 +746,11 @@ bool ruleOnPaper(const Work& w, cv::Point2d u, cv::Point2d v, cv::Point2d inward
 // and desk alike and the edge shows through it; fingers hide it), and the
 // side must be no rule printed on the paper (see ruleOnPaper): a hand over
 // a table's rule lies over the page's own side too, where it counts.
+// Where the paper along the side is as dark as the ground and alike (a
+// picture printed to a magazine page's top on a brown clipboard), the same
+// holds but only for a run across the side's middle, where a clipboard's
+// clip sits: a pen lying across a dark header near its corner crosses a side
+// whose edge is faint.
 // Given `paperOver`, the side
 // is a line across a page with that paper on both sides of it, and what
 // covers it is unlike that paper. Marks the stretches in `covered` and
@@ -767,7 +772,7 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
     if (within.size < kFewest) return 0;
     cv::Vec3d paper = within.atRank(0.5), beyond = outside.atRank(0.5);
     const bool likeGround = !paperOver && cv::norm(paper - beyond) < kApart;
-    if (likeGround && (greyOf(paper) < kPale || greyOf(beyond) < kPale)) return 0;
+    const bool darkLikeGround = likeGround && (greyOf(paper) < kPale || greyOf(beyond) < kPale);
     if (paperOver) paper = *paperOver;
     auto looksCovered = [&](const SideSample& s) {
         return alike(s) && cv::norm(s.in - paper) > kOther && (!likeGround || cv::norm(s.in - beyond) > kOther);
@@ -837,9 +842,12 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         for (std::size_t k = r.from; k < r.to; ++k) backed += !unbacked(k);
         return backed <= kEdgeThrough * double(r.to - r.from);
     };
+    // On paper as dark as the ground, a cover must lie across the side's middle.
+    auto acrossMiddle = [&](const Run& r) { return 2 * r.from < shown.size() && 2 * r.to > shown.size(); };
     std::size_t total = 0;
     for (const Run& r : runs) {
         if (double(total + r.to - r.from) > kMost * double(shown.size()) || !flanked(r) || !hidesEdge(r)) continue;
+        if (darkLikeGround && !acrossMiddle(r)) continue;
         std::fill(covered.begin() + long(r.from), covered.begin() + long(r.to), char(1));
         total += r.to - r.from;
     }

@@ -224,6 +224,33 @@ TEST(RectangleDetection, APageWithAHeaderUnderTheClipIsFoundWhole) {
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
 }
 
+// A page on a clipboard that fills the view, a picture printed across the
+// page's top in a colour near the board's own (a darker part of the picture
+// beside it), a pale clip over the middle of that top, nearly half of it:
+// the page's top, where the picture meets the board, is as dark as the board
+// and shows only beside the clip. The clip, unlike both, covers the top
+// there, and the whole page is found, not the paper below the picture.
+TEST(RectangleDetection, APageWhosePictureRunsUnderTheClipIsFoundWhole) {
+    const cv::Size size(800, 600);
+    const scenes::Corners board{cv::Point2f(-10, -10), cv::Point2f(810, -10), cv::Point2f(810, 610), cv::Point2f(-10, 610)};
+    const scenes::Corners page{cv::Point2f(170, 100), cv::Point2f(640, 108), cv::Point2f(632, 530), cv::Point2f(162, 522)};
+    const struct { float depth; cv::Scalar picture; } cases[] = {
+        {0.15f, cv::Scalar(45, 95, 120)}, {0.3f, cv::Scalar(45, 95, 120)}, {0.15f, cv::Scalar(65, 95, 100)}, {0.3f, cv::Scalar(65, 95, 100)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "picture " << c.depth << " deep, " << c.picture);
+        cv::Mat img = pageOnBoard(size, board, page, cv::Scalar(228, 232, 234), 0.08f, c.depth + 0.1f, 0.9f, 8, 60);
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        fillQuad(img, {at(0, 0), at(1, 0), at(1, c.depth), at(0, c.depth)}, c.picture);
+        fillQuad(img, {at(0.3f, 0), at(1, 0), at(1, c.depth), at(0.3f, c.depth)}, cv::Scalar(30, 70, 100));
+        fillQuad(img, {at(0.28f, -0.1f), at(0.72f, -0.1f), at(0.72f, 0.06f), at(0.28f, 0.06f)}, cv::Scalar::all(200));
+        img = withNoise(img, 3, 23);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(img, anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+    }
+}
+
 // A page lying a little askew on a clipboard that runs out of the frame,
 // a pale clip over the middle of the page's lower side: the board's outline,
 // closed by the frame's border, scores better than the page, whose lower
