@@ -8284,6 +8284,19 @@ void toFront(std::vector<Scored>& found, std::size_t i) {
     std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
 }
 
+// Whether side i of q may be swept in or out: neither it nor either of its
+// neighbours lies along the frame's border (a page cut by the frame keeps
+// its sides there), and the colours `off` working pixels within and beyond
+// it (`within` towards q's centre, along `inward`) are in view.
+bool sweepableSide(const Work& w, const Quad& q, int i, double off, cv::Point2d& inward, cv::Vec3d& within, cv::Vec3d& beyond) {
+    const int j = (i + 1) % 4, before = (i + 3) % 4, after = (i + 2) % 4;
+    if (alongBorder(q[i], q[j], w.size, 0.75) || alongBorder(q[before], q[i], w.size, 0.75) ||
+        alongBorder(q[j], q[after], w.size, 0.75))
+        return false;
+    inward = inwardNormal(q[i], q[j], centreOf(q));
+    return medianColour(w, q[i], q[j], inward, off, within) && medianColour(w, q[i], q[j], -inward, off, beyond);
+}
+
 // The best outline taken out past a side with the same paper on either hand
 // of it: pale colours 8 working pixels within and beyond it, less than kAlike
 // apart, as across a table's rule, a line of print or a crease, which lie on
@@ -8305,13 +8318,9 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
         const Quad now = out;
         const cv::Point2d centre = centreOf(now);
         const int j = (i + 1) % 4, before = (i + 3) % 4, after = (i + 2) % 4;
-        if (alongBorder(now[i], now[j], w.size, 0.75) || alongBorder(now[before], now[i], w.size, 0.75) ||
-            alongBorder(now[j], now[after], w.size, 0.75))
-            continue;
-        const cv::Point2d inward = inwardNormal(now[i], now[j], centre);
+        cv::Point2d inward;
         cv::Vec3d within, beyond;
-        if (!medianColour(w, now[i], now[j], inward, kOff, within) || !medianColour(w, now[i], now[j], -inward, kOff, beyond) ||
-            cv::norm(within - beyond) >= kAlike || greyOf(within) < kPale)
+        if (!sweepableSide(w, now, i, kOff, inward, within, beyond) || cv::norm(within - beyond) >= kAlike || greyOf(within) < kPale)
             continue;
         const cv::Point2d ua = now[i] - now[before], ub = now[j] - now[after];
         const double la = cv::norm(ua), lb = cv::norm(ub);
@@ -8343,6 +8352,81 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
         Quad moved = now;
         moved[i] = end->first, moved[j] = end->second;
         if (!sheetBelow(w, moved, now, false)) out = moved;
+    }
+    return out;
+}
+
+// The outline taken in from the edge of a sheet below to the page lying on
+// it: a side with pale paper within and the darker desk beyond may be the
+// edge of a sheet of a stack, the page on top lying a little shifted or
+// turned on it (white paper on white paper shows the segment finder little
+// of the page's edge). Near either end of the side (the middle half of its
+// first and last thirds, short enough that a page turned on the sheet still
+// shows a sharp step along it) the strip is scanned inwards, up to kDeepest
+// of the shorter neighbouring side, for the first line where the paper steps
+// up by kWhiter or more from kReach pixels beyond to kReach within, half of
+// that across the line itself (a page's edge is sharp; a curl's shade or a
+// dark desk's halo rises gradually), the page's paper flat on within, the
+// sheet beyond nearly as bright and darkening towards the page (the page's
+// shade on it), and the sheet's paper reaching up to the old side. The shade
+// is soft: nothing in the strip beyond lies kPrintedRule or more below both
+// the page and the sheet, as a rule printed along the page's end does, whose
+// trailing edge steps up to the page's paper just as sharply. Where the step
+// shows near one end only, the page is turned on the sheet and leaves a
+// wedge of it in view that narrows to nothing at the other end, and the
+// side runs from the step to the corner there. The side through the two
+// points is taken when, all along it, the page is kWhiter to kSameStock
+// brighter than the sheet, no printed rule lies between them and it is a
+// sheet's edge with one paper within (see sheetEdgeAlong).
+Quad inToPageOnSheet(const Work& w, const Quad& q) {
+    constexpr double kOff = 6, kReach = 3, kDeepest = 0.12, kDesk = 0.85, kPale = 150, kWhiter = 5, kSameStock = 16,
+                     kRule = 30, kPrintedRule = 8;
+    Quad out = q;
+    for (int i = 0; i < 4; ++i) {
+        const Quad now = out;
+        const int j = (i + 1) % 4, before = (i + 3) % 4, after = (i + 2) % 4;
+        cv::Point2d n;
+        cv::Vec3d within, beyond;
+        if (!sweepableSide(w, now, i, kOff, n, within, beyond) || greyOf(within) < kPale || greyOf(beyond) >= kDesk * greyOf(within))
+            continue;
+        const int deepest = int(kDeepest * std::min(cv::norm(now[i] - now[before]), cv::norm(now[after] - now[j])));
+        // The first offset from the stretch p0→p1 where the page's edge lies.
+        auto edgeIn = [&](cv::Point2d p0, cv::Point2d p1) -> std::optional<double> {
+            const int reach = deepest + int(kOff + kReach) + 1;
+            std::vector<double> grey(std::size_t(reach), -1);
+            std::vector<cv::Vec3d> colour(grey.size());
+            for (std::size_t t = 0; t < grey.size(); ++t)
+                if (medianColour(w, p0, p1, n, double(t), colour[t])) grey[t] = greyOf(colour[t]);
+            for (int t = int(kOff); t + int(kOff) < reach; ++t) {
+                const double in = grey[std::size_t(t + kReach)], off = grey[std::size_t(t - kReach)];
+                const double inFar = grey[std::size_t(t + kOff)], offFar = grey[std::size_t(t - kOff)];
+                if (in < 0 || off < 0 || inFar < 0 || offFar < 0) continue;
+                const double step = in - off, sharp = grey[std::size_t(t + 1)] - grey[std::size_t(t - 1)];
+                double darkest = off;
+                for (int k = t - int(kOff); k < t; ++k)
+                    if (grey[std::size_t(k)] >= 0) darkest = std::min(darkest, grey[std::size_t(k)]);
+                if (step >= kWhiter && sharp >= 0.5 * step && std::abs(inFar - in) < 0.5 * step && off <= offFar &&
+                    offFar >= kDesk * inFar && grey[std::size_t(kReach)] - off >= kWhiter &&
+                    std::min(inFar, offFar) - darkest < kPrintedRule)
+                    return double(t);
+            }
+            return std::nullopt;
+        };
+        const cv::Point2d third = (now[j] - now[i]) * (1.0 / 3);
+        const auto ta = edgeIn(now[i] + third * 0.25, now[i] + third * 0.75), tb = edgeIn(now[j] - third * 0.75, now[j] - third * 0.25);
+        if (!ta && !tb) continue;
+        const cv::Point2d pa = ta ? now[i] + third * 0.5 + n * *ta : now[i], pb = tb ? now[j] - third * 0.5 + n * *tb : now[j];
+        const Line side = Line::through(pa, pb);
+        const auto ca = intersect(side, Line::through(now[before], now[i])), cb = intersect(side, Line::through(now[j], now[after]));
+        if (!ca || !cb) continue;
+        Quad moved = now;
+        moved[i] = *ca, moved[j] = *cb;
+        double dip = 0;
+        if (!stripsEitherSide(w, moved[i], moved[j], n, kReach, kReach, 1, within, beyond, dip) || dip > kRule ||
+            greyOf(within) - greyOf(beyond) < kWhiter || greyOf(within) - greyOf(beyond) > kSameStock ||
+            !sheetEdgeAlong(w, moved[i], moved[j], n))
+            continue;
+        out = moved;
     }
     return out;
 }
@@ -8948,6 +9032,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (handedOn && !found.empty()) found.front().quad = widenedOnItsPaper(w, asFound.front(), lines, true);
     }
     if (w.budget.widen && !found.empty()) found.front().quad = outOverSamePaper(w, found.front().quad);
+    if (w.budget.widen && !found.empty()) found.front().quad = inToPageOnSheet(w, found.front().quad);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     std::vector<std::size_t> keptFrom;

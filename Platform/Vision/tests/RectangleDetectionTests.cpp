@@ -1055,6 +1055,45 @@ TEST(RectangleDetection, APageOnASheetTurnedFromItIsNotJoinedToTheSheetsEdges) {
         << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
 }
 
+// A white page lies on a sheet of the same stock, the sheet turned a little
+// and showing past the page's top: as a strip 20 pixels wide at one end and
+// 45 at the other, or as a wedge narrowing from 45 pixels to nothing at the
+// page's corner. The page's soft shade darkens the sheet over the last 14
+// pixels before the page's edge, and the page is only a little whiter than
+// the sheet. The page's top barely shows as a line, so the outline ends on
+// the sheet's top: it is taken in to the page, where the paper steps up
+// sharply from the shaded sheet all along.
+TEST(RectangleDetection, APageOnASheetOfItsOwnStockIsTakenInFromTheSheetsEdge) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(150, 150), cv::Point2f(640, 165), cv::Point2f(628, 540), cv::Point2f(140, 528)};
+    const scenes::Corners sheets[] = {
+        {cv::Point2f(148, 130), cv::Point2f(643, 120), cv::Point2f(630, 545), cv::Point2f(138, 532)},
+        {cv::Point2f(149, 149), cv::Point2f(643, 120), cv::Point2f(630, 545), cv::Point2f(138, 532)},
+    };
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet[0].y);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(70, 110, 150));
+        fillQuad(img, sheet, cv::Scalar::all(222));
+        // The page's shade on the sheet, darker the nearer the page's top;
+        // it falls on the sheet only.
+        cv::Mat shaded = img.clone(), onSheet(size, CV_8U, cv::Scalar(0));
+        for (int d = 14; d >= 1; --d) {
+            scenes::Corners band = page;
+            band[0].y -= float(d), band[1].y -= float(d);
+            fillQuad(shaded, band, cv::Scalar::all(222 - (14 - d)));
+        }
+        fillQuad(onSheet, sheet, cv::Scalar(255));
+        shaded.copyTo(img, onSheet);
+        fillQuad(img, page, cv::Scalar::all(224));
+        printRows(img, page, 0.1f, 0.9f, 0.15f, 0.85f, 6, 60);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+        auto found = pf::detectRectangles(withNoise(img, 3, 31), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97)
+            << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+    }
+}
+
 // A white page with a dark band printed to its end along one side lies on a
 // stack of whiter sheets shifted from under it beyond that side and the next
 // one, on a dark desk. The whiter strip beyond the band is no margin round a
