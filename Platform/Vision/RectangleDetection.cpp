@@ -8306,13 +8306,25 @@ bool sweepableSide(const Work& w, const Quad& q, int i, double off, cv::Point2d&
 // averaged along the whole line and by half as much in each third of it, and
 // stays flat 8 and 12 pixels to either hand (a row of print is no desk): a
 // white page on a pale desk often shows its end to the segment finder in
-// pieces or not at all, yet its paper's colour ends there all along. The
-// band swept over must be no blank sheet below (see sheetBelow): a page on a
-// sheet alike has the same paper on either hand of its side too. A side on
-// the frame's border, or next to one, stays; each side is swept from the
+// pieces or not at all, yet its paper's colour ends there all along. A
+// line whose end runs out of the frame is measured over the part in view, as
+// long as that is half what the side shows: a page cut by the frame has the
+// lines across it run out of view, its end's line too. When the lines so
+// swept find no end, they are swept again through the point where the
+// side's line and the opposite side's meet: a rule printed on the page and
+// the page's end are parallel on the page, and in a photo taken at a slant
+// their lines meet there, not at the same slant as the rule. The band swept
+// over must be no blank sheet below (see sheetBelow): a page on a sheet
+// alike has the same paper on either hand of its side too. Once a corner
+// moves out of view, a band holding a stack's edges along the sides stops
+// it as well (sheetBelow with edgesAlongSides): the frame then shows less
+// of the swept line than of the side, and the end of a sheet below, run out
+// of view with the page's, passes for the page's end there. A side on the
+// frame's border, or next to one, stays; each side is swept from the
 // outline the ones before it left.
 Quad outOverSamePaper(const Work& w, const Quad& q) {
-    constexpr double kOff = 8, kAlike = 6, kPale = 150, kStrip = 4, kStep = 12, kHalf = 0.5, kStride = 2;
+    constexpr double kOff = 8, kAlike = 6, kPale = 150, kStrip = 4, kStep = 12, kHalf = 0.5, kStride = 2, kShownHeld = 0.5,
+                     kFarPoint = 1e5;
     Quad out = q;
     for (int i = 0; i < 4; ++i) {
         const Quad now = out;
@@ -8326,13 +8338,14 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
         const double la = cv::norm(ua), lb = cv::norm(ub);
         if (la < 1 || lb < 1) continue;
         const cv::Point2d da = ua * (1 / la), db = ub * (1 / lb);
-        std::optional<std::pair<cv::Point2d, cv::Point2d>> end;
-        for (double t = kOff; t <= std::min(la, lb) && !end; t += kStride) {
-            const cv::Point2d a = now[i] + da * t, b = now[j] + db * t;
-            if (!w.inside(a, 1) || !w.inside(b, 1)) break;
+        const auto [s0, s1] = clipToFrame(now[i], now[j], w.size);
+        const double shown = (s1 - s0) * cv::norm(now[j] - now[i]);
+        // Whether the colour steps from the side's paper within to something
+        // darker beyond all along the shown part a→b of a swept line.
+        auto stepsAt = [&](cv::Point2d a, cv::Point2d b) {
             const cv::Point2d n = inwardNormal(a, b, centre);
             cv::Vec3d in, off;
-            if (!medianColour(w, a, b, n, kStrip, in) || !medianColour(w, a, b, -n, kStrip, off)) break;
+            if (!medianColour(w, a, b, n, kStrip, in) || !medianColour(w, a, b, -n, kStrip, off)) return false;
             const double step = cv::norm(in - off);
             bool steps = step >= kStep && cv::norm(in - within) < kStep && greyOf(off) < greyOf(in);
             for (double far : {2 * kStrip, 3 * kStrip}) {
@@ -8346,12 +8359,46 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
                 steps = medianColour(w, p0, p1, n, kStrip, pi) && medianColour(w, p0, p1, -n, kStrip, po) &&
                         cv::norm(pi - po) >= kHalf * step;
             }
-            if (steps) end = std::make_pair(a, b);
-        }
+            return steps;
+        };
+        // The side swept out, its ends ea and eb on its neighbours' lines,
+        // to the first line that steps so over the part the frame shows of
+        // it, while that part is at least kShownHeld of what the side shows:
+        // a page cut by the frame has its end's line run out of view. With
+        // `turned` each line goes through the point where the side's line
+        // and the opposite side's meet, as lines parallel on the page do in
+        // the photo; otherwise both ends move alike.
+        const std::optional<cv::Point2d> meet = intersect(Line::through(now[i], now[j]), Line::through(now[after], now[before]));
+        const Line afterLine = Line::through(now[after], now[j]);
+        auto sweep = [&](bool turned) -> std::optional<std::pair<cv::Point2d, cv::Point2d>> {
+            double stride = kStride;
+            const double most = 2 * (la + lb) / kStride;
+            for (double t = kOff, taken = 0; t <= la && taken < most; t += stride, ++taken) {
+                const cv::Point2d ea = now[i] + da * t;
+                cv::Point2d eb = now[j] + db * t;
+                if (turned) {
+                    const cv::Point2d along = meet && cv::norm(*meet - ea) < kFarPoint ? *meet - ea : now[j] - now[i];
+                    const std::optional<cv::Point2d> m = intersect(Line::through(ea, ea + along), afterLine);
+                    if (!m) break;
+                    eb = *m;
+                    const double tb = (eb - now[j]).dot(db);
+                    if (tb < 0 || tb > lb) break;
+                    stride = kStride * std::min(1.0, t / std::max(tb, 1.0));
+                } else if (t > lb)
+                    break;
+                const auto [c0, c1] = clipToFrame(ea, eb, w.size);
+                if ((c1 - c0) * cv::norm(eb - ea) < kShownHeld * shown) break;
+                if (stepsAt(ea + (eb - ea) * c0, ea + (eb - ea) * c1)) return std::make_pair(ea, eb);
+            }
+            return std::nullopt;
+        };
+        std::optional<std::pair<cv::Point2d, cv::Point2d>> end = sweep(false);
+        if (!end && !alongBorder(now[after], now[before], w.size, 0.75)) end = sweep(true);
         if (!end) continue;
         Quad moved = now;
         moved[i] = end->first, moved[j] = end->second;
-        if (!sheetBelow(w, moved, now, false)) out = moved;
+        const bool outOfView = !w.inside(end->first, 1) || !w.inside(end->second, 1);
+        if (!sheetBelow(w, moved, now, outOfView)) out = moved;
     }
     return out;
 }

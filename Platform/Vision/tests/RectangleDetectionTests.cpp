@@ -2089,6 +2089,48 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameIsFoundRoundTheTablePrintedOnI
     expectDeskPhotoFound(scenes::Light, 15013, 0.85);
 }
 
+// A form drawn at a slant on speckled granite, its right end in view and
+// the rest running out of the frame past its top, left and bottom borders,
+// a grid of rules printed over most of it and a column of print beside the
+// grid. The outline of the grid's rows keeps a rule for its bottom side,
+// the same paper on either hand; the page's own end lies beyond it, but
+// each line swept out from that rule towards it runs out of view past the
+// frame's border at one end. The page is found all the same, out to its
+// end where the frame shows it.
+TEST(RectangleDetection, APageCutByTheFrameRunsOnPastARuleWhoseSweepLeavesTheFrame) {
+    const cv::Size size(800, 600);
+    const struct {
+        float left;             // the x of the page's top-left corner, above the frame
+        cv::Point2f topRight;   // in view
+        float bottomRight;      // the x of the bottom-right corner, below the frame
+    } cases[] = {{220, {760, 40}, 560}, {160, {780, 20}, 520}, {220, {740, 80}, 600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "top-left at " << c.left << ", top-right at " << c.topRight);
+        const scenes::Corners page{cv::Point2f(c.left, -120), c.topRight, cv::Point2f(c.bottomRight, 760), cv::Point2f(-20, 420)};
+        cv::Mat img(size, CV_8UC3, cv::Scalar(95, 110, 100));
+        cv::RNG rng(7);
+        for (int k = 0; k < 900; ++k)
+            cv::circle(img, {rng.uniform(0, size.width), rng.uniform(0, size.height)}, rng.uniform(1, 4),
+                       cv::Scalar::all(rng.uniform(40, 200)), cv::FILLED);
+        fillQuad(img, page, cv::Scalar::all(238));
+        for (int k = 0; k < 10; ++k) {
+            const float u = 0.22f + 0.055f * float(k);
+            cv::line(img, onPage(page, u, 0), onPage(page, u, 1), cv::Scalar::all(70), 2, cv::LINE_AA);
+        }
+        for (float v = 0.1f; v < 1; v += 0.08f)
+            cv::line(img, onPage(page, 0.22f, v), onPage(page, 1, v), cv::Scalar::all(70), 2, cv::LINE_AA);
+        for (float v = 0.1f; v < 0.9f; v += 0.05f)
+            for (float u = 0.04f; u < 0.16f; u += 0.06f) {
+                const cv::Point2f p = onPage(page, u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 20, 5), cv::Scalar::all(120), cv::FILLED);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+        const auto found = takenByCapture(withNoise(img, 3, 7));
+        ASSERT_TRUE(found);
+        EXPECT_GT(scenes::jaccard(page, *found), 0.95);
+    }
+}
+
 // Photos of a page running out of the frame past a line across it: a
 // recycled page folded across beside a keyboard, running out past the top
 // and the right borders beyond the fold, and a magazine page on granite whose
