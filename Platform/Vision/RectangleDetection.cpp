@@ -196,6 +196,8 @@ struct Work {
         }
     };
     mutable std::unordered_map<SideKey, SideEvidence, SideKeyHash> measuredSides;
+    // The desk's specks (see desksSpecks), found once when first asked for.
+    mutable std::optional<std::vector<cv::Point2d>> specks;
 };
 
 // The support of a run of edge samples by one polarity, allowed to turn
@@ -6502,14 +6504,18 @@ bool brighterInward(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d nor
 // between the two neighbours (seen in perspective a page's ends converge as
 // its sides do). A side on the frame's border, or next to one, stays: the
 // border's own rules judge a page the frame cuts.
+// Whether paper of this colour is lit to white: 240 and up in grey, or 250
+// and up in two channels at least (a yellow or tinted page so lit clips in
+// its brightest channels and stays short of white in the others).
+bool overexposedPaper(const cv::Vec3d& paper) {
+    constexpr double kPale = 240, kClippedChannel = 250;
+    int clipped = 0;
+    for (int k = 0; k < 3; ++k) clipped += paper[k] >= kClippedChannel;
+    return greyOf(paper) >= kPale || clipped >= 2;
+}
+
 Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
-    constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kPale = 240, kUnseenShare = 0.9,
-                     kClippedChannel = 250, kShownHeld = 0.25;
-    auto overexposed = [&](const cv::Vec3d& paper) {
-        int clipped = 0;
-        for (int k = 0; k < 3; ++k) clipped += paper[k] >= kClippedChannel;
-        return greyOf(paper) >= kPale || clipped >= 2;
-    };
+    constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kUnseenShare = 0.9, kShownHeld = 0.25;
     Quad out = q;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d centre = centreOf(out);
@@ -6519,7 +6525,7 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
         const cv::Point2d inward = inwardNormal(a, b, centre);
         cv::Vec3d within, beyond;
         if (!paperEitherSide(w, a, b, inward, kPaperRank, within, beyond) || cv::norm(within - beyond) >= kNoChange ||
-            !overexposed(within))
+            !overexposedPaper(within))
             continue;
         // Each neighbour past its corner: how far it runs on backed, and
         // where it stops.
@@ -6574,6 +6580,147 @@ Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
         wider[i] = ends[0], wider[(i + 1) % 4] = ends[1];
         if (!isConvex(wider)) continue;
         out = wider;
+    }
+    return out;
+}
+
+// A speckled desk (granite, terrazzo, flecked laminate) shows its specks
+// everywhere but where something lies on it: paper laid over the stone hides
+// them. The specks are small, compact dark spots (darker than the pale
+// ground round them by kSpeckDepth, kSpeckSize working pixels across at
+// most) with no other mark within kSpeckApart: a page's print is strokes,
+// letters set close together and rules, which such a spot is not. Their
+// centres, in working pixels.
+const std::vector<cv::Point2d>& desksSpecks(const Work& w) {
+    constexpr int kSpeckDepth = 50, kSpeckSize = 12, kSpeckApart = 6, kLeastSpeck = 3;
+    if (w.specks) return *w.specks;
+    std::vector<cv::Point2d> found;
+    cv::Mat ground, spots, labels, stats, centres;
+    cv::morphologyEx(w.grey, ground, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {kSpeckSize + 1, kSpeckSize + 1}));
+    cv::compare(ground - w.grey, cv::Scalar(kSpeckDepth), spots, cv::CMP_GT);
+    const int n = cv::connectedComponentsWithStats(spots, labels, stats, centres, 8);
+    for (int i = 1; i < n; ++i) {
+        const int x0 = stats.at<int>(i, cv::CC_STAT_LEFT), y0 = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int wd = stats.at<int>(i, cv::CC_STAT_WIDTH), ht = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const int px = stats.at<int>(i, cv::CC_STAT_AREA);
+        if (px < kLeastSpeck || wd > kSpeckSize || ht > kSpeckSize || std::max(wd, ht) > 2 * std::min(wd, ht) + 1 || px < 0.4 * wd * ht)
+            continue;
+        // Apart from other marks of a few pixels or more: the blur and JPEG
+        // leave stray dark pixels round anything.
+        bool apart = true;
+        for (int y = std::max(0, y0 - kSpeckApart); apart && y < std::min(labels.rows, y0 + ht + kSpeckApart); ++y) {
+            const int* l = labels.ptr<int>(y);
+            for (int x = std::max(0, x0 - kSpeckApart); x < std::min(labels.cols, x0 + wd + kSpeckApart); ++x)
+                if (l[x] && l[x] != i && stats.at<int>(l[x], cv::CC_STAT_AREA) >= kLeastSpeck) {
+                    apart = false;
+                    break;
+                }
+        }
+        if (apart) found.emplace_back(centres.at<double>(i, 0), centres.at<double>(i, 1));
+    }
+    w.specks = std::move(found);
+    return *w.specks;
+}
+
+// On stills, an overexposed page on a speckled desk lit nearly to the
+// paper's white (see desksSpecks) shows its sides not at all, and the
+// outline found is a part of it, closed by a fold, a curl's crease or where
+// the clipping ends, with the same white paper on either hand. The page's
+// side lies where the specks stop. Such a side of q goes out, keeping its
+// direction between its neighbours' lines, to the front of specks beyond
+// it, when the gap it sweeps is no chance gap between specks (kSureGap
+// specks would lie in it at the desk's density round q, and a tenth of
+// them at most do: a letter's dot, a fleck of the paper), and the gap is
+// q's paper, lit as q is (a dark thing on the stone, or a sheet of another
+// tint, hides the specks as well; a shadow's edge across the page parts
+// shade from light, and the shadow's other sides are no page's). A side
+// with specks within kLeastGap of it is the page's and stays.
+Quad outToWhereSpecksStop(const Work& w, const Quad& q) {
+    constexpr double kLeastGap = 10, kSureGap = 8, kStrays = 0.1, kSpeckRadius = 2, kPaperShare = 0.75, kFrontSpread = 2, kLitAlike = 20,
+                     kPaperRank = 0.75, kSamePaper = 12;
+    constexpr std::size_t kLeastSpecks = 60;
+    cv::Vec3d paper;
+    if (!brightestColour(w, q, paper)) return q;
+    // The specks and their density round q, found once a side asks for
+    // them (most outlines have none with the same paper on either hand).
+    const std::vector<cv::Point2d>* specks = nullptr;
+    double density = 0, spacing = 0;
+    auto speckled = [&] {
+        if (specks) return density > 0;
+        specks = &desksSpecks(w);
+        if (specks->size() < kLeastSpecks) return false;
+        const std::vector<cv::Point2f> poly = polygonOf(q);
+        std::size_t outside = 0;
+        for (const auto& p : *specks) outside += cv::pointPolygonTest(poly, cv::Point2f(float(p.x), float(p.y)), false) < 0;
+        if (outside < kLeastSpecks) return false;
+        density = double(outside) / std::max(1.0, w.size.area() - area(q)), spacing = 1 / std::sqrt(density);
+        return true;
+    };
+    Quad out = q;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const cv::Point2d a = out[i], b = out[j], before = out[(i + 3) % 4], after = out[(j + 1) % 4];
+        if (alongBorder(a, b, w.size, 0.75)) continue;
+        const cv::Point2d centre = centreOf(out), outward = -inwardNormal(a, b, centre);
+        // The page's paper on either hand of the side: a fold, a curl's
+        // crease or where the clipping ends, not the page's end against
+        // another sheet.
+        cv::Vec3d within, across;
+        if (!paperEitherSide(w, a, b, -outward, kPaperRank, within, across) || cv::norm(within - across) >= kSamePaper ||
+            !overexposedPaper(within) || !speckled())
+            continue;
+        const Line prev = Line::through(before, a), next = Line::through(after, b);
+        const cv::Point2d inPrev = inwardNormal(before, a, centre), inNext = inwardNormal(b, after, centre);
+        // The specks beyond the side, between its neighbours' lines, by
+        // their depth beyond it and place along it (0 to 1).
+        const double length = cv::norm(b - a);
+        if (length < 1) continue;
+        std::vector<std::pair<double, double>> beyond;
+        for (const auto& p : *specks) {
+            const double d = (p - a).dot(outward);
+            if (d > 0 && (p - a).dot(inPrev) >= 0 && (p - b).dot(inNext) >= 0)
+                beyond.emplace_back(d, std::clamp((p - a).dot(b - a) / (length * length), 0.0, 1.0));
+        }
+        std::sort(beyond.begin(), beyond.end());
+        // The front: the nearest speck from which they carry on along the
+        // whole side, in three of its quarters within twice their spacing.
+        std::size_t front = 0;
+        double spread = 0;
+        for (; front < beyond.size(); ++front) {
+            double nearestIn[4] = {-1, -1, -1, -1};
+            for (std::size_t k = front; k < beyond.size() && beyond[k].first <= beyond[front].first + 2 * spacing; ++k) {
+                double& n = nearestIn[std::min(3, int(4 * beyond[k].second))];
+                if (n < 0) n = beyond[k].first;
+            }
+            int quarters = 0;
+            double lo = 1e18, hi = -1e18;
+            for (double n : nearestIn)
+                if (n >= 0) ++quarters, lo = std::min(lo, n), hi = std::max(hi, n);
+            spread = hi - lo;
+            if (quarters >= 3) break;
+        }
+        // The front runs along the side, as the page's side does: beyond a
+        // straight front the nearest speck in a quarter lies on average
+        // 4 / (density × length) past it, and those of the quarters lie
+        // within kFrontSpread times that of each other (a shadow's side or
+        // a print block's turned from the page's meets the front at a
+        // slant).
+        if (front == beyond.size() || spread > kFrontSpread * 4 / (density * length)) continue;
+        const double nearest = beyond[front].first;
+        if (nearest < kLeastGap) continue;
+        const Line side = Line::through(a + outward * (nearest - kSpeckRadius), b + outward * (nearest - kSpeckRadius));
+        const auto p0 = intersect(side, prev), p1 = intersect(side, next);
+        if (!p0 || !p1 || !w.inside(*p0, 0) || !w.inside(*p1, 0)) continue;
+        const Quad gap{a, b, *p1, *p0};
+        const double expected = density * area(gap);
+        if (!isConvex(gap) || expected < kSureGap || double(front) > kStrays * expected) continue;
+        cv::Vec3d gapPaper;
+        if (shareOfPaper(w, gap, paper) < kPaperShare || !brightestColour(w, gap, gapPaper) ||
+            std::abs(greyOf(gapPaper) - greyOf(paper)) > kLitAlike)
+            continue;
+        Quad wider = out;
+        wider[i] = *p0, wider[j] = *p1;
+        if (isConvex(wider)) out = wider;
     }
     return out;
 }
@@ -8979,7 +9126,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             Quad widened = widenedOnItsPaper(w, found[i].quad, lines, i == 0);
             widened = widensOntoSheetBelow(w, found[i].quad, widened) ? found[i].quad : offSheetBelow(w, found[i].quad, widened);
             widened = backWhereSidesStop(w, found[i].quad, widened);
-            found[i].quad = outToWhereSidesEnd(w, widened);
+            found[i].quad = outToWhereSpecksStop(w, outToWhereSidesEnd(w, widened));
         }
     // A page round a table printed on it, widened out of view past the
     // table's rules, takes the place of the table's own outline (see

@@ -80,6 +80,18 @@ void printRows(cv::Mat& img, const scenes::Corners& page, float fromU, float toU
         }
 }
 
+// Lines of words on a page: strokes of the grey `ink`, `thickness` pixels
+// thick and of seeded random lengths, across from 0.12 to 0.86 and from
+// `fromV` down to `toV` (see onPage).
+void printWords(cv::Mat& img, const scenes::Corners& page, float fromV, float toV, double ink, int thickness) {
+    cv::RNG rng(7);
+    for (float v = fromV; v < toV; v += 0.03f)
+        for (float u = 0.12f; u < 0.86f;) {
+            const float word = float(rng.uniform(0.02, 0.07));
+            cv::line(img, onPage(page, u, v), onPage(page, std::min(0.86f, u + word), v), cv::Scalar::all(ink), thickness);
+            u += word + 0.02f;
+        }
+}
 // A page of the given paper on a brown board on a dark desk, with rows of
 // dark print blocks `rowHeight` pixels high, from `fromU` across to 0.8 and
 // from `fromV` down to `toV` (see onPage).
@@ -2444,13 +2456,7 @@ TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
             cv::line(img, page[0], page[3], c.edge, 2, cv::LINE_AA);
             if (c.gapFrom > 0) cv::line(img, page[1], onPage(page, 1, c.gapFrom), c.edge, 2, cv::LINE_AA);
             cv::line(img, onPage(page, 1, c.gapTo), page[2], c.edge, 2, cv::LINE_AA);
-            cv::RNG rng(7);
-            for (float v = 0.3f; v < 0.7f; v += 0.03f)
-                for (float u = 0.12f; u < 0.86f;) {
-                    const float word = float(rng.uniform(0.02, 0.07));
-                    cv::line(img, onPage(page, u, v), onPage(page, std::min(0.86f, u + word), v), cv::Scalar::all(120), 5);
-                    u += word + 0.02f;
-                }
+            printWords(img, page, 0.3f, 0.7f, 120, 5);
             cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
             if (noise > 0) {
                 img = withNoise(img, noise, 11);
@@ -2475,6 +2481,46 @@ TEST(RectangleDetection, AnOverexposedPageEndsWhereItsSidesEndNotAtItsPrint) {
 // the table joined to the glass up to the border.
 TEST(RectangleDetection, AShadowsEdgeRunningOnFromAClippedPageDoesNotCarryItToTheBorder) {
     expectDeskPhotoFound(scenes::Light, 21005, 0.9);
+}
+
+// An overexposed page on a pale speckled stone, its paper clipped to white
+// and the stone between its specks nearly as white: the page's sides show
+// from its top down to `shownTo` only (glare takes the rest, and its bottom
+// end), so the outline found ends where they stop. The specks stop where
+// the paper covers the stone, and the page is found down to there. A sheet
+// of another tint lying below the page hides the specks too: the page's end
+// showing against it stays where it is.
+TEST(RectangleDetection, AnOverexposedPageOnSpeckledStoneEndsWhereTheSpecksStop) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(220, 40), cv::Point2f(560, 48), cv::Point2f(552, 520), cv::Point2f(212, 512)};
+    const scenes::Corners below{cv::Point2f(150, 300), cv::Point2f(640, 300), cv::Point2f(640, 590), cv::Point2f(150, 590)};
+    const struct {
+        float shownTo;
+        bool underlay;  // a sheet of another tint below the page's bottom end
+        const char* what;
+    } cases[] = {{0.3f, false, "sides showing over their upper third"},
+                 {0.2f, false, "sides showing over their upper fifth"},
+                 {0.3f, true, "a tinted sheet below the page's bottom end"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar::all(250));
+        cv::RNG rng(5);
+        for (int k = 0; k < 420; ++k) {
+            const cv::Point centre(rng.uniform(0, size.width), rng.uniform(0, size.height));
+            cv::circle(img, centre, rng.uniform(2, 4), cv::Scalar::all(rng.uniform(90, 160)), cv::FILLED, cv::LINE_AA);
+        }
+        if (c.underlay) fillQuad(img, below, cv::Scalar(235, 250, 250));
+        fillQuad(img, page, cv::Scalar::all(255));
+        const cv::Scalar edge = cv::Scalar::all(228);
+        cv::line(img, page[0], page[1], edge, 2, cv::LINE_AA);
+        cv::line(img, page[0], onPage(page, 0, c.shownTo), edge, 2, cv::LINE_AA);
+        cv::line(img, page[1], onPage(page, 1, c.shownTo), edge, 2, cv::LINE_AA);
+        printWords(img, page, 0.1f, 0.28f, 150, 3);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 0.8);
+        const auto largest = largestReported(img);
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(page, *largest), 0.93);
+    }
 }
 
 // An overexposed white page on a pale woven cloth, a hard shadow falling
