@@ -2791,14 +2791,15 @@ bool wholeSheetSide(const Work& w, const Quad& q, int i) {
 // greyer stock with no tint to tell): the paper within is whiter than the
 // paper beyond by kWhiterPage or more, one paper all along, and the side is
 // backed along most of its length, with a thin line darker than both papers
-// along it (kShadowLine below the duller one: the shadow the page's edge
+// along it (kEdgeShade below the duller one: the shadow the page's edge
 // casts on the sheet, or the edge of its thickness). A shadow's edge across a
 // page fades from the lit paper to the shaded one with nothing darker
 // between, and a rule printed on a page has the page's own paper on both
 // sides of it.
+constexpr double kEdgeShade = 6;
 bool pageEdgeOnSheet(const Work& w, const Quad& q, int i, const cv::Vec3d& within, const cv::Vec3d& beyond, double dip) {
-    constexpr double kWhiterPage = 5, kShadowLine = 6;
-    if (greyOf(within) - greyOf(beyond) < kWhiterPage || dip < kShadowLine) return false;
+    constexpr double kWhiterPage = 5;
+    if (greyOf(within) - greyOf(beyond) < kWhiterPage || dip < kEdgeShade) return false;
     const cv::Point2d a = q[i], b = q[(i + 1) % 4];
     return sheetEdgeAlong(w, a, b, inwardNormal(a, b, centreOf(q)));
 }
@@ -4796,8 +4797,11 @@ bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner, 
 // running on round the print along the page's other sides, while a sheet's
 // paper stops at the page lying on it. Neither paper is clipped in any
 // channel (kClipped: clipped paper has lost the colour that tells one stock
-// from another, and a lit stretch of the page's own paper clips first), and
-// the page's paper is even across the strip kFlatFrom to kFlatTo pixels
+// from another, and a lit stretch of the page's own paper clips first),
+// unless a thin line kEdgeShade darker than both runs between them: the
+// shade the page's edge casts on the sheet it lies on, while a lit stretch
+// of a page, or a band printed on it and lit to white, fades from the paper
+// with nothing darker between. And the page's paper is even across the strip kFlatFrom to kFlatTo pixels
 // within that end (its grey within kFlatPaper): a shadow's edge, a curl's
 // shading or a lit patch goes on changing across the page, while a page
 // lying flat on a sheet is lit evenly up to its edge.
@@ -4820,8 +4824,10 @@ bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) 
         cv::norm(within - beyond) < kOtherPaper || greyOf(beyond) < kNearlyAsBright * greyOf(within))
         return false;
     if (greyOf(beyond) - greyOf(within) < kWhiter || greyOf(within) < kOwnPaper * brightestTenth(w, inner)) return false;
+    // Clipped paper counts only with the page's shade on it along the side.
+    const bool shaded = dip >= kEdgeShade;
     for (int c = 0; c < 3; ++c)
-        if (within[c] - beyond[c] > kWhiter || std::max(within[c], beyond[c]) >= kClipped) return false;
+        if (within[c] - beyond[c] > kWhiter || (!shaded && std::max(within[c], beyond[c]) >= kClipped)) return false;
     // The page's paper is even across the strip within that end.
     double darkest = 255, brightest = 0;
     for (double offset = kFlatFrom; offset <= kFlatTo; offset += 2) {

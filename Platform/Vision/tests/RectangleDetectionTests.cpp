@@ -986,7 +986,10 @@ TEST(RectangleDetection, ATintedPageOnASheetStickingOutOnOneSideIsFoundRatherTha
 // best, paper against the desk all round. But the page's own paper, along
 // its sides, is not the whiter paper beyond its end: the page is found. A
 // white page with a pale band printed across its end is found whole, the
-// band being no whiter than the page's paper round it.
+// band being no whiter than the page's paper round it. A sheet lit to white
+// shows no tint, yet the page's shade on it along the page's end tells it
+// from a band printed across a white page's end and lit to white, which
+// fades from the page's paper with nothing darker between.
 TEST(RectangleDetection, APageOnAWhiterSheetSquaredWithItOnThreeSidesIsFoundRatherThanBoth) {
     const cv::Size size(800, 600);
     const scenes::Corners page{cv::Point2f(230, 130), cv::Point2f(640, 118), cv::Point2f(650, 470), cv::Point2f(240, 482)};
@@ -995,12 +998,17 @@ TEST(RectangleDetection, APageOnAWhiterSheetSquaredWithItOnThreeSidesIsFoundRath
         cv::Scalar desk, paper, beyond;  // beyond: the sheet's paper, or the band printed on the page
         bool left;                       // the sheet or the band beyond the left end, else the top
         bool band;                       // a band printed on the page rather than a sheet below
+        bool shade = false;              // the page's edge casts a thin shadow on the sheet
     } cases[] = {{"a grey page on a bluish white sheet, longer to the left", cv::Scalar(40, 80, 130), cv::Scalar(200, 190, 196),
                   cv::Scalar(250, 252, 236), true, false},
                  {"a cream page on a white sheet, longer beyond the top", cv::Scalar(150, 150, 152), cv::Scalar(168, 206, 216),
                   cv::Scalar(238, 240, 236), false, false},
                  {"a white page with a pale blue band across its left end", cv::Scalar(40, 80, 130), cv::Scalar(236, 238, 240),
-                  cv::Scalar(226, 206, 176), true, true}};
+                  cv::Scalar(226, 206, 176), true, true},
+                 {"a mauve page shading a sheet lit to white, longer to the left", cv::Scalar(40, 80, 130), cv::Scalar(209, 198, 204),
+                  cv::Scalar(255, 255, 236), true, false, true},
+                 {"a white page with a band across its left end lit to white", cv::Scalar(40, 80, 130), cv::Scalar(226, 230, 234),
+                  cv::Scalar(255, 255, 236), true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const float by = 0.12f;
@@ -1016,6 +1024,10 @@ TEST(RectangleDetection, APageOnAWhiterSheetSquaredWithItOnThreeSidesIsFoundRath
                      c.beyond);
         } else {
             fillQuad(img, sheet, c.beyond);
+            if (c.shade) {
+                const cv::Point2f a = c.left ? page[3] : page[0], b = c.left ? page[0] : page[1], off = c.left ? cv::Point2f(-3, 0) : cv::Point2f(0, -3);
+                cv::line(img, a + off, b + off, c.beyond - cv::Scalar::all(50), 3, cv::LINE_AA);
+            }
             fillQuad(img, page, c.paper);
         }
         for (float v = 0.12f; v < 0.88f; v += 0.05f)
