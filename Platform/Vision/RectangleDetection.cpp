@@ -6488,6 +6488,16 @@ bool brighterInward(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d nor
     return pos >= neg;
 }
 
+// Whether paper of this colour is lit to white: 240 and up in grey, or 250
+// and up in two channels at least (a yellow or tinted page so lit clips in
+// its brightest channels and stays short of white in the others).
+bool overexposedPaper(const cv::Vec3d& paper) {
+    constexpr double kPale = 240, kClippedChannel = 250;
+    int clipped = 0;
+    for (int k = 0; k < 3; ++k) clipped += paper[k] >= kClippedChannel;
+    return greyOf(paper) >= kPale || clipped >= 2;
+}
+
 // On stills, a side across white paper (the same paper, 240 and up, on
 // either side of it, or clipped in two of its channels at least: the first
 // or last row of a block of print on an overexposed page, whose own end is
@@ -6510,16 +6520,6 @@ bool brighterInward(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d nor
 // between the two neighbours (seen in perspective a page's ends converge as
 // its sides do). A side on the frame's border, or next to one, stays: the
 // border's own rules judge a page the frame cuts.
-// Whether paper of this colour is lit to white: 240 and up in grey, or 250
-// and up in two channels at least (a yellow or tinted page so lit clips in
-// its brightest channels and stays short of white in the others).
-bool overexposedPaper(const cv::Vec3d& paper) {
-    constexpr double kPale = 240, kClippedChannel = 250;
-    int clipped = 0;
-    for (int k = 0; k < 3; ++k) clipped += paper[k] >= kClippedChannel;
-    return greyOf(paper) >= kPale || clipped >= 2;
-}
-
 Quad outToWhereSidesEnd(const Work& w, const Quad& q) {
     constexpr double kNoChange = 12, kShortestRun = 8, kRunShare = 0.05, kPaperRank = 0.75, kUnseenShare = 0.9, kShownHeld = 0.25;
     Quad out = q;
