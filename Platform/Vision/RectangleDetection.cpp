@@ -4801,10 +4801,11 @@ bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner, 
 // unless a thin line kEdgeShade darker than both runs between them: the
 // shade the page's edge casts on the sheet it lies on, while a lit stretch
 // of a page, or a band printed on it and lit to white, fades from the paper
-// with nothing darker between. And the page's paper is even across the strip kFlatFrom to kFlatTo pixels
-// within that end (its grey within kFlatPaper): a shadow's edge, a curl's
-// shading or a lit patch goes on changing across the page, while a page
-// lying flat on a sheet is lit evenly up to its edge.
+// with nothing darker between. And the page's paper is even across the
+// strip kFlatFrom to kFlatTo pixels within that end (its grey within
+// kFlatPaper): a shadow's edge, a curl's shading or a lit patch goes on
+// changing across the page, while a page lying flat on a sheet is lit
+// evenly up to its edge.
 bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kReaches = 6, kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 12, kNearlyAsBright = 0.85,
                      kWhiter = 10, kOwnPaper = 0.85, kClipped = 253, kFlatFrom = 2, kFlatTo = 10, kFlatPaper = 10,
