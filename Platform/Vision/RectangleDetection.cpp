@@ -60,6 +60,9 @@ constexpr double kSheetBelowShare = 0.8;
 // The least share of the outline round a sheet brighter than all round it
 // that the sheet covers, for that outline to be what the sheet lies on.
 constexpr double kSheetOnBoardShare = 0.3;
+// The least share of the best outline that a lesser one gone out over a band
+// printed to the page's end must hold (see outToBestOverBand).
+constexpr double kBandHolds = 0.9;
 // How wide the search is: lines kept, candidates measured on the pixels and
 // outlines refined. Small (live) working sizes search narrower to stay fast.
 constexpr double kConfidenceFloor = 0.15;
@@ -5788,6 +5791,59 @@ Quad widenedOnItsPaper(const Work& w, const Quad& q, const std::vector<Line>& li
     return wider != q && clothBeyondPage(w, wider, q) ? q : wider;
 }
 
+// Outline q with a side moved out over a dark band printed to the page's end
+// to where the best outline's side runs along the band's outer edge, or q as
+// it is. The best outline may be a stretch of the page, its other end a fold
+// or a column of print, that reached over the band; q, the whole page bar
+// the band, may fit a neighbouring side a few pixels off the band's corner,
+// so that the band's ends do not show as widenToPaper asks. The band is
+// told by what it is: clearly darker than the paper within q, as even up to
+// the best outline's side as a printed band is (its ground under light
+// lettering), and set off from what lies beyond that side. The best
+// outline's side lies nearly parallel beyond q's, no farther than a band is
+// wide, and q so widened holds the best outline nearly whole: both are one
+// page.
+Quad outToBestOverBand(const Work& w, const Quad& q, const Quad& best) {
+    constexpr double kStrip = 4, kSetOff = 30, kEven = 30, kRank = 0.25, kWidest = 0.15, kThinnest = 2, kApart = 25;
+    const double held = kBandHolds * area(best);
+    if (sharedArea(q, best) >= held) return q;
+    const double maxTurn = std::sin(5 * kPi / 180);
+    const cv::Point2d centre = centreOf(q);
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[i], b = q[(i + 1) % 4];
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside, ground, beyond;
+        if (!stripsAcross(w, a, b, centre, kStrip, inside, outside, along, inward) || greyOf(inside) - greyOf(outside) < kSetOff)
+            continue;
+        const cv::Point2d before = q[(i + 3) % 4], after = q[(i + 2) % 4];
+        Line sideBefore, sideAfter;
+        sideBefore.point = before, sideBefore.dir = (a - before) * (1 / std::max(1e-9, cv::norm(a - before)));
+        sideAfter.point = b, sideAfter.dir = (after - b) * (1 / std::max(1e-9, cv::norm(after - b)));
+        const double across = std::abs((after - a).cross(along)) + std::abs((before - a).cross(along));
+        for (int j = 0; j < 4; ++j) {
+            const cv::Point2d p = best[j], r = best[(j + 1) % 4];
+            const double len = cv::norm(r - p);
+            if (len < 1) continue;
+            Line edge;
+            edge.point = p, edge.dir = (r - p) * (1 / len);
+            if (std::abs(edge.dir.cross(along)) > maxTurn) continue;
+            const auto na = intersect(sideBefore, edge), nb = intersect(edge, sideAfter);
+            if (!na || !nb) continue;
+            const double oa = (a - *na).dot(inward), ob = (b - *nb).dot(inward);
+            if (std::min(oa, ob) < kThinnest || std::max(oa, ob) > kWidest * across) continue;
+            Quad wider = q;
+            wider[i] = *na, wider[(i + 1) % 4] = *nb;
+            if (!isConvex(wider) || sharedArea(wider, best) < held) continue;
+            if (!medianColour(w, a, b, -inward, 2 * kStrip, ground, kRank) ||
+                !sameStripTo(w, a, b, *na, *nb, inward, ground, kEven, false, kRank) ||
+                !medianColour(w, *na, *nb, -inward, kStrip, beyond) || cv::norm(ground - beyond) < kApart)
+                continue;
+            return wider;
+        }
+    }
+    return q;
+}
+
 // The Jaccard index of two outlines. On stills the shared area is clipped
 // side by side (sharedArea): OpenCV's convex intersection gives nothing for
 // some nested pairs whose sides nearly touch, which let near copies of one
@@ -9246,6 +9302,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         if (!duplicate) kept.push_back(c), keptFrom.push_back(i);
         if (kept.size() >= w.budget.refined) break;
     }
+    // A lesser outline that ends at the inner edge of a band printed to the
+    // page's end, where the best outline runs over that band, is the same
+    // page short of its band (see outToBestOverBand). The capture takes the
+    // largest outline reported, and the page so widened is the one to take.
+    if (w.budget.widen && kept.size() > 1)
+        for (std::size_t k = 1; k < kept.size(); ++k) kept[k].quad = outToBestOverBand(w, kept[k].quad, kept.front().quad);
     const double radius = std::max(4.0, 4.0 / w.scale);
     // The outline confidences are measured against: the best one that has
     // the geometry the request asks for. One it rules out (a quad run on
