@@ -1974,6 +1974,20 @@ TEST(RectangleDetection, ABandBeyondAFoldIsKeptWhereThePagesSidesBend) {
     }
 }
 
+// A page with a dark band printed along its end, where the outline standing
+// out best is a stretch of the page reaching over the band and the whole
+// page's outline stops at the band's inner edge: a letter folded in half on
+// white laminate, its left half bent at the fold so that the whole page's top
+// side, fitted along the right half, meets the band's inner edge off its
+// corner, and a magazine page on dotted cloth with a band along its top and
+// a dark picture printed to its bottom end. The capture takes the largest
+// outline reported: the whole page, gone out over its band to the best
+// outline's edge.
+TEST(RectangleDetection, AWholePageShortOfItsBandGoesOutOverItToTheBestOutlinesEdge) {
+    expectRoomPhotoFound(scenes::Clutter, 1004, 0.95);
+    expectDeskPhotoFound(scenes::Fabric, 51008, 0.95);
+}
+
 // A white page with a navy band printed to its end along its top lies on a
 // wood-coloured desk, one corner at the band's end folded over onto the
 // page. That end of the band no longer runs on along the page's side, but
