@@ -8489,6 +8489,52 @@ std::size_t pastBarcode(const Work& w, const cv::Mat& full, const std::vector<Sc
     return pick;
 }
 
+// Whether q runs out of the photo: a side along the frame's border or a
+// corner beyond the frame.
+bool runsOutOfView(const Work& w, const Quad& q) { return endsAtBorder(w, q) || cornerBeyondFrame(w, q); }
+
+// Whether q is a sheet lying at the photo's edge, cut by the frame, beside
+// what the photo was taken of: it runs out of view, leaves the frame's
+// middle outside it and shows less than kAtEdgeShare of the frame. One aims
+// the camera at the page one takes: a page cut by the frame because it is
+// too large or too near still covers the frame's middle and much of the
+// frame.
+bool atPhotosEdge(const Work& w, const Quad& q) {
+    constexpr double kAtEdgeShare = 0.17;
+    if (!runsOutOfView(w, q)) return false;
+    const cv::Point2f middle(0.5f * float(w.size.width), 0.5f * float(w.size.height));
+    if (cv::pointPolygonTest(polygonOf(q), middle, false) >= 0) return false;
+    return shareInFrame(w, q) * area(q) < kAtEdgeShare * double(w.size.area());
+}
+
+// On stills, the slip wholly in view that takes the place of a best outline
+// lying at the photo's edge (see atPhotosEdge), or 0 for none. A sheet cut
+// by the frame shows
+// three of its sides at most, and its corners at the frame are not the
+// sheet's; a receipt wholly in view shows all four of its own, and is what
+// the photo was taken of, the sheet lying at its edge. A mug or fingers over
+// one of the receipt's sides take from its score what the sheet's clean
+// sides do not lose. Among the first kSlipsLookedAt outlines, the first slip
+// (narrower than kSlipProportions) scoring from kSlipRival of the best one,
+// with no corner beyond the frame and no side along its border, lying off
+// the best one (sharing a tenth of itself at most) and brighter than what
+// lies round it on every side in view (see steppedAllRound): paper on the
+// desk, not a shadow or a gap between two things.
+std::size_t slipInViewBesideCut(const Work& w, const std::vector<Scored>& found) {
+    constexpr std::size_t kSlipsLookedAt = 40;
+    constexpr double kSharedAtMost = 0.1;
+    if (found.size() < 2 || !atPhotosEdge(w, found.front().quad)) return 0;
+    const Quad& best = found.front().quad;
+    for (std::size_t i = 1; i < std::min(found.size(), kSlipsLookedAt); ++i) {
+        const Quad& slip = found[i].quad;
+        if (found[i].score < kSlipRival * found.front().score || proportionsOf(slip) >= kSlipProportions ||
+            runsOutOfView(w, slip) || sharedArea(best, slip) > kSharedAtMost * area(slip))
+            continue;
+        if (steppedAllRound(w, slip, kSlipStep)) return i;
+    }
+    return 0;
+}
+
 // Moves found[i] to the front of the list, the others keeping their order.
 void toFront(std::vector<Scored>& found, std::size_t i) {
     std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
@@ -9199,6 +9245,20 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             toFront(found, page);
             std::rotate(asFound.begin(), asFound.begin() + long(page), asFound.begin() + long(page) + 1);
         }
+    // A best outline lying at the photo's edge, cut by the frame, gives way
+    // to a slip wholly in view beside it (see slipInViewBesideCut): the slip
+    // takes its place with its score, which sets the measure the others are
+    // taken against, and the outline set aside goes unreported with the
+    // pieces of it (half of each within it): handed the sheet, the capture
+    // would take it for the larger outline.
+    std::optional<Quad> cutAside;
+    if (w.budget.widen)
+        if (const std::size_t slip = slipInViewBesideCut(w, found)) {
+            cutAside = found.front().quad;
+            found[slip].score = std::max(found[slip].score, found.front().score);
+            toFront(found, slip);
+            std::rotate(asFound.begin(), asFound.begin() + long(slip), asFound.begin() + long(slip) + 1);
+        }
     // An outline round a sheet that is brighter than what lies all round it,
     // with room between the two on every side, is what the sheet lies on (a
     // clipboard, a board, a desk's pattern), not the page: a picture on a
@@ -9449,6 +9509,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         bool variant = false;
         for (const auto& r : reported) variant |= overlap(c.quad, r, w.budget.widen) > 0.7;
         if (variant) continue;
+        // Nor is the outline a slip in view took the place of, nor a piece
+        // of it.
+        if (cutAside && sharedArea(*cutAside, c.quad) >= 0.5 * area(c.quad)) continue;
         // Once the best outline is known, a confidence does not depend on
         // the corners: an outline that falls short is not refined at all.
         if (bestScore > 0 && confidenceOf(c.score, perScore) < confidenceNeeded) continue;
@@ -9570,8 +9633,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // outline it is given, which the narrow one would be if reported,
         // and handed a note or a card beside a receipt it takes that and
         // never falls back to any proportions, which finds the receipt.
-        if (narrowBest && c.score < bestScore && sharedArea(q, *narrowBest) < 0.5 * area(q) &&
-            cv::arcLength(polygonOf(q), true) < cv::arcLength(polygonOf(*narrowBest), true))
+        // Nor, however large round, is an outline off it lying at the
+        // photo's edge (see atPhotosEdge) that scores less than a ninth more
+        // than it (see kSlipRival), the narrow one wholly in view: a sheet
+        // cut by the frame beside the receipt the photo was taken of.
+        if (narrowBest && sharedArea(q, *narrowBest) < 0.5 * area(q) &&
+            ((c.score < bestScore && cv::arcLength(polygonOf(q), true) < cv::arcLength(polygonOf(*narrowBest), true)) ||
+             (kSlipRival * c.score <= bestScore && atPhotosEdge(w, c.quad) && !runsOutOfView(w, *narrowBestFound))))
             continue;
         const bool tilted = cornerDeviation(q) > options.quadratureTolerance;
         const double confidence = confidenceOf(c.score, tilted ? std::min(perScore, kTiltedConfidencePerScore) : perScore);

@@ -1587,6 +1587,48 @@ TEST(RectangleDetection, AnOutlineRunningUnderAReceiptIsNotTakenForIt) {
     expectShotTaken("dark", 15010, 0.9);
 }
 
+// A receipt wholly in view on a brown desk, a mug standing over one of its
+// long sides, beside a white sheet running out of the frame past its corner
+// or along a border, a pen across the sheet's lower part. The sheet is
+// larger round than the receipt, and where it runs out past two corners its
+// clean sides outscore the receipt's; but the sheet is cut by the frame and
+// the receipt shows all four corners. A sheet at the photo's edge, clear of
+// the frame's middle, lies beside what the photo was taken of: the capture
+// ends with the receipt, not the sheet nor a piece of it. A sheet over the
+// frame's middle is what the photo was taken of, and is taken instead.
+TEST(RectangleDetection, AReceiptInViewIsTakenOverASheetCutByTheFrameAtThePhotosEdge) {
+    const cv::Size size(640, 480);
+    const scenes::Corners receipt{cv::Point2f(392, 40), cv::Point2f(462, 34), cv::Point2f(474, 440), cv::Point2f(404, 446)};
+    const struct {
+        scenes::Corners sheet;
+        bool atEdge;
+    } cases[] = {
+        {{cv::Point2f(-50, -60), cv::Point2f(260, -120), cv::Point2f(340, 290), cv::Point2f(30, 360)}, true},
+        {{cv::Point2f(-90, -60), cv::Point2f(300, -20), cv::Point2f(262, 330), cv::Point2f(-130, 290)}, true},
+        {{cv::Point2f(-60, 20), cv::Point2f(350, 10), cv::Point2f(362, 462), cv::Point2f(-50, 470)}, false},
+        {{cv::Point2f(-40, 30), cv::Point2f(300, -30), cv::Point2f(330, 300), cv::Point2f(20, 380)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sheet from " << c.sheet[0]);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(60, 95, 140));
+        fillQuad(img, c.sheet, cv::Scalar::all(245));
+        cv::line(img, cv::Point(100, 300), cv::Point(160, 460), cv::Scalar(30, 120, 60), 14, cv::LINE_AA);
+        fillQuad(img, receipt, cv::Scalar::all(235));
+        printRows(img, receipt, 0.15f, 0.7f, 0.1f, 0.9f, 4, 90);
+        cv::circle(img, cv::Point(540, 250), 86, cv::Scalar(40, 170, 220), cv::FILLED, cv::LINE_AA);
+        cv::circle(img, cv::Point(540, 250), 72, cv::Scalar::all(45), cv::FILLED, cv::LINE_AA);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const auto taken = takenByCapture(withNoise(img, 3, 7));
+        ASSERT_TRUE(taken.has_value());
+        if (c.atEdge) {
+            EXPECT_GT(scenes::jaccard(receipt, taken), 0.85);
+        } else {
+            EXPECT_LT(scenes::jaccard(receipt, taken), 0.5);
+            EXPECT_GT(jaccardInView(c.sheet, *taken, size), 0.8);
+        }
+    }
+}
+
 // A picture's edge with brighter paper beyond it goes out to the frame's
 // border only with the page running out of view. An invoice with a band
 // printed to its top lies wholly in view on a pale pine table: the table
