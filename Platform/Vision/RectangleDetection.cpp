@@ -3840,9 +3840,10 @@ bool joinsPatch(const Work& w, const Quad& outer, const Quad& inner) {
 // each pixel of `length`, that outline's perimeter (a sliver). Printed
 // blocks have straight edges along a page's sides too, steps from ink to
 // paper: the band must also be paper, less than kInked of it darker than
-// its brightest tenth by kInk or more.
+// its brightest tenth by kInk or more. With `stepShare`, the share of those
+// edge pixels that are steps (1 when there are none).
 bool edgesAreSteps(const Work& w, const cv::Mat& band, cv::Rect box, double length, const std::array<cv::Point2d, 2>& normals,
-                   double alongSide) {
+                   double alongSide, double* stepShare = nullptr) {
     constexpr float kEdge = 40;
     constexpr double kStepReach = 4, kStep = 10, kMostly = 0.7, kInked = 0.05, kThin = 2;
     constexpr int kInk = 60, kLeast = 64;
@@ -3868,6 +3869,7 @@ bool edgesAreSteps(const Work& w, const cv::Mat& band, cv::Rect box, double leng
             steps += std::abs(int(w.grey.at<uchar>(y1, x1)) - int(w.grey.at<uchar>(y0, x0))) >= kStep;
         }
     }
+    if (stepShare) *stepShare = along > 0 ? double(steps) / along : 1;
     if (along < kLeast || steps < kMostly * along || pixels < kThin * length) return false;
     int bright = 255;
     for (int seen = 0; bright > 0 && (seen += hist[bright]) < pixels / 10;) --bright;
@@ -3914,9 +3916,15 @@ cv::Mat bandBetween(const Work& w, const Quad& outer, const Quad& inner, cv::Mat
 // below. With `darkerOnSteps`, an inner outline darker than the band still
 // lies on sheets when the band's edges are the ends of paper: a tinted, grey
 // or coloured page on a stack of whiter sheets is as dark as a picture on
-// them, but a picture's margin holds print, not the edges of sheets.
-bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesAlongSides = true, bool darkerOnSteps = false) {
-    constexpr double kCovers = 0.5, kPrinted = 0.05, kAcross = 0.015, kReaches = 6, kDarker = 15;
+// them, but a picture's margin holds print, not the edges of sheets. With
+// `rulesArePrint`, a band whose edges along the sides are steps in less than
+// kRuled of their pixels holds no sheets either (see edgesAreSteps): the
+// ends of the sheets of a stack step from one paper to the next, while a
+// table's ruled lines along a side are thin lines with the page's paper on
+// either hand, many to each sheet's end a stack would show.
+bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesAlongSides = true, bool darkerOnSteps = false,
+                bool rulesArePrint = false) {
+    constexpr double kCovers = 0.5, kPrinted = 0.05, kAcross = 0.015, kReaches = 6, kDarker = 15, kRuled = 0.5;
     constexpr float kEdge = 40;
     if (area(inner) < kCovers * area(outer)) return false;
     cv::Mat within;
@@ -3954,6 +3962,9 @@ bool sheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool edgesA
     if (cv::mean(w.grey, within)[0] < cv::mean(w.grey, band)[0] - kDarker &&
         !(darkerOnSteps && edgesAreSteps(w, band, box, length, normals, alongSide)))
         return false;
+    double stepShare = 1;
+    if (rulesArePrint) edgesAreSteps(w, band, box, length, normals, alongSide, &stepShare);
+    if (stepShare < kRuled) return false;
     bool reaches = false;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d mid = (inner[i] + inner[(i + 1) % 4]) * 0.5;
@@ -8575,7 +8586,9 @@ bool sweepableSide(const Work& w, const Quad& q, int i, double off, cv::Point2d&
 // moves out of view, a band holding a stack's edges along the sides stops
 // it as well (sheetBelow with edgesAlongSides): the frame then shows less
 // of the swept line than of the side, and the end of a sheet below, run out
-// of view with the page's, passes for the page's end there. A side on the
+// of view with the page's, passes for the page's end there. Edges that are
+// mostly no steps are printed rules, not a stack's (rulesArePrint): a form
+// cut by the frame has its table's rules run along the side. A side on the
 // frame's border, or next to one, stays; each side is swept from the
 // outline the ones before it left.
 Quad outOverSamePaper(const Work& w, const Quad& q) {
@@ -8603,7 +8616,15 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
             cv::Vec3d in, off;
             if (!medianColour(w, a, b, n, kStrip, in) || !medianColour(w, a, b, -n, kStrip, off)) return false;
             const double step = cv::norm(in - off);
-            bool steps = step >= kStep && cv::norm(in - within) < kStep && greyOf(off) < greyOf(in);
+            // The side's paper within the line, 4 or else 8 pixels in: a
+            // page's end out of focus, or shaded where the paper lifts,
+            // darkens the paper just within it, not the paper deeper in.
+            auto paperWithin = [&] {
+                cv::Vec3d deeper;
+                return cv::norm(in - within) < kStep ||
+                       (medianColour(w, a, b, n, 2 * kStrip, deeper) && cv::norm(deeper - within) < kStep);
+            };
+            bool steps = step >= kStep && greyOf(off) < greyOf(in) && paperWithin();
             for (double far : {2 * kStrip, 3 * kStrip}) {
                 cv::Vec3d inFar, offFar;
                 steps = steps && medianColour(w, a, b, n, far, inFar) && medianColour(w, a, b, -n, far, offFar) &&
@@ -8654,7 +8675,7 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
         Quad moved = now;
         moved[i] = end->first, moved[j] = end->second;
         const bool outOfView = !w.inside(end->first, 1) || !w.inside(end->second, 1);
-        if (!sheetBelow(w, moved, now, outOfView)) out = moved;
+        if (!sheetBelow(w, moved, now, outOfView, false, true)) out = moved;
     }
     return out;
 }

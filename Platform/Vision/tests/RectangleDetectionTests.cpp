@@ -2169,6 +2169,17 @@ TEST(RectangleDetection, APageRunningOutOfTheFrameIsFoundRoundTheTablePrintedOnI
     expectDeskPhotoFound(scenes::Light, 15013, 0.85);
 }
 
+// A form's grid of dark rules on a drawn page (see onPage): ten columns from
+// 0.22 across, rows from 0.1 down, 2 pixels thick.
+void printGrid(cv::Mat& img, const scenes::Corners& page) {
+    for (int k = 0; k < 10; ++k) {
+        const float u = 0.22f + 0.055f * float(k);
+        cv::line(img, onPage(page, u, 0), onPage(page, u, 1), cv::Scalar::all(70), 2, cv::LINE_AA);
+    }
+    for (float v = 0.1f; v < 1; v += 0.08f)
+        cv::line(img, onPage(page, 0.22f, v), onPage(page, 1, v), cv::Scalar::all(70), 2, cv::LINE_AA);
+}
+
 // A form drawn at a slant on speckled granite, its right end in view and
 // the rest running out of the frame past its top, left and bottom borders,
 // a grid of rules printed over most of it and a column of print beside the
@@ -2193,18 +2204,38 @@ TEST(RectangleDetection, APageCutByTheFrameRunsOnPastARuleWhoseSweepLeavesTheFra
             cv::circle(img, {rng.uniform(0, size.width), rng.uniform(0, size.height)}, rng.uniform(1, 4),
                        cv::Scalar::all(rng.uniform(40, 200)), cv::FILLED);
         fillQuad(img, page, cv::Scalar::all(238));
-        for (int k = 0; k < 10; ++k) {
-            const float u = 0.22f + 0.055f * float(k);
-            cv::line(img, onPage(page, u, 0), onPage(page, u, 1), cv::Scalar::all(70), 2, cv::LINE_AA);
-        }
-        for (float v = 0.1f; v < 1; v += 0.08f)
-            cv::line(img, onPage(page, 0.22f, v), onPage(page, 1, v), cv::Scalar::all(70), 2, cv::LINE_AA);
+        printGrid(img, page);
         for (float v = 0.1f; v < 0.9f; v += 0.05f)
             for (float u = 0.04f; u < 0.16f; u += 0.06f) {
                 const cv::Point2f p = onPage(page, u, v);
                 cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 20, 5), cv::Scalar::all(120), cv::FILLED);
             }
         cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+        const auto found = takenByCapture(withNoise(img, 3, 7));
+        ASSERT_TRUE(found);
+        EXPECT_GT(scenes::jaccard(page, *found), 0.95);
+    }
+}
+
+// The same form on a plain desk, with dark rules printed down its left
+// margin instead of the column of print, close together and running the
+// page's whole length. The outline of the grid keeps the grid's left rule
+// for its side; the lines swept out from it towards the page's end run out
+// of view past the top border, over a band holding the margin's rules along
+// the side. Those are thin lines with the page's paper on either hand, not
+// the ends of a stack's sheets, which step from one paper to the next, and
+// the page is found out to its end.
+TEST(RectangleDetection, APageCutByTheFrameRunsOnPastTheRulesOfItsMarginToItsEnd) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(220, -120), cv::Point2f(760, 40), cv::Point2f(560, 760), cv::Point2f(-20, 420)};
+    for (const double focus : {1.0, 1.2}) {
+        SCOPED_TRACE(testing::Message() << "blur " << focus);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(100, 115, 105));
+        fillQuad(img, page, cv::Scalar::all(238));
+        printGrid(img, page);
+        for (float u = 0.04f; u < 0.2f; u += 0.05f)
+            cv::line(img, onPage(page, u, 0), onPage(page, u, 1), cv::Scalar::all(60), 1, cv::LINE_AA);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), focus);
         const auto found = takenByCapture(withNoise(img, 3, 7));
         ASSERT_TRUE(found);
         EXPECT_GT(scenes::jaccard(page, *found), 0.95);
