@@ -731,14 +731,15 @@ bool ruleOnPaper(const Work& w, cv::Point2d u, cv::Point2d v, cv::Point2d inward
 // hand holding it): runs of samples along which the colour within matches
 // the colour beyond and is unlike the paper within elsewhere along the side
 // (which differs clearly from what lies beyond), each from a twentieth of
-// the side, together half of it at most, the longest first. What covers the
-// side may have the colour of what lies beyond it elsewhere: a hand holding
-// a page lies beyond its side along much of it and reaches in with its
-// fingers, one or several. A run bridges a sample or two alike across the
-// side but of another colour (a translucent clip's glints, noise) where
-// such samples make up a tenth of it at most, and takes in up to two
-// samples at either end that no edge backs (out of focus, the cover's own
-// edges across the side blur into neither the page's edge nor the cover,
+// the side, together half of it at most (kMostUnderCover where a pale cover
+// over half the side or more gave the medians its own colour), the longest
+// first. What covers the side may have the colour of what lies beyond it
+// elsewhere: a hand holding a page lies beyond its side along much of it and
+// reaches in with its fingers, one or several. A run bridges a sample or two
+// alike across the side but of another colour (a translucent clip's glints,
+// noise) where such samples make up a tenth of it at most, and takes in up
+// to two samples at either end that no edge backs (out of focus, the cover's
+// own edges across the side blur into neither the page's edge nor the cover,
 // and so does its soft shadow). The side's line runs on, clearly backed, on
 // both sides of each run, a tenth of the side next to it at either end (or
 // else a tenth not counting the other runs beside it): a side running on
@@ -749,8 +750,8 @@ bool ruleOnPaper(const Work& w, cv::Point2d u, cv::Point2d v, cv::Point2d inward
 // lie kOther from the colour beyond, the side's edge may show along
 // kEdgeThrough of the run at most (a shadow across the side darkens paper
 // and desk alike and the edge shows through it; fingers hide it), and the
-// side must be no rule printed on the paper (see ruleOnPaper): a hand over
-// a table's rule lies over the page's own side too, where it counts.
+// side must be no rule printed on the paper (see ruleOnPaper): a hand over a
+// table's rule lies over the page's own side too, where it counts.
 // Where the paper along the side is as dark as the ground and alike (a
 // picture printed to a magazine page's top on a brown clipboard), the same
 // holds but only for a run across the side's middle, where a clipboard's
@@ -763,8 +764,8 @@ bool ruleOnPaper(const Work& w, cv::Point2d u, cv::Point2d v, cv::Point2d inward
 int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d inward, std::vector<char>& covered,
                    const cv::Vec3d* paperOver = nullptr) {
     constexpr double kSame = 30, kOther = 40, kApart = 80, kPale = 170, kEdgeThrough = 0.5, kLeast = 0.05, kMost = 0.5,
-                     kFlankBacked = 0.75, kGapShare = 0.1;
-    constexpr std::size_t kFewest = 16, kLongestGap = 2;
+                     kMostUnderCover = 0.7, kEvenShare = 0.8, kFlankBacked = 0.75, kGapShare = 0.1;
+    constexpr std::size_t kFewest = 16, kLongestGap = 2, kFewestEitherSide = 4;
     const double least = kLeast * double(shown.size());
     // Cheaply first: too few samples alike on both sides cover nothing.
     auto alike = [&](const SideSample& s) { return s.coloured && cv::norm(s.in - s.out) < kSame; };
@@ -776,11 +777,29 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         if (s.coloured) within.add(cv::Vec3b(s.in)), outside.add(cv::Vec3b(s.out));
     if (within.size < kFewest) return 0;
     cv::Vec3d paper = within.atRank(0.5), beyond = outside.atRank(0.5);
+    // A pale cover over half the side or more, alike on both hands, gives its
+    // own colour for both medians (a clip over most of a dark header's top);
+    // where the side shows, along three tenths of it at least, paper and
+    // ground then differ clearly, both unlike the cover, and the medians are
+    // taken there, a run's colour unlike both.
+    double most = kMost;
+    bool overHalf = false;
+    if (!paperOver && cv::norm(paper - beyond) < kApart && greyOf(paper) >= kPale && greyOf(beyond) >= kPale) {
+        ColourCounts shownIn, shownOut;
+        for (const auto& s : shown)
+            if (s.coloured && !alike(s)) shownIn.add(cv::Vec3b(s.in)), shownOut.add(cv::Vec3b(s.out));
+        const double shownShare = double(shownIn.size) / double(within.size);
+        if (shownIn.size >= kFewest && shownShare >= 1 - kMostUnderCover && shownShare <= 1 - kMost) {
+            const cv::Vec3d p = shownIn.atRank(0.5), b = shownOut.atRank(0.5);
+            if (cv::norm(p - b) >= kApart && cv::norm(paper - p) > kOther && cv::norm(paper - b) > kOther)
+                paper = p, beyond = b, most = kMostUnderCover, overHalf = true;
+        }
+    }
     const bool likeGround = !paperOver && cv::norm(paper - beyond) < kApart;
     const bool darkLikeGround = likeGround && (greyOf(paper) < kPale || greyOf(beyond) < kPale);
     if (paperOver) paper = *paperOver;
     auto looksCovered = [&](const SideSample& s) {
-        return alike(s) && cv::norm(s.in - paper) > kOther && (!likeGround || cv::norm(s.in - beyond) > kOther);
+        return alike(s) && cv::norm(s.in - paper) > kOther && (!(likeGround || overHalf) || cv::norm(s.in - beyond) > kOther);
     };
     struct Run {
         std::size_t from, to, gaps;
@@ -849,10 +868,36 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
     };
     // On paper as dark as the ground, a cover must lie across the side's middle.
     auto acrossMiddle = [&](const Run& r) { return 2 * r.from < shown.size() && 2 * r.to > shown.size(); };
+    // Where a cover over most of the side gave the medians, a run has the
+    // same edge showing on both sides of it, the same paper within and the
+    // same ground beyond, as a page's side runs on under a clip (a thing
+    // lying along a stretch of the side, a pen, gives other medians there)...
+    auto sameEdgeEitherSide = [&](const Run& r) {
+        ColourCounts in[2], out[2];
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            if (!shown[k].coloured || alike(shown[k]) || (k >= r.from && k < r.to)) continue;
+            const int hand = k < r.from ? 0 : 1;
+            in[hand].add(cv::Vec3b(shown[k].in)), out[hand].add(cv::Vec3b(shown[k].out));
+        }
+        if (in[0].size < kFewestEitherSide || in[1].size < kFewestEitherSide) return false;
+        return cv::norm(in[0].atRank(0.5) - in[1].atRank(0.5)) < kOther && cv::norm(out[0].atRank(0.5) - out[1].atRank(0.5)) < kOther;
+    };
+    // ... and is of one colour along it, as a clip is.
+    auto evenCover = [&](const Run& r) {
+        ColourCounts cover;
+        for (std::size_t k = r.from; k < r.to; ++k)
+            if (shown[k].coloured) cover.add(cv::Vec3b(shown[k].in));
+        if (cover.size == 0) return false;
+        const cv::Vec3d c = cover.atRank(0.5);
+        std::size_t near = 0;
+        for (std::size_t k = r.from; k < r.to; ++k) near += shown[k].coloured && cv::norm(shown[k].in - c) < kOther;
+        return double(near) >= kEvenShare * double(r.to - r.from);
+    };
     std::size_t total = 0;
     for (const Run& r : runs) {
-        if (double(total + r.to - r.from) > kMost * double(shown.size()) || !flanked(r) || !hidesEdge(r)) continue;
+        if (double(total + r.to - r.from) > most * double(shown.size()) || !flanked(r) || !hidesEdge(r)) continue;
         if (darkLikeGround && !acrossMiddle(r)) continue;
+        if (overHalf && !(sameEdgeEitherSide(r) && evenCover(r))) continue;
         std::fill(covered.begin() + long(r.from), covered.begin() + long(r.to), char(1));
         total += r.to - r.from;
     }

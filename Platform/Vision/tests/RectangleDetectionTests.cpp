@@ -284,6 +284,32 @@ TEST(RectangleDetection, APageAskewOnAClipboardIsNotJoinedToTheBoardsEdge) {
     EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
 }
 
+// A page on a clipboard running out of the frame at the top, a dark header
+// printed to the page's top and a grey clip, unlike both the header and the
+// board, over three fifths of that top: along the top the clip lies within
+// and beyond alike, and the side's colours taken over all of it are the
+// clip's own. Where the top shows, the header and the board differ clearly;
+// the clip covers the top there, and the whole page is found, not the page
+// joined to the frame's border above it.
+TEST(RectangleDetection, AClipOverMostOfAPagesTopCoversIt) {
+    const cv::Size size(800, 600);
+    const scenes::Corners board{cv::Point2f(110, -40), cv::Point2f(700, -30), cv::Point2f(690, 580), cv::Point2f(100, 568)};
+    const struct { float top; cv::Scalar header; } cases[] = {
+        {20, cv::Scalar(40, 70, 30)}, {30, cv::Scalar(40, 70, 30)}, {20, cv::Scalar(60, 25, 110)}, {30, cv::Scalar(60, 25, 110)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "top at " << c.top << ", header " << c.header);
+        const scenes::Corners page{cv::Point2f(170, c.top), cv::Point2f(640, c.top + 4), cv::Point2f(632, 540), cv::Point2f(162, 536)};
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        cv::Mat img = pageOnBoard(size, board, page, cv::Scalar(228, 232, 234), 0.08f, 0.25f, 0.9f, 8, 60);
+        fillQuad(img, {at(0, 0), at(1, 0), at(1, 0.15f), at(0, 0.15f)}, c.header);
+        fillQuad(img, {at(0.2f, -0.12f), at(0.8f, -0.12f), at(0.8f, 0.07f), at(0.2f, 0.07f)}, cv::Scalar::all(200));
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 23), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.98);
+    }
+}
+
 // Corners are precise to about a pixel, labelled in the image's own
 // orientation (top left nearest the upper left), origin bottom left.
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
