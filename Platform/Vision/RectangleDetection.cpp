@@ -785,11 +785,15 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
     double most = kMost;
     bool overHalf = false;
     if (!paperOver && cv::norm(paper - beyond) < kApart && greyOf(paper) >= kPale && greyOf(beyond) >= kPale) {
-        ColourCounts shownIn, shownOut;
-        for (const auto& s : shown)
-            if (s.coloured && !alike(s)) shownIn.add(cv::Vec3b(s.in)), shownOut.add(cv::Vec3b(s.out));
-        const double shownShare = double(shownIn.size) / double(within.size);
-        if (shownIn.size >= kFewest && shownShare >= 1 - kMostUnderCover && shownShare <= 1 - kMost) {
+        // Counted before any colours are gathered: on most pale sides the
+        // share that shows lies outside these bounds and the step ends there.
+        std::size_t showing = 0;
+        for (const auto& s : shown) showing += s.coloured && !alike(s);
+        const double shownShare = double(showing) / double(within.size);
+        if (showing >= kFewest && shownShare >= 1 - kMostUnderCover && shownShare <= 1 - kMost) {
+            ColourCounts shownIn, shownOut;
+            for (const auto& s : shown)
+                if (s.coloured && !alike(s)) shownIn.add(cv::Vec3b(s.in)), shownOut.add(cv::Vec3b(s.out));
             const cv::Vec3d p = shownIn.atRank(0.5), b = shownOut.atRank(0.5);
             if (cv::norm(p - b) >= kApart && cv::norm(paper - p) > kOther && cv::norm(paper - b) > kOther)
                 paper = p, beyond = b, most = kMostUnderCover, overHalf = true;
