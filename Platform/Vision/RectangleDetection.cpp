@@ -8569,10 +8569,9 @@ bool atPhotosEdge(const Work& w, const Quad& q) {
 
 // On stills, the slip wholly in view that takes the place of a best outline
 // lying at the photo's edge (see atPhotosEdge), or 0 for none. A sheet cut
-// by the frame shows
-// three of its sides at most, and its corners at the frame are not the
-// sheet's; a receipt wholly in view shows all four of its own, and is what
-// the photo was taken of, the sheet lying at its edge. A mug or fingers over
+// by the frame shows three of its sides at most, and its corners at the
+// frame are not the sheet's; a receipt wholly in view shows all four of its
+// own, and is what the photo was taken of, the sheet lying at its edge. A mug or fingers over
 // one of the receipt's sides take from its score what the sheet's clean
 // sides do not lose. Among the first kSlipsLookedAt outlines, the first slip
 // (narrower than kSlipProportions) scoring from kSlipRival of the best one,
