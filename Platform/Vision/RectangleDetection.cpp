@@ -8594,6 +8594,36 @@ std::size_t slipInViewBesideCut(const Work& w, const std::vector<Scored>& found)
     return 0;
 }
 
+// The outline `swept` (q with sides taken out over the same paper, see
+// outOverSamePaper) taken on out over a band printed to the page's end just
+// beyond a swept side (see widenToPaper): a white page on a pale desk shows
+// its paper's end nowhere along such a side but where the band begins, so
+// widening, run before the sweep, met paper beyond that side and left it,
+// and the sweep stops at the band's inner edge, where the paper's colour
+// steps to the band's. The page's end is the band's outer edge. Only swept
+// sides with a strip clearly darker than the paper beyond them may move so.
+Quad overBandPastSweep(const Work& w, const Quad& q, const Quad& swept, const std::vector<Line>& lines) {
+    constexpr double kBand = 4, kDarker = 30, kMoved = 0.5;
+    if (swept == q) return swept;
+    const Quad wider = widenedOnItsPaper(w, swept, lines, true);
+    if (wider == swept) return swept;
+    auto sideMoved = [&](const Quad& from, const Quad& to, int i) {
+        const cv::Point2d a = from[i], b = from[(i + 1) % 4];
+        const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+        return std::abs((to[i] - a).cross(d)) > kMoved || std::abs((to[(i + 1) % 4] - a).cross(d)) > kMoved;
+    };
+    const cv::Point2d centre = centreOf(swept);
+    for (int i = 0; i < 4; ++i) {
+        if (!sideMoved(swept, wider, i)) continue;
+        cv::Point2d along, inward;
+        cv::Vec3d inside, outside;
+        if (!sideMoved(q, swept, i) || !stripsAcross(w, swept[i], swept[(i + 1) % 4], centre, kBand, inside, outside, along, inward) ||
+            greyOf(inside) - greyOf(outside) < kDarker)
+            return swept;
+    }
+    return wider;
+}
+
 // Moves found[i] to the front of the list, the others keeping their order.
 void toFront(std::vector<Scored>& found, std::size_t i) {
     std::rotate(found.begin(), found.begin() + long(i), found.begin() + long(i) + 1);
@@ -9417,7 +9447,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         asFound = std::move(keptAsFound);
         if (handedOn && !found.empty()) found.front().quad = widenedOnItsPaper(w, asFound.front(), lines, true);
     }
-    if (w.budget.widen && !found.empty()) found.front().quad = outOverSamePaper(w, found.front().quad);
+    if (w.budget.widen && !found.empty())
+        found.front().quad = overBandPastSweep(w, found.front().quad, outOverSamePaper(w, found.front().quad), lines);
     if (w.budget.widen && !found.empty()) found.front().quad = inToPageOnSheet(w, found.front().quad);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;

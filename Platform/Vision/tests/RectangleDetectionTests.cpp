@@ -718,6 +718,33 @@ TEST(RectangleDetection, APageRunsOnPastAPrintedTableToWhereItsPaperEnds) {
     }
 }
 
+// The same page with a dark band printed across its head, above the print:
+// the paper swept out past the table's rule ends at the band's inner edge,
+// but the band lies on the page, which ends at the band's outer edge. Bands
+// of two widths and two colours, each far from the pale desk's.
+TEST(RectangleDetection, APageSweptPastAPrintedTableRunsOnOverItsBand) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(230, 90), cv::Point2f(580, 85), cv::Point2f(600, 560), cv::Point2f(210, 565)};
+    constexpr float kTableAt = 0.3f;
+    for (const int step : {10, 16})
+        for (const float bandTo : {0.03f, 0.06f})
+            for (const cv::Scalar band : {cv::Scalar(150, 70, 30), cv::Scalar(90, 30, 70)}) {
+                SCOPED_TRACE(testing::Message() << step << " " << bandTo << " " << band);
+                cv::Mat img(size, CV_8UC3, cv::Scalar(200, 208, 212));
+                fillQuad(img, page, cv::Scalar(200 + step, 208 + step, 212 + step));
+                fillQuad(img, {page[0], page[1], onPage(page, 1, bandTo), onPage(page, 0, bandTo)}, band);
+                printRows(img, page, 0.12f, 0.85f, 0.08f + bandTo, kTableAt - 0.05f, 5, 110);
+                const scenes::Corners table{onPage(page, 0.08f, kTableAt), onPage(page, 0.92f, kTableAt), onPage(page, 0.92f, 0.9f),
+                                            onPage(page, 0.08f, 0.9f)};
+                for (int k = 0; k < 4; ++k) cv::line(img, table[k], table[(k + 1) % 4], cv::Scalar::all(60), 2, cv::LINE_AA);
+                printRows(img, page, 0.12f, 0.85f, kTableAt + 0.05f, 0.85f, 5, 110);
+                cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
+                auto found = pf::detectRectangles(withNoise(img, 2, 5), anyPage());
+                ASSERT_FALSE(found.empty());
+                EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.98);
+            }
+}
+
 namespace {
 
 // A page on a desk whose sides change polarity along their length: the
