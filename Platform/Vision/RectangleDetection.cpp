@@ -8568,17 +8568,17 @@ bool atPhotosEdge(const Work& w, const Quad& q) {
 }
 
 // On stills, the slip wholly in view that takes the place of a best outline
-// lying at the photo's edge (see atPhotosEdge), or 0 for none. A sheet cut
-// by the frame shows three of its sides at most, and its corners at the
-// frame are not the sheet's; a receipt wholly in view shows all four of its
-// own, and is what the photo was taken of, the sheet lying at its edge. A mug or fingers over
-// one of the receipt's sides take from its score what the sheet's clean
-// sides do not lose. Among the first kSlipsLookedAt outlines, the first slip
-// (narrower than kSlipProportions) scoring from kSlipRival of the best one,
-// with no corner beyond the frame and no side along its border, lying off
-// the best one (sharing a tenth of itself at most) and brighter than what
-// lies round it on every side in view (see steppedAllRound): paper on the
-// desk, not a shadow or a gap between two things.
+// lying at the photo's edge (see atPhotosEdge), or 0 for none. A sheet cut by
+// the frame shows three of its sides at most, and its corners at the frame
+// are not the sheet's; a receipt wholly in view shows all four of its own,
+// and is what the photo was taken of, the sheet lying at its edge. A mug or
+// fingers over one of the receipt's sides take from its score what the
+// sheet's clean sides do not lose. Among the first kSlipsLookedAt outlines,
+// the first slip (narrower than kSlipProportions) scoring from kSlipRival of
+// the best one, with no corner beyond the frame and no side along its border,
+// lying off the best one (sharing a tenth of itself at most) and brighter
+// than what lies round it on every side in view (see steppedAllRound): paper
+// on the desk, not a shadow or a gap between two things.
 std::size_t slipInViewBesideCut(const Work& w, const std::vector<Scored>& found) {
     constexpr std::size_t kSlipsLookedAt = 40;
     constexpr double kSharedAtMost = 0.1;
