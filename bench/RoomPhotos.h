@@ -2331,8 +2331,8 @@ inline cv::Mat encodeSrgb(const cv::Mat& linear) {
 
 // The light reaching the sensor becomes a phone's JPEG: the lens's depth of
 // field and the hand's shake, vignetting and a little colour fringing, sensor
-// noise that grows with the signal, white balance that corrects the cast
-// only in part, local tone mapping, a tone curve, noise reduction, sharpening
+// noise that grows with the signal, white balance that leaves some of the
+// cast, local tone mapping, a tone curve, noise reduction, sharpening
 // and JPEG.
 inline cv::Mat develop(cv::Mat img, const cv::Mat& depth, double focus, const Camera& cam, Rng& r, std::string& recipe, bool camera) {
     const cv::Size size = img.size();
@@ -2436,7 +2436,7 @@ inline cv::Mat develop(cv::Mat img, const cv::Mat& depth, double focus, const Ca
         std::snprintf(b, sizeof b, "/e%d", int(electrons));
         recipe += b;
     }
-    // White balance from the brighter half of the frame, applied in part.
+    // White balance from the brighter half, at 55 to 95 % strength.
     {
         cv::Mat y = luminance(img);
         const double cut = percentile(y, 0.5);

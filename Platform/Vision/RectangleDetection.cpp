@@ -4591,7 +4591,7 @@ bool joinsBeyondItsSides(const Work& w, const Quad& outer, const Quad& inner, Be
 // that one of those lies on stops at inner's corner, carrying no edge on
 // across the paper below (see lineEndsAtCorners), and along each side where
 // inner does not reach outer the paper beyond is another paper: a clear
-// change of colour that is in part one of tint (a cream or ivory leaf against
+// change of colour with a change of tint in it (a cream or ivory leaf against
 // white paper, or a tinted page on either; the same paper curled or folded
 // to the light dims every channel alike), beyond it paper nearly as bright as
 // within (not the desk, a shadow or a printed band) and within paper (not a
@@ -6380,7 +6380,7 @@ bool gutterAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward
 
 // On stills, one leaf of an open book is often the best outline: its
 // gutter side is a clear line of shade, while the spread's outer side on the
-// far leaf runs out of the frame or is seen only in part. The outline round
+// far leaf runs out of the frame or is mostly hidden. The outline round
 // the best one that runs it on over one side (see sideRunOver), holding
 // kSpreadGrown times its area, scoring from kSpreadLeast of it, is taken
 // when that side is a gutter (see gutterAlong) and the outline is not the
@@ -6511,7 +6511,7 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
 // corner (a page covering that corner, see scoreQuad) has no side of its own
 // there, and one of the page's sides running out of the frame near its
 // corner, across one of those borders, closes it as well: the border side
-// then outscores the page's own side, which shows only in part. Of the
+// then outscores the page's own side, only a stretch of which shows. Of the
 // outlines after it, the first that shares its two sides in view (their
 // corner and both lines, within a few pixels), has one border side at most
 // and a corner beyond the frame, holds 85 % of it, scores from 85 % of it and
@@ -8993,7 +8993,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // looked at round one that is not, as a page running out of the
         // frame round a frame printed on it (see printedFrameIn): the
         // frame's rules and its table's make many near copies of it, each
-        // scoring above the page, whose sides show only in part. So is an
+        // scoring above the page, whose sides show in stretches. So is an
         // outline in view sharing three sides with it, as the page beyond
         // a rule printed across it (a table's top or bottom rule closing
         // the page's other three sides).

@@ -218,7 +218,7 @@ TEST(RectangleDetection, APageOnABoardIsFoundRatherThanTheBoard) {
 }
 
 // A page on a clipboard with a dark header printed to its top, which the
-// clip covers in part: the paper below the header is the sheet brighter than
+// clip covers partly: the paper below the header is the sheet brighter than
 // all round it and takes the board's place, but the page ends at the
 // header's far edge, and the whole page is what is found.
 TEST(RectangleDetection, APageWithAHeaderUnderTheClipIsFoundWhole) {
