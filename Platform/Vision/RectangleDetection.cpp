@@ -3325,9 +3325,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
         const cv::Point2d opposite = out[(i + 3) % 4] - out[(i + 2) % 4];
         const double bandTurn = maxTurn + std::abs(opposite.cross(along)) / std::max(1e-9, cv::norm(opposite));
         const cv::Point2d before = out[(i + 3) % 4], after = out[(i + 2) % 4];
-        Line sideBefore, sideAfter;
-        sideBefore.point = before, sideBefore.dir = (a - before) * (1 / std::max(1e-9, cv::norm(a - before)));
-        sideAfter.point = b, sideAfter.dir = (after - b) * (1 / std::max(1e-9, cv::norm(after - b)));
+        const Line sideBefore = Line::through(before, a), sideAfter = Line::through(b, after);
         // The frame's own borders stand in for a side cut off by the frame.
         std::vector<Line> options = lines;
         const double W = w.size.width - 1, H = w.size.height - 1;
@@ -5876,16 +5874,12 @@ Quad outToBestOverBand(const Work& w, const Quad& q, const Quad& best) {
         if (!stripsAcross(w, a, b, centre, kStrip, inside, outside, along, inward) || greyOf(inside) - greyOf(outside) < kSetOff)
             continue;
         const cv::Point2d before = q[(i + 3) % 4], after = q[(i + 2) % 4];
-        Line sideBefore, sideAfter;
-        sideBefore.point = before, sideBefore.dir = (a - before) * (1 / std::max(1e-9, cv::norm(a - before)));
-        sideAfter.point = b, sideAfter.dir = (after - b) * (1 / std::max(1e-9, cv::norm(after - b)));
+        const Line sideBefore = Line::through(before, a), sideAfter = Line::through(b, after);
         const double across = std::abs((after - a).cross(along)) + std::abs((before - a).cross(along));
         for (int j = 0; j < 4; ++j) {
             const cv::Point2d p = best[j], r = best[(j + 1) % 4];
-            const double len = cv::norm(r - p);
-            if (len < 1) continue;
-            Line edge;
-            edge.point = p, edge.dir = (r - p) * (1 / len);
+            if (cv::norm(r - p) < 1) continue;
+            const Line edge = Line::through(p, r);
             if (std::abs(edge.dir.cross(along)) > maxTurn) continue;
             const auto na = intersect(sideBefore, edge), nb = intersect(edge, sideAfter);
             if (!na || !nb) continue;
@@ -6055,13 +6049,17 @@ bool cornerBeyondFrame(const Work& w, const Quad& q) {
     return false;
 }
 
+// Whether q runs out of the photo: a side along the frame's border or a
+// corner beyond the frame.
+bool runsOutOfView(const Work& w, const Quad& q) { return endsAtBorder(w, q) || cornerBeyondFrame(w, q); }
+
 // Whether outer runs out of the photo round inner lying wholly in view:
 // a corner of outer lies beyond the frame and kOutOfViewShare of its area at
 // least (an outline whose corner merely grazes the border is no such one),
 // while inner has no corner beyond the frame and no side along its border.
 bool runsOutRound(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kOutOfViewShare = 0.05;
-    return !endsAtBorder(w, inner) && !cornerBeyondFrame(w, inner) && cornerBeyondFrame(w, outer) &&
+    return !runsOutOfView(w, inner) && cornerBeyondFrame(w, outer) &&
            shareInFrame(w, outer) < 1 - kOutOfViewShare;
 }
 
@@ -8355,7 +8353,7 @@ std::size_t pageRunsOnPastRuling(const Work& w, const std::vector<Scored>& found
         if (found[i].score < kRuledPageLeast * found.front().score || area(outer) < kLarger * area(inner) ||
             (pick && area(outer) <= area(found[pick].quad)) || sharedArea(outer, inner) < 0.95 * area(inner))
             continue;
-        if (!endsAtBorder(w, outer) && !cornerBeyondFrame(w, outer)) continue;
+        if (!runsOutOfView(w, outer)) continue;
         bool fits = true;
         for (int k = 0; k < 4 && fits; ++k)
             fits = (sideAlong(outer, inner[k], inner[(k + 1) % 4], near) >= 0) != ruled[k];
@@ -8549,10 +8547,6 @@ std::size_t pastBarcode(const Work& w, const cv::Mat& full, const std::vector<Sc
     return pick;
 }
 
-// Whether q runs out of the photo: a side along the frame's border or a
-// corner beyond the frame.
-bool runsOutOfView(const Work& w, const Quad& q) { return endsAtBorder(w, q) || cornerBeyondFrame(w, q); }
-
 // Whether q is a sheet lying at the photo's edge, cut by the frame, beside
 // what the photo was taken of: it runs out of view, leaves the frame's
 // middle outside it and shows less than kAtEdgeShare of the frame. One aims
@@ -8608,9 +8602,9 @@ Quad overBandPastSweep(const Work& w, const Quad& q, const Quad& swept, const st
     const Quad wider = widenedOnItsPaper(w, swept, lines, true);
     if (wider == swept) return swept;
     auto sideMoved = [&](const Quad& from, const Quad& to, int i) {
-        const cv::Point2d a = from[i], b = from[(i + 1) % 4];
-        const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
-        return std::abs((to[i] - a).cross(d)) > kMoved || std::abs((to[(i + 1) % 4] - a).cross(d)) > kMoved;
+        const Line side = Line::through(from[i], from[(i + 1) % 4]);
+        return std::abs((to[i] - side.point).cross(side.dir)) > kMoved ||
+               std::abs((to[(i + 1) % 4] - side.point).cross(side.dir)) > kMoved;
     };
     const cv::Point2d centre = centreOf(swept);
     for (int i = 0; i < 4; ++i) {
