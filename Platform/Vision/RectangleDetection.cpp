@@ -4924,7 +4924,9 @@ bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) 
 // fold or a line printed across it, its own paper on both sides; an outline
 // running out of the frame past a sheet's edge joins the page to the sheet
 // or the document it lies on, whose edges leave the frame before they meet.
-bool endsOnOtherPaper(const Work& w, const Quad& outer, const Quad& inner) {
+// Without `edgeAsked` the edge along that side is not asked for (see
+// pageInViewOnOtherPaper).
+bool endsOnOtherPaper(const Work& w, const Quad& outer, const Quad& inner, bool edgeAsked = true) {
     constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85;
     const double near = alongReach(w);
     int open = -1, shared = 0;
@@ -4937,7 +4939,7 @@ bool endsOnOtherPaper(const Work& w, const Quad& outer, const Quad& inner) {
     double dip = 0;
     if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip)) return false;
     if (!(dip <= kRule && cv::norm(within - beyond) >= kOtherPaper && greyOf(beyond) >= kNearlyAsBright * greyOf(within) &&
-          sheetEdgeAlong(w, a, b, normal)))
+          (!edgeAsked || sheetEdgeAlong(w, a, b, normal))))
         return false;
     int ends = 0;
     for (const int i : {(open + 3) % 4, (open + 1) % 4}) {
@@ -7582,6 +7584,31 @@ std::size_t pageEndInView(const Work& w, const std::vector<Scored>& found, doubl
     return 0;
 }
 
+// The best outline may be closed by the frame's border round a page lying
+// on a sheet or a document that runs out of view beyond one of the page's
+// sides: the page's other three sides run on to the border over that paper.
+// The page in view, sharing those three sides with it and scoring from
+// kNearly of it, takes its place when the outline runs it on past that side
+// onto another paper (see endsOnOtherPaper) but for the edge along it, which
+// is not asked for: the print of a document below runs up to the page's side
+// and across it, so the side shows against the paper and the ink by turns,
+// and its edge is backed in stretches only. The first such page within the
+// first kLooked is taken.
+std::size_t pageInViewOnOtherPaper(const Work& w, const std::vector<Scored>& found) {
+    constexpr std::size_t kLooked = 40;
+    constexpr double kNearly = 0.9, kHeld = 0.95;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& outer = found.front().quad;
+    if (!endsAtBorder(w, outer)) return 0;
+    for (std::size_t i = 1; i < std::min(found.size(), kLooked); ++i) {
+        if (found[i].score < kNearly * found.front().score) continue;
+        const Quad& page = found[i].quad;
+        if (runsOutOfView(w, page) || sidesShared(w, outer, page) != 3 || sharedArea(outer, page) < kHeld * area(page)) continue;
+        if (endsOnOtherPaper(w, outer, page, false)) return i;
+    }
+    return 0;
+}
+
 // The share of grey samples in the strip from kMarginFrom to `depth` working
 // pixels off the side a→b towards `normal` (the middle four fifths of the
 // side, in view) that are marks: darker than the strip's median (set in
@@ -9199,6 +9226,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // past its end into bare desk (see pageEndInView): the page takes its
     // place.
     if (const std::size_t page = pageEndInView(w, found, weakestSide))
+        toFront(found, page);
+    // Nor do they end on an outline closed by the frame's border that runs
+    // a page in view on over the sheet or the printed document it lies on
+    // (see pageInViewOnOtherPaper): the page takes its place.
+    if (const std::size_t page = pageInViewOnOtherPaper(w, found))
         toFront(found, page);
     // The rules above may end on an outline that joins a page's sides to
     // the edges of a sheet below it (see joinsPageToSheetBelow; a page lying

@@ -4708,3 +4708,44 @@ TEST(RectangleDetection, AReceiptIsFoundPastTheBarcodeAtItsEnd) {
         EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.95);
     }
 }
+
+// A tinted page lying on a printed document near the frame's lower edge:
+// the document's rows of print run steeply up to the page's lower side and
+// across it, so that side shows against the paper and the ink by turns, and
+// the outline running the page's sides on over the document to the border
+// outscores the page. The document is paper of another stock beyond that
+// side and the outline's line there stops at the page's corner: the page in
+// view is taken, of either tint. Left to run on, the page was found cut by
+// the frame (a Jaccard index of .86).
+TEST(RectangleDetection, APageOnAPrintedDocumentIsNotRunOnOverItToTheFrame) {
+    const cv::Size size(1600, 1200);
+    const scenes::Corners page{cv::Point2f(375, 450), cv::Point2f(1175, 490), cv::Point2f(1145, 1125), cv::Point2f(345, 1085)};
+    const scenes::Corners document{cv::Point2f(50, 575), cv::Point2f(1750, 450), cv::Point2f(1800, 1500), cv::Point2f(100, 1600)};
+    for (const cv::Scalar& paper : {cv::Scalar(190, 225, 200), cv::Scalar(202, 229, 209)}) {
+        SCOPED_TRACE(testing::Message() << "page " << paper);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(95, 105, 110));
+        cv::Mat sheet(size, CV_8UC3, cv::Scalar(244, 242, 240)), onDocument(size, CV_8UC1, cv::Scalar(0));
+        fillQuad(onDocument, document, cv::Scalar(255));
+        // Rows of words 11 pixels apart, turned 100 degrees.
+        cv::RNG rng(5);
+        const double turn = 100 * CV_PI / 180, c = std::cos(turn), s = std::sin(turn);
+        for (double y = -1000; y < 2200; y += 11)
+            for (double x = -1000; x < 2700;) {
+                const double word = rng.uniform(10.0, 45.0);
+                cv::line(sheet, cv::Point2d(x * c - y * s, x * s + y * c), cv::Point2d((x + word) * c - y * s, (x + word) * s + y * c),
+                         cv::Scalar::all(120), 2, cv::LINE_AA);
+                x += word + 5;
+            }
+        sheet.copyTo(img, onDocument);
+        fillQuad(img, page, paper);
+        for (float v = 0.15f; v < 0.4f; v += 0.08f)
+            for (float u = 0.12f; u < 0.6f; u += 0.12f) {
+                const cv::Point2f p = onPage(page, u, v);
+                cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 75, 6), cv::Scalar::all(90), cv::FILLED);
+            }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.5);
+        const auto taken = takenByCapture(img);
+        ASSERT_TRUE(taken);
+        EXPECT_GT(scenes::jaccard(page, *taken), 0.95);
+    }
+}
