@@ -5357,6 +5357,9 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     // a third of the way along it on.
     constexpr double kRounded = 1.0 / 3;
     bool endsShow = true, endCovered = false;
+    // How many ends show, and the grey beyond the last that did.
+    int endsShown = 0;
+    double shownBeyond = 0;
     for (auto [from, to] : {std::pair{b, ends[0]}, std::pair{a, ends[1]}}) {
         cv::Vec3d within, outside;
         if (!stripsAcross(w, from, to, centre, kBand, within, outside, dir, normal)) return false;
@@ -5398,6 +5401,7 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         const SideEvidence e = sideEvidence(w, from + (to - from) * kRounded, to, normal, false);
         if (e.visible < 0.5) return false;
         if ((e.support < kEndsBacked || cv::norm(within - outside) < kSetOff) && !endBentOut(from, to, normal)) endsShow = false;
+        else ++endsShown, shownBeyond = greyOf(outside);
         // The end shows the band's print: its colour, or, where light falls
         // unevenly along the band, one far nearer to it than to the paper
         // within and nearer than to what lies beyond the end. Where the band
@@ -5419,7 +5423,22 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
             return false;
     }
     if (endCovered && !endsShow) return false;
-    if (likeBeyond && (endCovered || !endsShow)) return false;
+    // A dark band on a desk of its own shade shows its end only where that
+    // end lies over something lighter (the edge of a sheet the card lies
+    // across, a lit stretch of the desk): the end over the desk shows
+    // nothing, neither band nor desk ending there. Such a band is still
+    // taken when the other end shows in full against what is lighter than
+    // the band by kOnePrint at the least, the band is dark ink (under
+    // kDarkInk of the paper's brightness), and its outer edge, the page's
+    // own side, lies wholly in view and ends at the page's corners (see
+    // edgeEndsAtCorners): a strip of the desk beside a page shows no end
+    // along the page's side over a sheet, and an edge of the desk's beside
+    // the page runs on past the page's corners.
+    constexpr double kInView = 0.95, kDarkInk = 0.4, kOwnTint = 2 * kOtherTint;
+    const bool oneEndOverLighter = likeBeyond && !endCovered && endsShown == 1 && greyOf(band) <= kDarkInk * greyOf(paper) &&
+                                   shownBeyond >= greyOf(band) + kOnePrint && sideEvidence(w, a, b, inward, false).visible >= kInView &&
+                                   edgeEndsAtCorners(w, a, b, inward);
+    if (likeBeyond && (endCovered || !endsShow) && !oneEndOverLighter) return false;
     // Ends that barely show are those of a band of nearly the desk's
     // colour beside them. Such a band is still told from a strip of desk
     // closed along the desk's grain or checks beside the page: its outer
@@ -5435,10 +5454,9 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     // tintStep) from what lies beyond it at the least, where a shadow cast
     // beside the page, or the desk's own darker stretch, keeps nearly the
     // desk's tint and shows no ends against the desk either.
-    constexpr double kInView = 0.95, kDarkInk = 0.4, kOwnTint = 2 * kOtherTint;
-    if (!endsShow && (sideEvidence(w, a, b, inward, false).visible < kInView || greyOf(band) > kDarkInk * greyOf(paper) ||
-                      cv::norm(band - bandInner) >= kSetOff || tintStep(band, beyond) < kOwnTint ||
-                      !edgeEndsAtCorners(w, a, b, inward)))
+    if (!endsShow && !oneEndOverLighter &&
+        (sideEvidence(w, a, b, inward, false).visible < kInView || greyOf(band) > kDarkInk * greyOf(paper) ||
+         cv::norm(band - bandInner) >= kSetOff || tintStep(band, beyond) < kOwnTint || !edgeEndsAtCorners(w, a, b, inward)))
         return false;
     // On checked or striped cloth whose lines run along the page's sides, a
     // strip of the cloth beside the page, closed along the checks' edges,
@@ -9279,7 +9297,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // outline within it that it takes the cloth round (see clothBeyondPage),
     // scoring from kClothCopy of it with every side well backed, takes its
     // place, and so on inward while the strip left beyond the next one is
-    // cloth too.
+    // cloth too. A strip that is a band printed along the inner outline's
+    // side (see bandAlongSide) is no cloth: a dark band with white letters
+    // on a card lying across a white sheet on a dark felt holds the felt's
+    // and the sheet's colours, yet ends at the card's corners.
     if (w.budget.widen && found.size() > 1) {
         constexpr double kClothCopy = 0.7;
         for (bool moved = true; moved;) {
@@ -9292,7 +9313,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                 if (found[i].score < least || area(inner) >= area(outer) || (pick && area(inner) <= area(found[pick].quad)) ||
                     sharedArea(outer, inner) < 0.95 * area(inner))
                     continue;
-                if (!clothBeyondPage(w, outer, inner)) continue;
+                if (!clothBeyondPage(w, outer, inner) || bandAlongSide(w, outer, inner)) continue;
                 double parts[6];
                 scoreQuad(w, inner, parts);
                 if (parts[1] < weakestSide) continue;

@@ -3147,6 +3147,55 @@ TEST(RectangleDetection, APagesDarkBandWhoseEndsBarelyShowIsTakenWithThePage) {
     expectDeskPhotoFound(scenes::Wood, 43003, 0.97);
 }
 
+// An identity card with a black band along one side lies across the edge of
+// a white sheet on a flecked felt of nearly the band's shade, the card's
+// sheen lightening the band towards its edge to the felt's own. The band's
+// end on the felt does not show, the one on the sheet does in full, along
+// the card's side, and the band's outer edge, the card's own, ends at the
+// card's corners: the card is taken with its band. A dark stripe of the felt
+// as wide beside a card with no band, running on under the sheet past the
+// card's corners, is no band, and the card keeps its side.
+TEST(RectangleDetection, ACardsDarkBandShowingOneEndOverASheetIsTakenWithTheCard) {
+    const cv::Size size(800, 600);
+    const cv::Scalar felt(60, 52, 50), ink(44, 44, 42);
+    constexpr float kBand = 0.18f;  // the band's share of the card's width, along its right side
+    const scenes::Corners card{cv::Point2f(300, 150), cv::Point2f(540, 146), cv::Point2f(546, 520), cv::Point2f(306, 524)};
+    for (const bool printed : {true, false}) {
+        SCOPED_TRACE(printed ? "a band printed on the card" : "a stripe of the felt beside a card");
+        cv::Mat img(size, CV_8UC3, felt);
+        cv::RNG rng(5);
+        for (int k = 0; k < 20000; ++k)
+            cv::circle(img, cv::Point(rng.uniform(0, size.width), rng.uniform(0, size.height)), rng.uniform(1, 4),
+                       felt * rng.uniform(0.6, 1.4), cv::FILLED);
+        auto at = [&](float u, float v) { return onPage(card, u, v); };
+        // The band, or the stripe running on past the card's ends.
+        const cv::Point2f up = printed ? cv::Point2f(0, 0) : at(1, 0) - at(1, 1);
+        auto strip = [&] {
+            for (int k = 0; k <= 4; ++k) {
+                const float from = 1 - kBand * (1 - 0.2f * float(k));
+                fillQuad(img, {at(from, 0) + up, at(1, 0) + up, at(1, 1) - up, at(from, 1) - up}, ink + (felt - ink) * (0.1 * k));
+            }
+        };
+        if (!printed) strip();
+        fillQuad(img, {cv::Point2f(-200, 420), cv::Point2f(520, 330), cv::Point2f(700, 900), cv::Point2f(-100, 900)},
+                 cv::Scalar(238, 240, 242));
+        const scenes::Corners page =
+            printed ? card : scenes::Corners{at(0, 0), at(1 - kBand, 0), at(1 - kBand, 1), at(0, 1)};
+        fillQuad(img, page, cv::Scalar(228, 226, 232));
+        if (printed) {
+            strip();
+            // White letters printed on the band.
+            for (float v = 0.1f; v < 0.7f; v += 0.08f)
+                fillQuad(img, {at(0.87f, v), at(0.93f, v), at(0.93f, v + 0.05f), at(0.87f, v + 0.05f)}, cv::Scalar::all(235));
+        }
+        printRows(img, card, 0.1f, 0.6f, 0.1f, 0.9f, 7, 70);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 43), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.97);
+    }
+}
+
 // A page with no band beside a dark stripe of a lighter desk, as wide as a
 // band and as dark as one: the stripe shows no ends where the page's top and
 // bottom would cross it, as a band on a desk of its colour does not, but its
