@@ -777,6 +777,15 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         if (s.coloured) within.add(cv::Vec3b(s.in)), outside.add(cv::Vec3b(s.out));
     if (within.size < kFewest) return 0;
     cv::Vec3d paper = within.atRank(0.5), beyond = outside.atRank(0.5);
+    // The median colours within and beyond over the samples unlike across
+    // the side, where it shows; returns how many there are.
+    auto mediansWhereShowing = [&](cv::Vec3d& p, cv::Vec3d& b) {
+        ColourCounts shownIn, shownOut;
+        for (const auto& s : shown)
+            if (s.coloured && !alike(s)) shownIn.add(cv::Vec3b(s.in)), shownOut.add(cv::Vec3b(s.out));
+        if (shownIn.size > 0) p = shownIn.atRank(0.5), b = shownOut.atRank(0.5);
+        return shownIn.size;
+    };
     // A pale cover over half the side or more, alike on both hands, gives its
     // own colour for both medians (a clip over most of a dark header's top);
     // where the side shows, along three tenths of it at least, paper and
@@ -791,10 +800,8 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         for (const auto& s : shown) showing += s.coloured && !alike(s);
         const double shownShare = double(showing) / double(within.size);
         if (showing >= kFewest && shownShare >= 1 - kMostUnderCover && shownShare <= 1 - kMost) {
-            ColourCounts shownIn, shownOut;
-            for (const auto& s : shown)
-                if (s.coloured && !alike(s)) shownIn.add(cv::Vec3b(s.in)), shownOut.add(cv::Vec3b(s.out));
-            const cv::Vec3d p = shownIn.atRank(0.5), b = shownOut.atRank(0.5);
+            cv::Vec3d p, b;
+            mediansWhereShowing(p, b);
             if (cv::norm(p - b) >= kApart && cv::norm(paper - p) > kOther && cv::norm(paper - b) > kOther)
                 paper = p, beyond = b, most = kMostUnderCover, overHalf = true;
         }
@@ -809,44 +816,52 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         std::size_t from, to, gaps;
     };
     std::vector<Run> runs;
-    for (std::size_t k = 0; k < shown.size();) {
-        if (!looksCovered(shown[k])) {
-            ++k;
-            continue;
-        }
-        std::size_t j = k;
-        while (j < shown.size() && looksCovered(shown[j])) ++j;
-        bool bridged = false;
-        if (!runs.empty()) {
-            Run& last = runs.back();
-            const std::size_t gap = k - last.to;
-            bool bridgeable = gap <= kLongestGap;
-            for (std::size_t g = last.to; bridgeable && g < k; ++g) bridgeable = alike(shown[g]);
-            if (bridgeable && double(last.gaps + gap) <= kGapShare * double(j - last.from)) last.to = j, last.gaps += gap, bridged = true;
-        }
-        if (!bridged) runs.push_back({k, j, 0});
-        k = j;
-    }
-    runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const Run& r) { return double(r.to - r.from) < least; }), runs.end());
+    std::vector<char> inRun;
     auto backing = [&](std::size_t k) { return std::max(shown[k].brighter, shown[k].darker); };
     auto unbacked = [&](std::size_t k) { return backing(k) < 0.5; };
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        Run& r = runs[i];
-        const std::size_t lowest = i > 0 ? runs[i - 1].to : 0, highest = i + 1 < runs.size() ? runs[i + 1].from : shown.size();
-        for (std::size_t g = 0; g < kLongestGap && r.from > lowest && unbacked(r.from - 1); ++g) --r.from;
-        for (std::size_t g = 0; g < kLongestGap && r.to < highest && unbacked(r.to); ++g) ++r.to;
-    }
-    std::stable_sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.to - x.from > y.to - y.from; });
-    // Where the tenth right next to a run is not clearly backed, it may reach
-    // on past the other runs beside it instead: fingers lying side by side
-    // over a side are runs of their own, the page's edge showing only in the
-    // narrow gaps between them.
+    // The runs of samples that `covers`, longest first, each bridging a
+    // sample or two alike across the side and taking in up to two unbacked
+    // ones at either end.
+    auto gatherRuns = [&](auto covers) {
+        runs.clear();
+        for (std::size_t k = 0; k < shown.size();) {
+            if (!covers(shown[k])) {
+                ++k;
+                continue;
+            }
+            std::size_t j = k;
+            while (j < shown.size() && covers(shown[j])) ++j;
+            bool bridged = false;
+            if (!runs.empty()) {
+                Run& last = runs.back();
+                const std::size_t gap = k - last.to;
+                bool bridgeable = gap <= kLongestGap;
+                for (std::size_t g = last.to; bridgeable && g < k; ++g) bridgeable = alike(shown[g]);
+                if (bridgeable && double(last.gaps + gap) <= kGapShare * double(j - last.from)) last.to = j, last.gaps += gap, bridged = true;
+            }
+            if (!bridged) runs.push_back({k, j, 0});
+            k = j;
+        }
+        runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const Run& r) { return double(r.to - r.from) < least; }), runs.end());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            Run& r = runs[i];
+            const std::size_t lowest = i > 0 ? runs[i - 1].to : 0, highest = i + 1 < runs.size() ? runs[i + 1].from : shown.size();
+            for (std::size_t g = 0; g < kLongestGap && r.from > lowest && unbacked(r.from - 1); ++g) --r.from;
+            for (std::size_t g = 0; g < kLongestGap && r.to < highest && unbacked(r.to); ++g) ++r.to;
+        }
+        std::stable_sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.to - x.from > y.to - y.from; });
+        // Where the tenth right next to a run is not clearly backed, it may reach
+        // on past the other runs beside it instead: fingers lying side by side
+        // over a side are runs of their own, the page's edge showing only in the
+        // narrow gaps between them.
+        inRun.clear();
+        if (runs.size() > 1) {
+            inRun.assign(shown.size(), 0);
+            for (const Run& r : runs) std::fill(inRun.begin() + long(r.from), inRun.begin() + long(r.to), char(1));
+        }
+    };
+    gatherRuns(looksCovered);
     const std::size_t flank = std::max<std::size_t>(4, shown.size() / 10);
-    std::vector<char> inRun;
-    if (runs.size() > 1) {
-        inRun.assign(shown.size(), 0);
-        for (const Run& r : runs) std::fill(inRun.begin() + long(r.from), inRun.begin() + long(r.to), char(1));
-    }
     auto flankedBy = [&](const Run& r, bool pastOthers) {
         for (const int step : {-1, 1}) {
             double backed = 0;
@@ -864,19 +879,19 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
     // Where the paper is as pale as the ground, a shadow across the side,
     // unlike both, darkens them alike and the side's edge shows through it;
     // what hides the side hides its edge along most of the run.
-    auto hidesEdge = [&](const Run& r) {
-        if (!likeGround) return true;
+    auto edgeHidden = [&](const Run& r) {
         double backed = 0;
         for (std::size_t k = r.from; k < r.to; ++k) backed += !unbacked(k);
         return backed <= kEdgeThrough * double(r.to - r.from);
     };
+    auto hidesEdge = [&](const Run& r) { return !likeGround || edgeHidden(r); };
     // On paper as dark as the ground, a cover must lie across the side's middle.
     auto acrossMiddle = [&](const Run& r) { return 2 * r.from < shown.size() && 2 * r.to > shown.size(); };
     // Where a cover over most of the side gave the medians, a run has the
     // same edge showing on both sides of it, the same paper within and the
     // same ground beyond, as a page's side runs on under a clip (a thing
     // lying along a stretch of the side, a pen, gives other medians there)...
-    auto sameEdgeEitherSide = [&](const Run& r) {
+    auto sameEdgeEitherSide = [&](const Run& r, double paperApart) {
         ColourCounts in[2], out[2];
         for (std::size_t k = 0; k < shown.size(); ++k) {
             if (!shown[k].coloured || alike(shown[k]) || (k >= r.from && k < r.to)) continue;
@@ -884,15 +899,17 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
             in[hand].add(cv::Vec3b(shown[k].in)), out[hand].add(cv::Vec3b(shown[k].out));
         }
         if (in[0].size < kFewestEitherSide || in[1].size < kFewestEitherSide) return false;
-        return cv::norm(in[0].atRank(0.5) - in[1].atRank(0.5)) < kOther && cv::norm(out[0].atRank(0.5) - out[1].atRank(0.5)) < kOther;
+        return cv::norm(in[0].atRank(0.5) - in[1].atRank(0.5)) < paperApart && cv::norm(out[0].atRank(0.5) - out[1].atRank(0.5)) < kOther;
     };
-    // ... and is of one colour along it, as a clip is.
-    auto evenCover = [&](const Run& r) {
+    // ... and is of one colour along it, as a clip is; given `brightest`,
+    // no brighter than that paper.
+    auto evenCover = [&](const Run& r, const cv::Vec3d* brightest) {
         ColourCounts cover;
         for (std::size_t k = r.from; k < r.to; ++k)
             if (shown[k].coloured) cover.add(cv::Vec3b(shown[k].in));
         if (cover.size == 0) return false;
         const cv::Vec3d c = cover.atRank(0.5);
+        if (brightest && greyOf(c) > greyOf(*brightest)) return false;
         std::size_t near = 0;
         for (std::size_t k = r.from; k < r.to; ++k) near += shown[k].coloured && cv::norm(shown[k].in - c) < kOther;
         return double(near) >= kEvenShare * double(r.to - r.from);
@@ -901,9 +918,39 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
     for (const Run& r : runs) {
         if (double(total + r.to - r.from) > most * double(shown.size()) || !flanked(r) || !hidesEdge(r)) continue;
         if (darkLikeGround && !acrossMiddle(r)) continue;
-        if (overHalf && !(sameEdgeEitherSide(r) && evenCover(r))) continue;
+        if (overHalf && !(sameEdgeEitherSide(r, kOther) && evenCover(r, nullptr))) continue;
         std::fill(covered.begin() + long(r.from), covered.begin() + long(r.to), char(1));
         total += r.to - r.from;
+    }
+    // A pale clip over a white page is nearly of the paper's own colour, so
+    // none of the runs above lies over it, and where it covers half the side
+    // or more it gives the medians its own colour. There, with the paper
+    // where the side shows pale and far from the ground beyond, a stretch
+    // alike across the side and far from that ground counts as covered when
+    // it lies across the side's middle, where a clip sits, hides the side's
+    // edge along half of it at least, is of one colour no brighter than the
+    // paper (a clip is duller than white paper, a glare spot brighter), and
+    // has the same ground beyond and like paper within on both sides of it
+    // (light across the page changes the paper more than the dark ground):
+    // the page's side runs on straight under the clip. Another sheet beyond
+    // a page's side, or a rule printed along it, shows the edge.
+    // Cheaply first: such a run takes in the side's middle sample.
+    if (total == 0 && !paperOver && alike(shown[shown.size() / 2])) {
+        cv::Vec3d p, b;
+        if (mediansWhereShowing(p, b) >= kFewest) {
+            auto overPaper = [&](const SideSample& s) { return alike(s) && cv::norm(s.in - b) >= kApart; };
+            if (greyOf(p) >= kPale && cv::norm(p - b) >= kApart &&
+                double(std::count_if(shown.begin(), shown.end(), overPaper)) >= least) {
+                gatherRuns(overPaper);
+                for (const Run& r : runs) {
+                    if (double(total + r.to - r.from) > kMostUnderCover * double(shown.size()) || !acrossMiddle(r) || !flanked(r) ||
+                        !edgeHidden(r) || !sameEdgeEitherSide(r, kApart) || !evenCover(r, &p))
+                        continue;
+                    std::fill(covered.begin() + long(r.from), covered.begin() + long(r.to), char(1));
+                    total += r.to - r.from;
+                }
+            }
+        }
     }
     if (total > 0 && likeGround && ruleOnPaper(w, shown.front().at, shown.back().at, inward)) {
         std::fill(covered.begin(), covered.end(), char(0));

@@ -310,6 +310,33 @@ TEST(RectangleDetection, AClipOverMostOfAPagesTopCoversIt) {
     }
 }
 
+// A white page on a clipboard, a pale clip nearly of the paper's own colour
+// over the middle of its right side, about half of it, reaching out over the
+// board: along the clip the side is alike within and beyond, and over half
+// of it the clip gives the side's colours beyond. The clip's outer edge runs
+// nearly along the side, board above and below the clip within it; the
+// page's side runs on straight under the clip, between stretches with the
+// same paper within and the same board beyond, and the page is what is
+// found, not the outline out to the clip's far edge.
+TEST(RectangleDetection, APaleClipOverHalfAPagesSideCoversIt) {
+    const cv::Size size(800, 600);
+    const scenes::Corners board{cv::Point2f(100, 30), cv::Point2f(720, 40), cv::Point2f(712, 585), cv::Point2f(92, 575)};
+    const scenes::Corners page{cv::Point2f(170, 90), cv::Point2f(640, 100), cv::Point2f(650, 530), cv::Point2f(162, 522)};
+    const struct { float from, to; cv::Scalar clip; } cases[] = {
+        {0.25f, 0.72f, cv::Scalar(212, 214, 220)}, {0.22f, 0.78f, cv::Scalar(212, 214, 220)},
+        {0.25f, 0.72f, cv::Scalar(198, 198, 204)}, {0.22f, 0.78f, cv::Scalar(198, 198, 204)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clip from " << c.from << " to " << c.to << ", " << c.clip);
+        cv::Mat img = pageOnBoard(size, board, page, cv::Scalar(228, 232, 234), 0.08f, 0.1f, 0.9f, 8, 60);
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        fillQuad(img, {at(0.9f, c.from), at(1.07f, c.from), at(1.07f, c.to), at(0.9f, c.to)}, c.clip);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 23), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.98);
+    }
+}
+
 // Corners are precise to about a pixel, labelled in the image's own
 // orientation (top left nearest the upper left), origin bottom left.
 TEST(RectangleDetection, CornersAreNormalisedYUpAndPrecise) {
