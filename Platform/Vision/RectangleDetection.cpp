@@ -5479,7 +5479,7 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     // kDarkInk of the paper's brightness), and its outer edge, the page's
     // own side, lies wholly in view and ends at the page's corners (see
     // edgeEndsAtCorners): a strip of the desk beside a page shows no end
-    // along the page's side over a sheet, and an edge of the desk's beside
+    // along the page's side over a sheet, and the desk's own edge beside
     // the page runs on past the page's corners.
     constexpr double kInView = 0.95, kDarkInk = 0.4, kOwnTint = 2 * kOtherTint;
     const bool oneEndOverLighter = likeBeyond && !endCovered && endsShown == 1 && greyOf(band) <= kDarkInk * greyOf(paper) &&
