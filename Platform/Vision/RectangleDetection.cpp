@@ -5481,10 +5481,18 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     // edgeEndsAtCorners): a strip of the desk beside a page shows no end
     // along the page's side over a sheet, and the desk's own edge beside
     // the page runs on past the page's corners.
+    // Whether the band is dark ink and its outer edge the page's own side,
+    // asked by this test and the one below, and measured once.
     constexpr double kInView = 0.95, kDarkInk = 0.4, kOwnTint = 2 * kOtherTint;
-    const bool oneEndOverLighter = likeBeyond && !endCovered && endsShown == 1 && greyOf(band) <= kDarkInk * greyOf(paper) &&
-                                   shownBeyond >= greyOf(band) + kOnePrint && sideEvidence(w, a, b, inward, false).visible >= kInView &&
-                                   edgeEndsAtCorners(w, a, b, inward);
+    std::optional<bool> darkOwnSide;
+    auto ownDarkSide = [&] {
+        if (!darkOwnSide)
+            darkOwnSide = greyOf(band) <= kDarkInk * greyOf(paper) && sideEvidence(w, a, b, inward, false).visible >= kInView &&
+                          edgeEndsAtCorners(w, a, b, inward);
+        return *darkOwnSide;
+    };
+    const bool oneEndOverLighter =
+        likeBeyond && !endCovered && endsShown == 1 && shownBeyond >= greyOf(band) + kOnePrint && ownDarkSide();
     if (likeBeyond && (endCovered || !endsShow) && !oneEndOverLighter) return false;
     // Ends that barely show are those of a band of nearly the desk's
     // colour beside them. Such a band is still told from a strip of desk
@@ -5502,8 +5510,7 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
     // beside the page, or the desk's own darker stretch, keeps nearly the
     // desk's tint and shows no ends against the desk either.
     if (!endsShow && !oneEndOverLighter &&
-        (sideEvidence(w, a, b, inward, false).visible < kInView || greyOf(band) > kDarkInk * greyOf(paper) ||
-         cv::norm(band - bandInner) >= kSetOff || tintStep(band, beyond) < kOwnTint || !edgeEndsAtCorners(w, a, b, inward)))
+        (cv::norm(band - bandInner) >= kSetOff || tintStep(band, beyond) < kOwnTint || !ownDarkSide()))
         return false;
     // On checked or striped cloth whose lines run along the page's sides, a
     // strip of the cloth beside the page, closed along the checks' edges,
