@@ -7779,6 +7779,110 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
     return 0;
 }
 
+// Whether outer runs inner on past a printed edge to the page's own end,
+// things lying across its sides there: a magazine page held by fingers over
+// its top above a picture printed to its end, the column of paper beside
+// the picture closed at the picture's edge. The fingers break the page's
+// side beyond the column's corner, so the column, every side clear,
+// outscores the page. inner's side `over` is the one outer runs on over,
+// outer's side `open` the one across the strip beyond it. Then
+//  - outer holds kPastPrintGrown times inner's area: a picture or a column,
+//    not a sliver (the band of a sheet or a book's leaves beside a page);
+//  - both of outer's sides along the strip are one line with inner's sides
+//    (inner's corners within kOneLine of them): a page's side is straight
+//    along its whole length, while the edge of other paper or of a thing
+//    beside a page lines up with its side only roughly;
+//  - outer's side across the strip, both its corners kInView within the
+//    frame, parts the strip clearly from what lies beyond it (the medians of
+//    the strips kStrip to either hand, kStripApart apart), and that colour
+//    shows within the strip (a grid of 7 by 7 points) at kGroundInStrip of
+//    it at most, nor does any colour of what lies round inner beyond its
+//    other three sides (kRoundSamples along each, at two distances out):
+//    the strip is print, not desk, and not a cloth whose pattern repeats all
+//    round the page;
+//  - along one of outer's sides from inner's corner to outer's corner on
+//    the open side, sampled every 3 pixels (kLeastShown in view at least),
+//    things lie across the line over kAcrossShare of it at least (within
+//    and beyond alike, within kAlike, both set off by kSetOff from what lies
+//    within and beyond that line along inner's own stretch of it, and
+//    warmer than that paper by kSkinWarmer: skin), the
+//    strip's edge shows against what lies beyond over kAcrossShare as well
+//    (the two hands set off by kSetOff), and the two together make up
+//    kAccounted of it: fingers over the page's side, its edge between and
+//    past them, where a side run on over the desk has the desk on both
+//    hands and no edge.
+bool heldPastPrintsEdge(const Work& w, const Quad& outer, const Quad& inner, int over, int open) {
+    constexpr double kPastPrintGrown = 1.15, kOneLine = 2.5, kInView = 8, kStrip = 6, kStripApart = 60, kGroundInStrip = 0.2,
+                     kSetOff = 40, kAlike = 40, kAcrossShare = 0.15, kAccounted = 0.8, kSkinWarmer = 0.06;
+    constexpr int kLeastShown = 12, kGrid = 8, kRoundSamples = 16;
+    // Red's share over blue's: skin sends back more red than blue, far more
+    // than paper does under the same light.
+    const auto warmth = [](const cv::Vec3d& c) { return (c[2] - c[0]) / std::max(1.0, c[0] + c[1] + c[2]); };
+    if (area(outer) < kPastPrintGrown * area(inner) || !w.inside(outer[open], kInView) || !w.inside(outer[(open + 1) % 4], kInView))
+        return false;
+    const cv::Point2d i0 = inner[over], i1 = inner[(over + 1) % 4];
+    const std::array<int, 2> along{(open + 1) % 4, (open + 3) % 4};
+    for (const int k : along) {
+        const Line l = Line::through(outer[k], outer[(k + 1) % 4]);
+        if (std::min(l.distance(i0), l.distance(i1)) > kOneLine) return false;
+    }
+    const cv::Point2d o0 = outer[open], o1 = outer[(open + 1) % 4], openInward = inwardNormal(o0, o1, centreOf(outer));
+    cv::Vec3d stripIn, beyond;
+    if (!medianColour(w, o0, o1, openInward, kStrip, stripIn) || !medianColour(w, o0, o1, -openInward, kStrip, beyond) ||
+        cv::norm(stripIn - beyond) < kStripApart)
+        return false;
+    // The strip's far ends, matched to inner's corners i0 and i1.
+    const bool crossed = cv::norm(i0 - o1) + cv::norm(i1 - o0) < cv::norm(i0 - o0) + cv::norm(i1 - o1);
+    const cv::Point2d e0 = crossed ? o1 : o0, e1 = crossed ? o0 : o1;
+    // What lies round inner beyond its other three sides: the desk, or the
+    // cloth with every colour of its pattern.
+    std::vector<cv::Vec3d> round;
+    for (int k = 1; k < 4; ++k) {
+        const cv::Point2d a = inner[(over + k) % 4], b = inner[(over + k + 1) % 4], outward = -inwardNormal(a, b, centreOf(inner));
+        for (int j = 0; j < kRoundSamples; ++j)
+            for (const double off : {kStrip + 2, 2 * kStrip + 4}) {
+                const cv::Point2d p = a + (b - a) * ((j + 0.5) / kRoundSamples) + outward * off;
+                if (w.inside(p, 1)) round.emplace_back(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x)));
+            }
+    }
+    if (int(round.size()) < kLeastShown) return false;
+    int inStrip = 0, ground = 0, likeRound = 0;
+    for (int a = 1; a < kGrid; ++a)
+        for (int b = 1; b < kGrid; ++b) {
+            const double s = double(a) / kGrid, t = double(b) / kGrid;
+            const cv::Point2d near = i0 + (i1 - i0) * s, p = near + (e0 + (e1 - e0) * s - near) * t;
+            if (!w.inside(p, 1)) continue;
+            ++inStrip;
+            const cv::Vec3d c(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x)));
+            ground += cv::norm(c - beyond) < kSetOff;
+            likeRound += std::any_of(round.begin(), round.end(), [&](const cv::Vec3d& r) { return cv::norm(c - r) < kSetOff; });
+        }
+    if (inStrip == 0 || std::max(ground, likeRound) > kGroundInStrip * inStrip) return false;
+    for (const int k : along) {
+        // From outer's corner on the open side (`to`) back along the side.
+        const cv::Point2d to = k == along[0] ? outer[k] : outer[(k + 1) % 4], far = k == along[0] ? outer[(k + 1) % 4] : outer[k];
+        const cv::Point2d inward = inwardNormal(to, far, centreOf(outer));
+        const Line side = Line::through(to, far);
+        const cv::Point2d from = side.distance(i0) < side.distance(i1) ? i0 : i1;
+        cv::Vec3d paper, ground;
+        if (!medianColour(w, far, from, inward, kStrip, paper) || !medianColour(w, far, from, -inward, kStrip, ground)) continue;
+        const double len = cv::norm(to - from);
+        int shown = 0, across = 0, edge = 0;
+        for (double t = 1.5; t < len; t += 3) {
+            const cv::Point2d p = from + (to - from) * (t / len), q = p + inward * kStrip, r = p - inward * kStrip;
+            if (!w.inside(q, 1) || !w.inside(r, 1)) continue;
+            const cv::Vec3d within(w.bgr.at<cv::Vec3b>(int(q.y), int(q.x))), past(w.bgr.at<cv::Vec3b>(int(r.y), int(r.x)));
+            ++shown;
+            across += cv::norm(within - past) < kAlike && cv::norm(within - paper) >= kSetOff && cv::norm(past - ground) >= kSetOff &&
+                      warmth(within) - warmth(paper) >= kSkinWarmer;
+            edge += cv::norm(within - past) >= kSetOff;
+        }
+        if (shown >= kLeastShown && across >= kAcrossShare * shown && edge >= kAcrossShare * shown && across + edge >= kAccounted * shown)
+            return true;
+    }
+    return false;
+}
+
 // A page held by one end, the fingers lying over that end, has its outline
 // closed short of the hand along a rule printed near that end (a table's
 // rule, a form's box): the fingers break the page's own end, so the outline
@@ -7797,7 +7901,7 @@ std::size_t pageShortOfHand(const Work& w, const std::vector<Scored>& found) {
 //  - and things lie across the outer one's side there (see heldAcross): the
 //    fingers over the page's end.
 std::size_t pageOnToHand(const Work& w, const std::vector<Scored>& found) {
-    constexpr double kHeldCopy = 0.5, kHeldGrown = 1.03, kHeldBacked = 0.5;
+    constexpr double kHeldCopy = 0.5, kHeldGrown = 1.03, kHeldBacked = 0.5, kPastPrintCopy = 0.8;
     if (!w.budget.widen || found.size() < 2) return 0;
     const Quad& inner = found.front().quad;
     for (std::size_t i = 1; i < found.size(); ++i) {
@@ -7806,8 +7910,9 @@ std::size_t pageOnToHand(const Work& w, const std::vector<Scored>& found) {
         const int over = sideRunOver(w, outer, inner, kHeldGrown), open = loneSide(w, outer, inner);
         if (over < 0 || open < 0) continue;
         const cv::Point2d u = inner[over], v = inner[(over + 1) % 4];
-        if (!ruleOnPaper(w, u, v, inwardNormal(u, v, centreOf(inner))) || !paperRunsOnPast(w, outer, inner, over) ||
-            !heldAcross(w, outer, open))
+        const bool overRule = ruleOnPaper(w, u, v, inwardNormal(u, v, centreOf(inner))) &&
+                              paperRunsOnPast(w, outer, inner, over) && heldAcross(w, outer, open);
+        if (!overRule && (found[i].score < kPastPrintCopy * found.front().score || !heldPastPrintsEdge(w, outer, inner, over, open)))
             continue;
         double parts[6];
         scoreQuad(w, outer, parts);

@@ -1821,6 +1821,71 @@ TEST(RectangleDetection, APageHeldByItsEndIsTakenPastARuleShortOfTheHand) {
         {scenes::Wood, 21017, 0.84, false, "a folded page running out of the frame on wood"}});
 }
 
+namespace {
+
+// A magazine page on a dark desk, a column of cream paper with print lines
+// on its left and a picture printed to its right end (green below blue),
+// held by `fingers` fingers lying over its top side above the picture, each
+// rounded (lit along its middle, shaded at its flanks) and reaching from
+// beyond the side onto the paper; with a little noise.
+cv::Mat magazineHeldOverItsPicture(const scenes::Corners& page, int fingers, cv::Size size) {
+    const auto [tl, tr, br, bl] = page;
+    constexpr float kColumn = 0.55f;
+    const cv::Point2f ct = tl + (tr - tl) * kColumn, cb = bl + (br - bl) * kColumn;
+    cv::Mat img(size, CV_8UC3, cv::Scalar(46, 36, 34));
+    fillQuad(img, {tl, ct, cb, bl}, cv::Scalar(200, 232, 240));
+    const cv::Point2f mt = ct + (cb - ct) * 0.45f, mb = tr + (br - tr) * 0.45f;
+    fillQuad(img, {ct, tr, mb, mt}, cv::Scalar(215, 160, 90));
+    fillQuad(img, {mt, mb, br, cb}, cv::Scalar(50, 140, 45));
+    for (int k = 1; k < 14; ++k) {
+        const float f = 0.08f + 0.84f * float(k) / 14;
+        const cv::Point2f a = tl + (bl - tl) * f, b = ct + (cb - ct) * f;
+        cv::line(img, a + (b - a) * 0.08f, a + (b - a) * 0.92f, cv::Scalar(70, 70, 70), 2, cv::LINE_AA);
+    }
+    const cv::Point2f along = (tr - tl) * (1 / float(cv::norm(tr - tl))), out(along.y, -along.x);
+    for (int k = 0; k < fingers; ++k) {
+        const cv::Point2f base = ct + (tr - ct) * (0.15f + 0.7f * float(k) / std::max(1, fingers - 1));
+        // Three bands across the finger's width: a shaded flank, the lit
+        // middle and the other flank.
+        const float widths[] = {-17.f, -8.f, 8.f, 17.f};
+        const cv::Scalar shades[] = {cv::Scalar(70, 110, 170), cv::Scalar(120, 175, 240), cv::Scalar(85, 125, 190)};
+        for (int b = 0; b < 3; ++b)
+            fillQuad(img, {base + along * widths[b] + out * 90.f, base + along * widths[b + 1] + out * 90.f,
+                           base + along * widths[b + 1] - out * 35.f, base + along * widths[b] - out * 35.f},
+                     shades[b]);
+    }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return withNoise(img, 3, 17);
+}
+
+}  // namespace
+
+// A magazine page held by fingers lying over its top side above the
+// picture printed to its right end: the column of paper on its left, closed
+// at the picture's edge, shows every side clear while the fingers break the
+// page's own top, and outscores the page. But the page's top and bottom run
+// on as one line each past the column's corners, the fingers, warmer than
+// the paper, lie across the top there, and the strip beyond the column is
+// print of colours the desk round the page nowhere shows: the page is taken
+// whole. So is a generated magazine page held by its corner in a room.
+TEST(RectangleDetection, APageHeldOverAPictureIsTakenPastThePicturesEdge) {
+    expectRoomPhotoFound(scenes::Dark, 1002, 0.95);
+    const cv::Size size(800, 600);
+    const scenes::Corners poses[] = {
+        {cv::Point2f(130, 110), cv::Point2f(640, 95), cv::Point2f(655, 490), cv::Point2f(140, 505)},
+        {cv::Point2f(160, 150), cv::Point2f(620, 70), cv::Point2f(690, 430), cv::Point2f(225, 520)},
+        {cv::Point2f(110, 90), cv::Point2f(600, 160), cv::Point2f(560, 540), cv::Point2f(80, 470)},
+    };
+    for (const auto& page : poses) {
+        for (const int fingers : {3, 4, 5}) {
+            SCOPED_TRACE(page[1].y * 10 + float(fingers));
+            const auto largest = largestReported(magazineHeldOverItsPicture(page, fingers, size));
+            ASSERT_TRUE(largest);
+            EXPECT_GT(scenes::jaccard(page, *largest), 0.95);
+        }
+    }
+}
+
 // Pages whose own sides lie along a desk's grain or a slate's streaks, their
 // print (a form's table, a report's columns) running close within them: the
 // lines beside such a side are backed beyond it by the grain, and within it
