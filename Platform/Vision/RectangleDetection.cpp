@@ -8956,6 +8956,100 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
     return out;
 }
 
+// On stills, a card or a page lying on a printed document of about its own
+// shade shows no line along a side where the document's rows of print run
+// up to it, and the outline found runs its other sides on over the document
+// to the frame's border. The page hides the print it lies on, so its side
+// lies where the print stops. The side of q along the border (the only one)
+// is swept in between its neighbours' lines towards the opposite side,
+// kStep working pixels at a time over (1 - kKept) of the way, each line
+// taking the direction between the two, and the marks along the middle four
+// fifths of each line are found (see below). The front is the first line
+// with a mark followed by kBlank pixels of lines with none: the page's
+// blank margin. The lines swept up to it must be print for the most part
+// (kPrintAll of them), and the kPrinted lines up to it must hold marks in
+// kPrintedQuarters of their quarters on average: rows of print crossing the
+// side at a slant, not the gaps between rows running along it. The new side
+// runs through the last marks of the outer two quarters and passes those of
+// the inner two within kStraight (a straight edge cuts the print off); it
+// ends in view, keeps kKept of q's area, and q's lines along both
+// neighbouring sides carry no edge past the new corners (see
+// lineEndsAtCorners): a page cut by the frame has its sides running on to
+// the border, while past a card on a document they run over its paper.
+Quad inToWherePrintStops(const Work& w, const Quad& q) {
+    constexpr double kStep = 2, kMark = 40, kBlank = 8, kPrintAll = 0.6, kKept = 0.5, kStraight = 6;
+    constexpr int kPrinted = 8, kPrintedQuarters = 2, kAround = 4;
+    int k = -1;
+    for (int i = 0; i < 4; ++i)
+        if (alongBorder(q[i], q[(i + 1) % 4], w.size, 0.75)) {
+            if (k >= 0) return q;
+            k = i;
+        }
+    if (k < 0) return q;
+    const cv::Point2d a0 = q[k], b0 = q[(k + 1) % 4], b1 = q[(k + 2) % 4], a1 = q[(k + 3) % 4];
+    if (!w.inside(a1, 2) || !w.inside(b1, 2)) return q;
+    const double reach = std::min(cv::norm(a1 - a0), cv::norm(b1 - b0));
+    const int lines = int(reach * (1 - kKept) / kStep), blank = int(std::ceil(kBlank / kStep));
+    if (lines < kPrinted + blank) return q;
+    // The point a share u along the middle four fifths of sweep line l.
+    auto along = [&](double l, double u) {
+        const double t = l * kStep / reach;
+        const cv::Point2d a = a0 + (a1 - a0) * t, b = b0 + (b1 - b0) * t;
+        return a + (b - a) * (0.1 + 0.8 * u);
+    };
+    // For each line swept in, which of its quarters hold a mark: a sample
+    // kMark darker than the brightest within kAround pixels along the line
+    // (a shadow's edge darkens the paper gradually).
+    std::vector<std::array<bool, 4>> marked(std::size_t(lines + blank), {false, false, false, false});
+    for (int l = 0; l < lines + blank; ++l) {
+        const int n = std::max(12, int(cv::norm(along(l, 1) - along(l, 0))));
+        std::vector<int> g(std::size_t(n), -1);
+        for (int i = 0; i < n; ++i)
+            if (const cv::Point2d p = along(l, (i + 0.5) / n); w.inside(p, 1)) g[std::size_t(i)] = w.grey.at<uchar>(int(p.y), int(p.x));
+        for (int i = 0; i < n; ++i) {
+            int around = -1;
+            for (int j = std::max(0, i - kAround); j <= std::min(n - 1, i + kAround); ++j) around = std::max(around, g[std::size_t(j)]);
+            if (g[std::size_t(i)] >= 0 && g[std::size_t(i)] < around - kMark) marked[std::size_t(l)][std::size_t(std::min(3, 4 * i / n))] = true;
+        }
+    }
+    auto count = [&](int l) { return int(std::count(marked[std::size_t(l)].begin(), marked[std::size_t(l)].end(), true)); };
+    // The front: the last line with a mark before kBlank pixels with none.
+    int front = -1, printedLines = 0;
+    for (int l = 0; l < lines && front < 0; ++l) {
+        printedLines += count(l) > 0;
+        bool clear = count(l) > 0;
+        for (int m = l + 1; clear && m <= l + blank; ++m) clear = count(m) == 0;
+        if (clear) front = l;
+    }
+    if (front + 1 < kPrinted || printedLines < kPrintAll * (front + 1)) return q;
+    // Print crossing the lines at a slant all along them.
+    int quarters = 0;
+    for (int l = front + 1 - kPrinted; l <= front; ++l) quarters += count(l);
+    if (quarters < kPrintedQuarters * kPrinted) return q;
+    // Each quarter's front; the side runs through the outer two and passes
+    // the inner two within kStraight.
+    double ends[4];
+    for (int j = 0; j < 4; ++j) {
+        int l = front;
+        while (l >= 0 && !marked[std::size_t(l)][std::size_t(j)]) --l;
+        if (l < 0) return q;
+        ends[j] = l + 0.5;
+    }
+    const cv::Point2d p0 = along(ends[0], 0.125), p3 = along(ends[3], 0.875);
+    const Line side = Line::through(p0, p3);
+    for (const int j : {1, 2})
+        if (side.distance(along(ends[j], 0.125 + 0.25 * j)) > kStraight) return q;
+    const auto c0 = intersect(side, Line::through(a1, a0)), c1 = intersect(side, Line::through(b1, b0));
+    if (!c0 || !c1) return q;
+    Quad in = q;
+    in[k] = *c0, in[(k + 1) % 4] = *c1;
+    const cv::Point2d centre = centreOf(in);
+    if (!isConvex(in) || !w.inside(in[k], 1) || !w.inside(in[(k + 1) % 4], 1) || area(in) < kKept * area(q) ||
+        !lineEndsAtCorners(w, a1, a0, a1, in[k], centre) || !lineEndsAtCorners(w, b1, b0, b1, in[(k + 1) % 4], centre))
+        return q;
+    return in;
+}
+
 // The outline taken in from the edge of a sheet below to the page lying on
 // it: a side with pale paper within and the darker desk beyond may be the
 // edge of a sheet of a stack, the page on top lying a little shifted or
@@ -9656,6 +9750,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (w.budget.widen && !found.empty())
         found.front().quad = overBandPastSweep(w, found.front().quad, outOverSamePaper(w, found.front().quad), lines);
     if (w.budget.widen && !found.empty()) found.front().quad = inToPageOnSheet(w, found.front().quad);
+    if (w.budget.widen && !found.empty()) found.front().quad = inToWherePrintStops(w, found.front().quad);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     std::vector<std::size_t> keptFrom;

@@ -4850,6 +4850,27 @@ TEST(RectangleDetection, AReceiptIsFoundPastTheBarcodeAtItsEnd) {
     }
 }
 
+namespace {
+
+// A printed document filling a frame of up to 1600 by 1200: rows of words of
+// seeded random lengths in grey 120 on `paper`, `spacing` pixels apart and
+// `thickness` thick, turned `degrees` from across.
+cv::Mat printedSheet(cv::Size size, cv::Scalar paper, double degrees, double spacing, int thickness) {
+    cv::Mat sheet(size, CV_8UC3, paper);
+    cv::RNG rng(5);
+    const double turn = degrees * CV_PI / 180, cs = std::cos(turn), sn = std::sin(turn);
+    for (double y = -1000; y < 2200; y += spacing)
+        for (double x = -1000; x < 2700;) {
+            const double word = rng.uniform(10.0, 45.0);
+            cv::line(sheet, cv::Point2d(x * cs - y * sn, x * sn + y * cs), cv::Point2d((x + word) * cs - y * sn, (x + word) * sn + y * cs),
+                     cv::Scalar::all(120), thickness, cv::LINE_AA);
+            x += word + 5;
+        }
+    return sheet;
+}
+
+}  // namespace
+
 // A tinted page lying on a printed document near the frame's lower edge:
 // the document's rows of print run steeply up to the page's lower side and
 // across it, so that side shows against the paper and the ink by turns, and
@@ -4865,19 +4886,9 @@ TEST(RectangleDetection, APageOnAPrintedDocumentIsNotRunOnOverItToTheFrame) {
     for (const cv::Scalar& paper : {cv::Scalar(190, 225, 200), cv::Scalar(202, 229, 209)}) {
         SCOPED_TRACE(testing::Message() << "page " << paper);
         cv::Mat img(size, CV_8UC3, cv::Scalar(95, 105, 110));
-        cv::Mat sheet(size, CV_8UC3, cv::Scalar(244, 242, 240)), onDocument(size, CV_8UC1, cv::Scalar(0));
+        cv::Mat onDocument(size, CV_8UC1, cv::Scalar(0));
         fillQuad(onDocument, document, cv::Scalar(255));
-        // Rows of words 11 pixels apart, turned 100 degrees.
-        cv::RNG rng(5);
-        const double turn = 100 * CV_PI / 180, c = std::cos(turn), s = std::sin(turn);
-        for (double y = -1000; y < 2200; y += 11)
-            for (double x = -1000; x < 2700;) {
-                const double word = rng.uniform(10.0, 45.0);
-                cv::line(sheet, cv::Point2d(x * c - y * s, x * s + y * c), cv::Point2d((x + word) * c - y * s, (x + word) * s + y * c),
-                         cv::Scalar::all(120), 2, cv::LINE_AA);
-                x += word + 5;
-            }
-        sheet.copyTo(img, onDocument);
+        printedSheet(size, cv::Scalar(244, 242, 240), 100, 11, 2).copyTo(img, onDocument);
         fillQuad(img, page, paper);
         for (float v = 0.15f; v < 0.4f; v += 0.08f)
             for (float u = 0.12f; u < 0.6f; u += 0.12f) {
@@ -4888,5 +4899,31 @@ TEST(RectangleDetection, APageOnAPrintedDocumentIsNotRunOnOverItToTheFrame) {
         const auto taken = takenByCapture(img);
         ASSERT_TRUE(taken);
         EXPECT_GT(scenes::jaccard(page, *taken), 0.95);
+    }
+}
+
+// A card of the document's own paper lying on a printed document that fills
+// the frame, rows of words running at a slant up to the card and stopping
+// at its sides. The shade of the card's thickness shows along three of its
+// sides; the lit fourth, the left, shows no line, and the outline found runs
+// the other three sides on over the document to the frame's left border.
+// The card hides the print it lies on, so its left side is where the rows
+// stop: it is found there, of either thickness of print. Left at the
+// border, the outline took in the document beside the card (a Jaccard index
+// of .73).
+TEST(RectangleDetection, ACardOnAPrintedDocumentEndsWhereThePrintStops) {
+    const cv::Size size(1600, 1200);
+    const scenes::Corners card{cv::Point2f(330, 330), cv::Point2f(1370, 250), cv::Point2f(1440, 980), cv::Point2f(375, 1030)};
+    const cv::Scalar paper(200, 204, 206);
+    for (const int thickness : {8, 10}) {
+        SCOPED_TRACE(testing::Message() << "print " << thickness << " pixels thick");
+        cv::Mat img = printedSheet(size, paper, -25, 40, thickness);
+        fillQuad(img, card, paper);
+        for (int i = 0; i < 3; ++i) cv::line(img, card[std::size_t(i)], card[std::size_t(i + 1)], cv::Scalar::all(150), 2, cv::LINE_AA);
+        printWords(img, card, 0.3f, 0.7f, 60, 3);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.5);
+        const auto taken = takenByCapture(img);
+        ASSERT_TRUE(taken);
+        EXPECT_GT(scenes::jaccard(card, *taken), 0.95);
     }
 }
