@@ -6990,6 +6990,81 @@ Quad outToCurledTips(const Work& w, const Quad& q) {
     return isConvex(out) ? out : q;
 }
 
+// On stills, a slip (narrower than kSlipProportions) whose long side's line
+// leaves its edge over the last stretch before one end: a receipt keeps
+// some of its roll, its end lifting and its side bending out there, or its
+// side bows and the stretch beyond a thing lying over it does not join the
+// line, which then follows the stretch before that thing and meets the
+// end's line short of the paper's corner. The end's own edge is straight
+// and runs on past that corner to the paper's real one: backed (see
+// backedRunOn, followed from kFromBefore before the corner), with the end's
+// colours on either hand (see runCarriesSideColours), up to where it still
+// parts paper from the desk by kStepLeft of its step along the end (its
+// run may carry on along the long side's blurred edge past the corner; a
+// shade over the end dims paper and desk alike). The long side's line has
+// left its edge there: over its last kLastStretch it is backed less than
+// kLeftEdge as well as over the rest, and the strip just beyond it there is
+// the slip's own paper (within kRunColours of the strip within), while
+// beyond the side from its far corner to the tip lies the desk (kPaperStep
+// from that paper or more), and that side is backed along kBacked of it at
+// least. The corner goes out to the tip, by kLongestRun of the end at most;
+// of several such corners the one with the longest run moves. A corner or a
+// tip near the frame's border stays.
+Quad outToEndsTip(const Work& w, const Quad& q) {
+    constexpr double kShortestRun = 5, kLongestRun = 0.4, kFromBefore = 12, kStrip = 3, kLastStretch = 0.2, kBacked = 0.5,
+                     kLeftEdge = 0.6, kPaperStep = 30, kStepLeft = 0.35;
+    if (proportionsOf(q) >= kSlipProportions) return q;
+    const cv::Point2d centre = centreOf(q);
+    std::optional<Quad> best;
+    double bestRun = 0;
+    for (int c = 0; c < 4; ++c) {
+        // The long side from `far` to the corner, the end from `other` to it.
+        const int before = (c + 3) % 4, after = (c + 1) % 4;
+        const bool longBefore = cv::norm(q[c] - q[before]) > cv::norm(q[c] - q[after]);
+        const cv::Point2d corner = q[c], far = longBefore ? q[before] : q[after], other = longBefore ? q[after] : q[before];
+        const double endLen = cv::norm(corner - other), sideLen = cv::norm(corner - far);
+        if (!w.inside(corner, 4) || endLen < 4 * kShortestRun || sideLen < endLen) continue;
+        const cv::Point2d d = (corner - other) * (1 / endLen), endIn = inwardNormal(other, corner, centre),
+                          sideIn = inwardNormal(far, corner, centre);
+        const double back = std::min(kFromBefore, 0.25 * endLen);
+        bool atBorder = false, measured = false;
+        double run = backedRunOn(w, corner - d * back, d, endIn, brighterInward(w, other, corner, endIn), atBorder) - back;
+        // The tip: as far as the end's edge still parts paper from desk.
+        cv::Vec3d endPaper, endDesk;
+        if (run > 0 && medianColour(w, other, corner, endIn, kStrip, endPaper) &&
+            medianColour(w, other, corner, -endIn, kStrip, endDesk)) {
+            const double step = cv::norm(endPaper - endDesk);
+            double onPaper = 0;
+            cv::Vec3d in, out;
+            for (double t = 1; t <= run && bilinearAt(w.bgr, corner + d * t + endIn * kStrip, in) &&
+                               bilinearAt(w.bgr, corner + d * t - endIn * kStrip, out) && cv::norm(in - out) >= kStepLeft * step;
+                 t += 1)
+                onPaper = t;
+            run = onPaper;
+        }
+        if (atBorder || run < kShortestRun || run > kLongestRun * endLen || run <= bestRun) continue;
+        const cv::Point2d tip = corner + d * run;
+        if (!w.inside(tip, 4) || !runCarriesSideColours(w, other, corner, tip, endIn, measured)) continue;
+        // The slip's paper beyond the long side's line near the corner, the
+        // desk beyond the side to the tip there.
+        const cv::Point2d lastFrom = corner + (far - corner) * kLastStretch, tipFrom = tip + (far - tip) * kLastStretch;
+        const cv::Point2d tipIn = inwardNormal(far, tip, centre);
+        cv::Vec3d paper, wedge, desk;
+        if (!medianColour(w, lastFrom, corner, sideIn, kStrip, paper) || !medianColour(w, lastFrom, corner, -sideIn, kStrip, wedge) ||
+            !medianColour(w, tipFrom, tip, -tipIn, kStrip, desk) || cv::norm(wedge - paper) >= kRunColours ||
+            cv::norm(desk - paper) < kPaperStep)
+            continue;
+        if (sideEvidence(w, lastFrom, corner, sideIn, false).support >= kLeftEdge * sideEvidence(w, far, lastFrom, sideIn, false).support ||
+            sideEvidence(w, far, tip, tipIn, false).support < kBacked)
+            continue;
+        Quad moved = q;
+        moved[c] = tip;
+        if (!isConvex(moved)) continue;
+        best = moved, bestRun = run;
+    }
+    return best ? *best : q;
+}
+
 // On stills, a page running out of the frame past a corner in view shows
 // the side beyond that corner only from the corner to the border: seen at a
 // slant, that side leaves the frame soon after the corner, too little of it
@@ -9949,11 +10024,13 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // the page's end beyond it (see outToPapersEnd).
         if (w.budget.widen) q = outToPapersEnd(bgrFull, q, 1 / w.scale);
         // The best outline's corners go out to a curled end's tips (see
-        // outToCurledTips), measured on the working image.
+        // outToCurledTips), and a slip's to where its end's edge runs on
+        // past a corner its long side's line fell short of (see
+        // outToEndsTip), measured on the working image.
         if (w.budget.widen && out.empty()) {
             Quad atWork;
             for (int k = 0; k < 4; ++k) atWork[k] = q[k] * w.scale;
-            const Quad tips = outToCurledTips(w, atWork);
+            const Quad tips = outToEndsTip(w, outToCurledTips(w, atWork));
             for (int k = 0; k < 4; ++k)
                 if (tips[k] != atWork[k]) q[k] = tips[k] * (1 / w.scale);
         }

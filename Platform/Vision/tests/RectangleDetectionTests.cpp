@@ -1512,6 +1512,35 @@ TEST(RectangleDetection, APageWithALiftedEndIsFoundWholeNotAsItsFlatPart) {
     }
 }
 
+// A receipt whose end lifts as it keeps its roll: its long side runs
+// straight over most of its length, then bends out to the lifted corner,
+// and the line fitted along the straight stretch meets the end short of the
+// paper's corner. The end's edge runs on to that corner, where the long side
+// is taken to, on a dark desk and on pale ones.
+TEST(RectangleDetection, ARolledReceiptsSideIsTakenToItsLiftedCorner) {
+    const cv::Size size(640, 480);
+    const scenes::Corners flat{cv::Point2f(50, 150), cv::Point2f(590, 160), cv::Point2f(588, 262), cv::Point2f(48, 252)};
+    constexpr float kLift = 18, kBendsFrom = 0.6f;
+    const scenes::Corners receipt{flat[0], flat[1], flat[2] + cv::Point2f(0, kLift), flat[3]};
+    for (const double desk : {110.0, 150.0, 190.0}) {
+        SCOPED_TRACE(testing::Message() << "desk " << desk);
+        std::vector<cv::Point> outline{cv::Point(flat[0]), cv::Point(flat[1])};
+        for (int k = 20; k >= 0; --k) {
+            const float u = float(k) / 20, t = std::max(0.0f, (u - kBendsFrom) / (1 - kBendsFrom));
+            const cv::Point2f p = flat[3] + (flat[2] - flat[3]) * u + cv::Point2f(0, kLift * t * t);
+            outline.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        }
+        cv::Mat img(size, CV_8UC3, cv::Scalar(desk - 20, desk - 5, desk + 10));
+        cv::fillPoly(img, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar::all(240), cv::LINE_AA);
+        printRows(img, flat, 0.1f, 0.9f, 0.2f, 0.7f, 4, 90);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const auto taken = takenByCapture(withNoise(img, 3, 11));
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_GT(scenes::jaccard(receipt, *taken), 0.96);
+        EXPECT_LT(cv::norm((*taken)[2] - receipt[2]), 6) << "bottom right at " << (*taken)[2];
+    }
+}
+
 // A page whose end curls up towards the camera is seen wider there: its
 // sides run straight, then flare out over the last stretch to the curled
 // end's corners. The corners found are those tips, where the end's edge
