@@ -6932,14 +6932,19 @@ Quad outToWhereSpecksStop(const Work& w, const Quad& q) {
 // page's paper on both hands (the flare lies beyond it) and is backed less
 // than half as well as where the side lies flat, just before that stretch or
 // along its far half (a curl may start far back). A curl lifts the whole
-// end, so both of its corners flare, each past its line along the end or,
-// seen in perspective, along the side: a corner with no flared neighbour is
-// a sheet below showing past the page, or a shadow along a side. Flared
-// corners go out to their tips, each by a fifth of its flaring side at most;
-// a corner on or near the frame's border stays.
+// end, so both of its corners flare as a rule, each past its line along the
+// end or, seen in perspective, along the side. But an end curls up
+// unevenly, a fold or a roll lifts one corner more than the other, a corner
+// stands turned up, and the other corner's tip then lies on its line or
+// cannot be followed (print or a band to the end, a shadow over it): a
+// corner with no flared neighbour goes out too when its tip lies twice the
+// shortest run past it. A short run alone is as often a sheet below showing
+// just past the page's corner, or a shadow's soft edge along a side.
+// Flared corners go out to their tips, each by a fifth of its flaring side
+// at most; a corner on or near the frame's border stays.
 Quad outToCurledTips(const Work& w, const Quad& q) {
     constexpr double kShortestRun = 6, kLongestRun = 0.2, kStrip = 3, kLeftEdge = 0.5, kFromBefore = 20, kStep = 2,
-                     kFlatBacked = 0.5;
+                     kFlatBacked = 0.5, kLoneRun = 2 * kShortestRun;
     const cv::Point2d centre = centreOf(q);
     // Where the end from `from` to `corner` stops past that corner, the
     // side from `flareFrom` to it flaring out there.
@@ -6986,7 +6991,7 @@ Quad outToCurledTips(const Work& w, const Quad& q) {
     }
     Quad out = q;
     for (int i = 0; i < 4; ++i)
-        if (tips[i] && (tips[(i + 1) % 4] || tips[(i + 3) % 4])) out[i] = *tips[i];
+        if (tips[i] && (cv::norm(*tips[i] - q[i]) >= kLoneRun || tips[(i + 1) % 4] || tips[(i + 3) % 4])) out[i] = *tips[i];
     return isConvex(out) ? out : q;
 }
 

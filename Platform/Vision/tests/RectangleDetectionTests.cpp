@@ -1545,25 +1545,30 @@ TEST(RectangleDetection, ARolledReceiptsSideIsTakenToItsLiftedCorner) {
 // sides run straight, then flare out over the last stretch to the curled
 // end's corners. The corners found are those tips, where the end's edge
 // stops, not the crossings of the end's line with the sides' straight
-// part. A page whose sides run straight to its end keeps its corners, and
-// so does one on a sheet that shows past one corner only, squared with the
-// page's end: the end's edge runs on past that corner over the sheet.
+// part; so is the tip of an end curled up unevenly, one corner flaring and
+// the other lying flat. A page whose sides run straight to its end keeps
+// its corners, and so does one on a sheet that shows past one corner only,
+// squared with the page's end: the end's edge runs on past that corner over
+// the sheet.
 TEST(RectangleDetection, APagesCurledEndIsFoundToItsFlaredTips) {
     const cv::Size size(1600, 1200);
     const cv::Point2f topLeft(330, 160), topRight(1250, 180);
     const float flatTo = 860, endAt = 1030;
     const struct {
         const char* what;
-        float flare;
+        float flareRight, flareLeft;
         bool sheetBelow;
-    } cases[] = {{"flared end", 45, false}, {"straight sides", 0, false}, {"a sheet below past one corner", 0, true}};
+    } cases[] = {{"flared end", 45, 45, false},
+                 {"one corner flared", 45, 0, false},
+                 {"straight sides", 0, 0, false},
+                 {"a sheet below past one corner", 0, 0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Each side runs straight down to `flatTo`, then bends out along a
         // parabola to its tip on the end's line.
         auto sideAt = [&](cv::Point2f top, float out, float y) {
             const float s = std::max(0.0f, (y - flatTo) / (endAt - flatTo));
-            return cv::Point2f(top.x + out * c.flare * s * s, y);
+            return cv::Point2f(top.x + out * (out > 0 ? c.flareRight : c.flareLeft) * s * s, y);
         };
         std::vector<cv::Point> outline;
         for (float y = topRight.y; y <= endAt; y += 5) {
