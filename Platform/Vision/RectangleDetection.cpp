@@ -725,6 +725,7 @@ std::vector<SideSample> sideSamples(const Work& w, cv::Point2d a, cv::Point2d b,
 double greyOf(const cv::Vec3d& c) { return (c[0] + c[1] + c[2]) / 3; }
 
 bool ruleOnPaper(const Work& w, cv::Point2d u, cv::Point2d v, cv::Point2d inward);
+bool bilinearAt(const cv::Mat& img, cv::Point2d p, cv::Vec3d& v);
 
 // The stretches of a side that something lying across it covers (a
 // clipboard's clip over the top of a page, the thumb or the fingers of a
@@ -901,14 +902,20 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
         if (in[0].size < kFewestEitherSide || in[1].size < kFewestEitherSide) return false;
         return cv::norm(in[0].atRank(0.5) - in[1].atRank(0.5)) < paperApart && cv::norm(out[0].atRank(0.5) - out[1].atRank(0.5)) < kOther;
     };
-    // ... and is of one colour along it, as a clip is; given `brightest`,
-    // no brighter than that paper.
-    auto evenCover = [&](const Run& r, const cv::Vec3d* brightest) {
+    // The median colour within along a run: what covers the side there.
+    auto coverColour = [&](const Run& r, cv::Vec3d& c) {
         ColourCounts cover;
         for (std::size_t k = r.from; k < r.to; ++k)
             if (shown[k].coloured) cover.add(cv::Vec3b(shown[k].in));
         if (cover.size == 0) return false;
-        const cv::Vec3d c = cover.atRank(0.5);
+        c = cover.atRank(0.5);
+        return true;
+    };
+    // ... and is of one colour along it, as a clip is; given `brightest`,
+    // no brighter than that paper.
+    auto evenCover = [&](const Run& r, const cv::Vec3d* brightest) {
+        cv::Vec3d c;
+        if (!coverColour(r, c)) return false;
         if (brightest && greyOf(c) > greyOf(*brightest)) return false;
         std::size_t near = 0;
         for (std::size_t k = r.from; k < r.to; ++k) near += shown[k].coloured && cv::norm(shown[k].in - c) < kOther;
@@ -934,6 +941,31 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
     // (light across the page changes the paper more than the dark ground):
     // the page's side runs on straight under the clip. Another sheet beyond
     // a page's side, or a rule printed along it, shows the edge.
+    // A clip grips the page's edge and reaches a short way past it, much less
+    // far than it runs along the side: from three tenths of the run's length
+    // out to six tenths, what lies beyond is the board, unlike the clip, at
+    // two of three places along the run. Paper alike across a line and still
+    // there that far out is paper running on past it (a receipt of the same
+    // stock lying across the ends of two sheets), not a clip.
+    auto endsShortWayOut = [&](const Run& r) {
+        constexpr double kNearOut = 0.3, kFarOut = 0.6;
+        cv::Vec3d c;
+        if (!coverColour(r, c)) return false;
+        const cv::Point2d along = shown[r.to - 1].at - shown[r.from].at;
+        const double reach = cv::norm(along);
+        int ended = 0;
+        for (const double at : {0.25, 0.5, 0.75}) {
+            const cv::Point2d from = shown[r.from].at + along * at;
+            int like = 0, read = 0;
+            for (double d = kNearOut * reach; d <= kFarOut * reach; d += 2) {
+                cv::Vec3d v;
+                if (!bilinearAt(w.bgr, from - inward * d, v)) break;
+                ++read, like += cv::norm(v - c) < kOther;
+            }
+            ended += 2 * like <= read;
+        }
+        return ended >= 2;
+    };
     // Cheaply first: such a run takes in the side's middle sample.
     if (total == 0 && !paperOver && alike(shown[shown.size() / 2])) {
         cv::Vec3d p, b;
@@ -944,7 +976,7 @@ int coveredStretch(const Work& w, std::vector<SideSample>& shown, cv::Point2d in
                 gatherRuns(overPaper);
                 for (const Run& r : runs) {
                     if (double(total + r.to - r.from) > kMostUnderCover * double(shown.size()) || !acrossMiddle(r) || !flanked(r) ||
-                        !edgeHidden(r) || !sameEdgeEitherSide(r, kApart) || !evenCover(r, &p))
+                        !edgeHidden(r) || !sameEdgeEitherSide(r, kApart) || !evenCover(r, &p) || !endsShortWayOut(r))
                         continue;
                     std::fill(covered.begin() + long(r.from), covered.begin() + long(r.to), char(1));
                     total += r.to - r.from;

@@ -1743,6 +1743,42 @@ TEST(RectangleDetection, AReceiptInViewIsTakenOverASheetCutByTheFrameAtThePhotos
     }
 }
 
+
+// Two printed sheets of one cream stock lying side by side on a grey-washed
+// wooden desk, their ends in line, and a narrow receipt of the same stock
+// lying across the gap between them over both their inner ends. The outline
+// round both sheets crosses the receipt along its top and bottom, where the
+// receipt's paper lies on both hands of the line, alike and far from the
+// desk, as a pale clip over a page's side would. But the receipt runs on far
+// past the line on either hand, where a clip ends a short way beyond the
+// page's edge: nothing covers a side there, and the outline along both
+// sheets' outer edges is not found.
+TEST(RectangleDetection, AReceiptAcrossTwoSheetsOfItsStockIsNotTakenForAClipOverTheirSides) {
+    const cv::Size size(800, 600);
+    const scenes::Corners left{cv::Point2f(120, 150), cv::Point2f(380, 146), cv::Point2f(384, 430), cv::Point2f(124, 434)};
+    const scenes::Corners right{cv::Point2f(420, 145), cv::Point2f(680, 141), cv::Point2f(684, 425), cv::Point2f(424, 429)};
+    const scenes::Corners both{left[0], right[1], right[2], left[3]};
+    const cv::Scalar cream(214, 230, 236);
+    for (const float shift : {0.0f, -20.0f, 20.0f}) {
+        SCOPED_TRACE(testing::Message() << "receipt shifted by " << shift);
+        const scenes::Corners receipt{cv::Point2f(340 + shift, 40), cv::Point2f(450 + shift, 36), cv::Point2f(462 + shift, 560),
+                                      cv::Point2f(352 + shift, 564)};
+        cv::Mat img(size, CV_8UC3, cv::Scalar(132, 138, 140));
+        for (int y = 0; y < size.height; y += 23)
+            cv::line(img, cv::Point(0, y), cv::Point(size.width, y + 9), cv::Scalar(118, 124, 126), 3);
+        for (const auto& sheet : {left, right}) {
+            fillQuad(img, sheet, cream);
+            printRows(img, sheet, 0.1f, 0.8f, 0.15f, 0.85f, 6, 80);
+        }
+        fillQuad(img, receipt, cream - cv::Scalar::all(6));
+        printRows(img, receipt, 0.12f, 0.75f, 0.25f, 0.7f, 4, 90);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        const auto found = pf::detectRectangles(withNoise(img, 3, 11), anyPage());
+        ASSERT_FALSE(found.empty());
+        for (const auto& o : found) EXPECT_LT(scenes::jaccard(both, toPixels(o, size)), 0.97);
+    }
+}
+
 // A picture's edge with brighter paper beyond it goes out to the frame's
 // border only with the page running out of view. An invoice with a band
 // printed to its top lies wholly in view on a pale pine table: the table
