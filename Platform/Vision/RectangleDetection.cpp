@@ -6709,6 +6709,17 @@ bool brighterInward(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d nor
     return pos >= neg;
 }
 
+// How far the edge of an end from `from` to `corner` runs on, backed, past
+// that corner (see backedRunOn), followed from `fromBefore` before the
+// corner (at most a quarter of the end): the line fitted on the full image
+// may pass a pixel off the end's edge there. `normal` points within.
+double endRunsOnPast(const Work& w, cv::Point2d from, cv::Point2d corner, cv::Point2d normal, double fromBefore, bool& atBorder) {
+    const double len = cv::norm(corner - from);
+    const cv::Point2d d = (corner - from) * (1 / len);
+    const double back = std::min(fromBefore, 0.25 * len);
+    return backedRunOn(w, corner - d * back, d, normal, brighterInward(w, from, corner, normal), atBorder) - back;
+}
+
 // Whether paper of this colour is lit to white: 240 and up in grey, or 250
 // and up in two channels at least (a yellow or tinted page so lit clips in
 // its brightest channels and stays short of white in the others).
@@ -6984,11 +6995,8 @@ Quad outToCurledTips(const Work& w, const Quad& q) {
         const double len = cv::norm(corner - from), flareLen = cv::norm(corner - flareFrom);
         if (!w.inside(corner, 4) || len < 1 || flareLen < 1) return std::nullopt;
         const cv::Point2d d = (corner - from) * (1 / len), normal = inwardNormal(from, corner, centre);
-        // Followed from a little before the corner: the line fitted on the
-        // full image may pass a pixel off the end's edge there.
-        const double back = std::min(kFromBefore, 0.25 * len);
         bool atBorder = false, measured = false;
-        const double backed = backedRunOn(w, corner - d * back, d, normal, brighterInward(w, from, corner, normal), atBorder) - back;
+        const double backed = endRunsOnPast(w, from, corner, normal, kFromBefore, atBorder);
         if (atBorder || backed < kShortestRun) return std::nullopt;
         cv::Vec3d paperAlong, paperRun;
         if (!medianColour(w, corner - d * std::min(backed, len), corner, normal, kStrip, paperAlong)) return std::nullopt;
@@ -7034,7 +7042,7 @@ Quad outToCurledTips(const Work& w, const Quad& q) {
 // line, which then follows the stretch before that thing and meets the
 // end's line short of the paper's corner. The end's own edge is straight
 // and runs on past that corner to the paper's real one: backed (see
-// backedRunOn, followed from kFromBefore before the corner), with the end's
+// endRunsOnPast, followed from kFromBefore before the corner), with the end's
 // colours on either hand (see runCarriesSideColours), up to where it still
 // parts paper from the desk by kStepLeft of its step along the end (its
 // run may carry on along the long side's blurred edge past the corner; a
@@ -7063,9 +7071,8 @@ Quad outToEndsTip(const Work& w, const Quad& q) {
         if (!w.inside(corner, 4) || endLen < 4 * kShortestRun || sideLen < endLen) continue;
         const cv::Point2d d = (corner - other) * (1 / endLen), endIn = inwardNormal(other, corner, centre),
                           sideIn = inwardNormal(far, corner, centre);
-        const double back = std::min(kFromBefore, 0.25 * endLen);
         bool atBorder = false, measured = false;
-        double run = backedRunOn(w, corner - d * back, d, endIn, brighterInward(w, other, corner, endIn), atBorder) - back;
+        double run = endRunsOnPast(w, other, corner, endIn, kFromBefore, atBorder);
         // The tip: as far as the end's edge still parts paper from desk.
         cv::Vec3d endPaper, endDesk;
         if (run > 0 && medianColour(w, other, corner, endIn, kStrip, endPaper) &&
