@@ -7742,6 +7742,80 @@ bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner) {
     return !sheetOfItsOwn(w, inner, darkest, picture[std::size_t(darkest)], border[std::size_t(darkest)]);
 }
 
+// Whether the card's corner q[k] is cut round (1), square (0) or unseen
+// (-1: out of view, or the card not set off from the ground beside it).
+// kAlong radii along each side from the corner, the card's stock shows just
+// within the side and the ground just beyond it; where the two sides' lines
+// meet, just within both (kIn of the radius), a card cut round shows the
+// ground, nearer in colour to the ground beside either side than to the
+// card, where a square corner shows the card.
+int roundedCorner(const Work& w, const Quad& q, int k, double radius) {
+    constexpr double kSetOff = 30, kAlong = 2, kIn = 0.12, kAcross = 0.25;
+    const cv::Point2d c = q[k];
+    const cv::Point2d toNext = q[(k + 1) % 4] - c, toLast = q[(k + 3) % 4] - c;
+    const cv::Point2d d1 = toNext * (1 / std::max(1e-9, cv::norm(toNext))), d2 = toLast * (1 / std::max(1e-9, cv::norm(toLast)));
+    const double in = std::max(1.5, kIn * radius), across = std::max(2.5, kAcross * radius), along = kAlong * radius;
+    cv::Vec3d corner, card1, card2, ground1, ground2;
+    if (!bilinearAt(w.bgr, c + (d1 + d2) * in, corner) || !bilinearAt(w.bgr, c + d1 * along + d2 * across, card1) ||
+        !bilinearAt(w.bgr, c + d2 * along + d1 * across, card2) || !bilinearAt(w.bgr, c + d1 * along - d2 * across, ground1) ||
+        !bilinearAt(w.bgr, c + d2 * along - d1 * across, ground2))
+        return -1;
+    if (cv::norm(card1 - ground1) < kSetOff || cv::norm(card2 - ground2) < kSetOff) return -1;
+    return std::min(cv::norm(corner - ground1), cv::norm(corner - ground2)) < std::min(cv::norm(corner - card1), cv::norm(corner - card2))
+               ? 1
+               : 0;
+}
+
+// An identity card's portrait, or any picture printed on a card well within
+// its ends, is set off sharply from the card's stock on every side, and its
+// outline scores above the card's: the card's corners are cut round, so each
+// of its sides has no edge along its line near either end, on a pale desk
+// the card parts from the desk only faintly, and a thumb over a side takes
+// more of it. Among the first kLooked outlines, those in view of the frame
+// holding the best one (in view too) kMargin pixels within their sides at
+// the least, with twice its area or more and scoring from kCopy of it, the
+// first whose corners show decides (see roundedCorner): with a square one it
+// is a sheet the picture lies on, or a near copy of the card closed along
+// another line, and the picture stays. One with two corners or more cut
+// round and none square takes the picture's place when every side, between
+// the arcs (kRadius of the card's size from each corner), is backed along
+// kWeakest of its length and the sides along kBacked on average: the card's
+// sides are straight between its corners, while a thumb may cover a third
+// of one.
+std::size_t cardRoundPicture(const Work& w, const std::vector<Scored>& found) {
+    constexpr std::size_t kLooked = 40;
+    constexpr double kCopy = 0.8, kHeld = 0.97, kLargest = 0.5, kMargin = 3, kRadius = 0.045, kWeakest = 0.6, kBacked = 0.8;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& picture = found.front().quad;
+    if (endsAtBorder(w, picture)) return 0;
+    for (std::size_t i = 1; i < std::min(found.size(), kLooked); ++i) {
+        const Quad& card = found[i].quad;
+        if (found[i].score < kCopy * found.front().score || area(picture) > kLargest * area(card) ||
+            sharedArea(card, picture) < kHeld * area(picture) || depthInside(card, picture) < kMargin || endsAtBorder(w, card))
+            continue;
+        const double radius = kRadius * std::sqrt(area(card));
+        int rounded = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int cut = roundedCorner(w, card, k, radius);
+            if (cut == 0) return 0;
+            rounded += cut == 1;
+        }
+        if (rounded < 2) continue;
+        const cv::Point2d centre = centreOf(card);
+        double weakest = 1, sum = 0;
+        int shown = 0;
+        for (int k = 0; k < 4; ++k) {
+            const cv::Point2d a = card[k], b = card[(k + 1) % 4];
+            const cv::Point2d d = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
+            const SideEvidence e = sideEvidence(w, a + d * radius, b - d * radius, inwardNormal(a, b, centre), false, true);
+            if (e.visible <= 0) continue;
+            weakest = std::min(weakest, e.support), sum += e.support, ++shown;
+        }
+        if (shown >= 3 && weakest >= kWeakest && sum >= kBacked * shown) return i;
+    }
+    return 0;
+}
+
 // On stills the nested-outline rules take the largest outline round the
 // first that passes them, and may so pass over a page lying between the two:
 // from a picture printed on the page they go on to an outline that runs the
@@ -9698,6 +9772,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // stock all round, takes the picture's place (see printRoundPicture).
     if (const std::size_t print = printRoundPicture(w, found, weakestSide))
         toFront(found, print);
+    // So does a card with rounded corners round a portrait printed well
+    // within its ends (see cardRoundPicture).
+    if (const std::size_t card = cardRoundPicture(w, found))
+        toFront(found, card);
     // A page held by a hand reaching in over one of its sides takes the
     // place of the outline joining it to the hand (see pageShortOfHand).
     if (const std::size_t page = pageShortOfHand(w, found))

@@ -4997,3 +4997,72 @@ TEST(RectangleDetection, ACardOnAPrintedDocumentEndsWhereThePrintStops) {
         EXPECT_GT(scenes::jaccard(card, *taken), 0.95);
     }
 }
+
+// An identity card drawn square on, 428 by 270 pixels (85.6 by 54 mm at
+// 5 a mm), its corners cut round with the given radius: a coloured title bar
+// across its top, a portrait well within its end (a pale blue ground, a
+// face, dark shoulders) and lines of print beside it. Outside the card the
+// alpha channel is 0.
+cv::Mat identityCard(int radius) {
+    const int W = 428, H = 270;
+    cv::Mat card(H, W, CV_8UC4, cv::Scalar(240, 242, 244, 255));
+    cv::rectangle(card, cv::Rect(0, 0, W, 50), cv::Scalar(40, 50, 180, 255), -1);
+    const cv::Rect photo(20, 70, 120, 155);
+    cv::rectangle(card, photo, cv::Scalar(215, 190, 165, 255), -1);
+    cv::ellipse(card, cv::Point(80, 135), cv::Size(35, 45), 0, 0, 360, cv::Scalar(120, 160, 210, 255), -1, cv::LINE_AA);
+    cv::ellipse(card, cv::Point(80, 225), cv::Size(58, 40), 0, 180, 360, cv::Scalar(70, 50, 60, 255), -1, cv::LINE_AA);
+    for (int k = 0; k < 5; ++k) cv::rectangle(card, cv::Rect(160, 85 + 30 * k, 200 - 25 * (k % 2), 9), cv::Scalar(40, 40, 40, 255), -1);
+    cv::Mat alpha(H, W, CV_8U, cv::Scalar(0));
+    cv::rectangle(alpha, cv::Rect(radius, 0, W - 2 * radius, H), cv::Scalar(255), -1);
+    cv::rectangle(alpha, cv::Rect(0, radius, W, H - 2 * radius), cv::Scalar(255), -1);
+    for (cv::Point c : {cv::Point(radius, radius), cv::Point(W - radius, radius), cv::Point(W - radius, H - radius), cv::Point(radius, H - radius)})
+        cv::circle(alpha, c, radius, cv::Scalar(255), -1, cv::LINE_AA);
+    cv::insertChannel(alpha, card, 3);
+    return card;
+}
+
+// The card laid at `corners` on a flat desk of the grey given, a thumb
+// reaching in over a third of its right-hand side.
+cv::Mat identityCardOnDesk(const scenes::Corners& corners, int radius, double desk, cv::Size size) {
+    const cv::Mat card = identityCard(radius);
+    const std::vector<cv::Point2f> from{{0, 0}, {float(card.cols), 0}, {float(card.cols), float(card.rows)}, {0, float(card.rows)}};
+    const cv::Mat warp = cv::getPerspectiveTransform(from, std::vector<cv::Point2f>(corners.begin(), corners.end()));
+    cv::Mat laid;
+    cv::warpPerspective(card, laid, warp, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(desk));
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const cv::Vec4b c = laid.at<cv::Vec4b>(y, x);
+            const double a = c[3] / 255.0;
+            cv::Vec3b& p = img.at<cv::Vec3b>(y, x);
+            for (int k = 0; k < 3; ++k) p[k] = cv::saturate_cast<uchar>(c[k] * a + p[k] * (1 - a));
+        }
+    const cv::Point2f side = (corners[1] + corners[2]) * 0.5f;
+    cv::line(img, side - cv::Point2f(80, 8), side + cv::Point2f(120, 8), cv::Scalar(90, 140, 205), 100, cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return img;
+}
+
+// A card's portrait is set off sharply from the card's stock on every side,
+// while on a pale desk the card's sides part from the desk only faintly,
+// its corners are cut round, so each side has no edge near its ends, and a
+// thumb over one side takes more: the portrait's outline scores above the
+// card's. The card round it, its corners rounded with the desk showing where
+// its sides' lines meet, is found; on grey laminate, where the card stands
+// out well, it is found as before.
+TEST(RectangleDetection, ACardWithRoundedCornersIsFoundRoundThePortraitPrintedOnIt) {
+    const cv::Size size(640, 480);
+    const scenes::Corners card{cv::Point2f(60, 120), cv::Point2f(540, 112), cv::Point2f(548, 412), cv::Point2f(70, 420)};
+    constexpr int kRadius = 18;  // 3.6 mm, as an identity card's corners are cut
+    struct Case {
+        double desk;  // the desk's grey
+        const char* what;
+    };
+    for (const Case& c : {Case{215, "on a pale desk"}, Case{225, "on a desk nearly as white as the card"},
+                          Case{128, "on grey laminate, the card standing out well"}}) {
+        SCOPED_TRACE(c.what);
+        const auto found = pf::detectRectangles(withNoise(identityCardOnDesk(card, kRadius, c.desk, size), 3, 19), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(card, toPixels(found.front(), size)), 0.95);
+    }
+}
