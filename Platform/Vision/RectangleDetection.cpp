@@ -6865,17 +6865,18 @@ const std::vector<cv::Point2d>& desksSpecks(const Work& w) {
 // outline found is a part of it, closed by a fold, a curl's crease or where
 // the clipping ends, with the same white paper on either hand. The page's
 // side lies where the specks stop. Such a side of q goes out, keeping its
-// direction between its neighbours' lines, to the front of specks beyond
-// it, when the gap it sweeps is no chance gap between specks (kSureGap
-// specks would lie in it at the desk's density round q, and a tenth of
-// them at most do: a letter's dot, a fleck of the paper), and the gap is
+// direction between its neighbours' lines (or turned a little, see below),
+// to the front of specks beyond it, when the gap it sweeps is no chance gap between specks (kSureGap
+// specks would lie in it at the desk's density round q, and a fifth of
+// them at most do: letters' dots and full stops of faint print pass for
+// specks, flecks of the paper too), and the gap is
 // q's paper, lit as q is (a dark thing on the stone, or a sheet of another
 // tint, hides the specks as well; a shadow's edge across the page parts
 // shade from light, and the shadow's other sides are no page's). A side
 // with specks within kLeastGap of it is the page's and stays.
 Quad outToWhereSpecksStop(const Work& w, const Quad& q) {
-    constexpr double kLeastGap = 10, kSureGap = 8, kStrays = 0.1, kSpeckRadius = 2, kPaperShare = 0.75, kFrontSpread = 2, kLitAlike = 20,
-                     kPaperRank = 0.75, kSamePaper = 12;
+    constexpr double kLeastGap = 10, kSureGap = 8, kStrays = 0.2, kSpeckRadius = 2, kPaperShare = 0.75, kFrontSpread = 2, kLitAlike = 20,
+                     kPaperRank = 0.75, kSamePaper = 12, kFrontDense = 0.5, kFrontTurn = 5, kBesideSide = 8;
     constexpr std::size_t kLeastSpecks = 60;
     cv::Vec3d paper;
     if (!brightestColour(w, q, paper)) return q;
@@ -6916,42 +6917,87 @@ Quad outToWhereSpecksStop(const Work& w, const Quad& q) {
         std::vector<std::pair<double, double>> beyond;
         for (const auto& p : *specks) {
             const double d = (p - a).dot(outward);
-            if (d > 0 && (p - a).dot(inPrev) >= 0 && (p - b).dot(inNext) >= 0)
+            // Specks hugging a neighbouring side lie beside the page, not
+            // beyond this side: the neighbour's line is fitted a pixel or
+            // two off the paper's edge.
+            if (d > 0 && (p - a).dot(inPrev) >= kBesideSide && (p - b).dot(inNext) >= kBesideSide)
                 beyond.emplace_back(d, std::clamp((p - a).dot(b - a) / (length * length), 0.0, 1.0));
         }
-        std::sort(beyond.begin(), beyond.end());
         // The front: the nearest speck from which they carry on along the
-        // whole side, in three of its quarters within twice their spacing.
-        std::size_t front = 0;
-        double spread = 0;
-        for (; front < beyond.size(); ++front) {
-            double nearestIn[4] = {-1, -1, -1, -1};
-            for (std::size_t k = front; k < beyond.size() && beyond[k].first <= beyond[front].first + 2 * spacing; ++k) {
-                double& n = nearestIn[std::min(3, int(4 * beyond[k].second))];
-                if (n < 0) n = beyond[k].first;
+        // whole side, in three of its quarters within twice their spacing,
+        // and as densely as on the desk round q, half as many at the least
+        // as its density puts in that band's stretch in the frame: a
+        // letter's dot or a full stop on the page passes for a speck, but
+        // such dots lie far apart and stop no desk. Depths are taken from a
+        // line through the side's middle turned by `slope` (depth gained
+        // from a to b); the front's depth there, its spread and the specks
+        // short of it (strays in the gap) come back.
+        struct Front {
+            double depth = 0, spread = 0;
+            std::size_t strays = 0;
+            bool found = false;
+        };
+        std::vector<std::pair<double, double>> turned(beyond.size());
+        auto frontAt = [&](double slope) {
+            for (std::size_t k = 0; k < beyond.size(); ++k)
+                turned[k] = {beyond[k].first - slope * (beyond[k].second - 0.5), beyond[k].second};
+            std::sort(turned.begin(), turned.end());
+            Front f;
+            for (std::size_t front = 0; front < turned.size(); ++front) {
+                double nearestIn[4] = {-1, -1, -1, -1};
+                const double from = turned[front].first, to = from + 2 * spacing;
+                std::size_t inBand = 0;
+                for (std::size_t k = front; k < turned.size() && turned[k].first <= to; ++k, ++inBand) {
+                    double& n = nearestIn[std::min(3, int(4 * turned[k].second))];
+                    if (n < 0) n = turned[k].first;
+                }
+                const cv::Point2d half = outward * (slope / 2);
+                const Quad band{a + outward * from - half, b + outward * from + half, b + outward * to + half, a + outward * to - half};
+                if (double(inBand) < kFrontDense * density * area(band) * shareInFrame(w, band)) continue;
+                int quarters = 0;
+                double lo = 1e18, hi = -1e18;
+                for (double n : nearestIn)
+                    if (n >= 0) ++quarters, lo = std::min(lo, n), hi = std::max(hi, n);
+                if (quarters < 3) continue;
+                f = {from, hi - lo, front, true};
+                break;
             }
-            int quarters = 0;
-            double lo = 1e18, hi = -1e18;
-            for (double n : nearestIn)
-                if (n >= 0) ++quarters, lo = std::min(lo, n), hi = std::max(hi, n);
-            spread = hi - lo;
-            if (quarters >= 3) break;
-        }
+            return f;
+        };
         // The front runs along the side, as the page's side does: beyond a
         // straight front the nearest speck in a quarter lies on average
         // 4 / (density × length) past it, and those of the quarters lie
         // within kFrontSpread times that of each other (a shadow's side or
-        // a print block's turned from the page's meets the front at a
-        // slant).
-        if (front == beyond.size() || spread > kFrontSpread * 4 / (density * length)) continue;
-        const double nearest = beyond[front].first;
-        if (nearest < kLeastGap) continue;
-        const Line side = Line::through(a + outward * (nearest - kSpeckRadius), b + outward * (nearest - kSpeckRadius));
+        // a print block's turned far from the page's meets the front at a
+        // slant). The side found may be a fold or a column's gutter a little
+        // turned from the page's side, seen in perspective: when the front
+        // does not run along it, the turn up to kFrontTurn along which the
+        // front runs straightest is taken instead, its spread within
+        // kTurnedSpread times the same measure (the nearest specks of four
+        // quarters span twice their mean depth one time in three even
+        // beyond a straight front).
+        const double spreadMost = kFrontSpread * 4 / (density * length);
+        double slope = 0;
+        Front f = frontAt(0);
+        if (f.found && f.spread > spreadMost) f = {};
+        if (!f.found) {
+            constexpr int kTurnSteps = 5;
+            constexpr double kTurnedSpread = 2;
+            for (int k = -kTurnSteps; k <= kTurnSteps; ++k) {
+                const double tilt = length * std::tan(kFrontTurn * CV_PI / 180 * k / kTurnSteps);
+                const Front g = frontAt(tilt);
+                if (g.found && g.spread <= kTurnedSpread * spreadMost && (!f.found || g.spread < f.spread)) f = g, slope = tilt;
+            }
+        }
+        if (!f.found) continue;
+        const double nearA = f.depth - slope / 2, nearB = f.depth + slope / 2;
+        if (std::min(nearA, nearB) < kLeastGap) continue;
+        const Line side = Line::through(a + outward * (nearA - kSpeckRadius), b + outward * (nearB - kSpeckRadius));
         const auto p0 = intersect(side, prev), p1 = intersect(side, next);
         if (!p0 || !p1 || !w.inside(*p0, 0) || !w.inside(*p1, 0)) continue;
         const Quad gap{a, b, *p1, *p0};
         const double expected = density * area(gap);
-        if (!isConvex(gap) || expected < kSureGap || double(front) > kStrays * expected) continue;
+        if (!isConvex(gap) || expected < kSureGap || double(f.strays) > kStrays * expected) continue;
         cv::Vec3d gapPaper;
         if (shareOfPaper(w, gap, paper) < kPaperShare || !brightestColour(w, gap, gapPaper) ||
             std::abs(greyOf(gapPaper) - greyOf(paper)) > kLitAlike)

@@ -2837,6 +2837,19 @@ TEST(RectangleDetection, AnOverexposedPageOnSpeckledStoneEndsWhereTheSpecksStop)
     }
 }
 
+// Overexposed white pages on pale speckled granite, paper and stone between
+// the specks clipped alike, so that a side shows nothing: a curled page
+// printed in two columns, found closed along the gutter between them, a few
+// degrees turned from the page's side it parts from by half the page; and a
+// page half in a shadow, found closed along a line of its print. Letters'
+// dots and full stops of the faint print on the paper in between pass for
+// specks. The side goes out to the specks' front, turned with it when it
+// runs so, past the dots, and the page is found whole.
+TEST(RectangleDetection, AnOverexposedPageOnGraniteGoesOutToTheSpecksPastItsOwnDots) {
+    expectDeskPhotosFound({{scenes::Light, 63001, 0.9, false, "a curled page closed along its columns' gutter"},
+                           {scenes::Light, 21021, 0.7, false, "a page half in a shadow, closed along its print"}});
+}
+
 // An overexposed white page on a pale woven cloth, a hard shadow falling
 // in a band across the cloth and over the page's lower part: the lit part
 // of the page, closed by the shadow's edge, outscores the page, whose sides
