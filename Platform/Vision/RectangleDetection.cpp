@@ -4893,13 +4893,49 @@ bool linePassesUnder(const Work& w, const Quad& outer, const Quad& inner) {
     return false;
 }
 
+// Whether side i of q is the edge of a duller page (grey, recycled, tinted
+// or dark stock) lying on a whiter sheet: the paper beyond (`beyond`) is
+// whiter than the brightest tenth of q by kWhiter or more, the side is
+// backed along most of its length with one paper within all along it (see
+// sheetEdgeAlong), and the grey steps at the side: on either hand the
+// strips kNear to kFar pixels off it span less than kFlatShare of the step
+// between the strips kNear pixels to either side. Ink only darkens the
+// paper it is printed on, so no margin round print on a page is whiter
+// than the page's own paper; and paper lying on paper is lit evenly up to
+// its edge, while the light falling off across a page, or the soft edge of
+// a shadow over it, changes the paper's grey steadily across the side.
+bool edgeOnWhiterSheet(const Work& w, const Quad& q, int i, const cv::Vec3d& beyond) {
+    constexpr double kWhiter = 10, kNear = 3, kFar = 6, kFlatShare = 0.25;
+    const cv::Point2d a = q[i], b = q[(i + 1) % 4], normal = inwardNormal(a, b, centreOf(q));
+    cv::Vec3d near, across;
+    if (greyOf(beyond) - brightestTenth(w, q) < kWhiter || !medianColour(w, a, b, normal, kNear, near) ||
+        !medianColour(w, a, b, -normal, kNear, across))
+        return false;
+    const double step = greyOf(across) - greyOf(near);
+    for (const double hand : {1.0, -1.0}) {
+        double lo = 255, hi = 0;
+        for (double offset = kNear; offset <= kFar; offset += 1) {
+            cv::Vec3d c;
+            if (!medianColour(w, a, b, normal * hand, offset, c)) return false;
+            lo = std::min(lo, greyOf(c)), hi = std::max(hi, greyOf(c));
+        }
+        if (hi - lo >= kFlatShare * step) return false;
+    }
+    return sheetEdgeAlong(w, a, b, normal);
+}
+
 // Whether outer joins the sides of a page lying on top of a stack to the
 // edges of a sheet below it: inner comes within a few pixels of outer on two
 // or three sides, a line of outer's that one of those lies on stops at
 // inner's corner (see lineEndsAtCorners: the sheet below lies on either side
 // of it past the page), and each side where inner does not reach outer is the
-// page's whole side (see wholeSheetSide), or the shadowed edge of a page
-// whiter than a sheet of its own paper below it (see pageEdgeOnSheet), with
+// page's whole side (see wholeSheetSide), the shadowed edge of a page
+// whiter than a sheet of its own paper below it (see pageEdgeOnSheet), or,
+// where inner covers kSheetBelowShare of outer at the least, the edge of a
+// duller page on a whiter sheet (see edgeOnWhiterSheet: sheets below lie
+// shifted a little, while the lit panel of a folded page beyond its shaded
+// one, or a printed document beyond a card lying on it, is a large share
+// of the outline), with
 // other paper beyond it: a clear change of colour to paper nearly as bright
 // (the sheet below, not the desk) with no printed line between them. A frame
 // printed on a page has the page's own paper on both sides of its rules,
@@ -4911,12 +4947,14 @@ bool linePassesUnder(const Work& w, const Quad& outer, const Quad& inner) {
 // sheet squared with it along two sides.
 bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner, bool askewCounts) {
     constexpr double kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 8, kNearlyAsBright = 0.85, kAskew = 5;
+    const bool covers = area(inner) >= kSheetBelowShare * area(outer);
     return joinsBeyondItsSides(w, outer, inner, [&](int i, cv::Point2d a, cv::Point2d b, cv::Point2d normal) {
         cv::Vec3d within, beyond;
         double dip = 0;
         if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip)) return false;
         return dip <= kRule && cv::norm(within - beyond) >= kOtherPaper && greyOf(beyond) >= kNearlyAsBright * greyOf(within) &&
-               (wholeSheetSide(w, inner, i) || pageEdgeOnSheet(w, inner, i, within, beyond, dip));
+               (wholeSheetSide(w, inner, i) || pageEdgeOnSheet(w, inner, i, within, beyond, dip) ||
+                (covers && edgeOnWhiterSheet(w, inner, i, beyond)));
     }, askewCounts ? kAskew : 0);
 }
 

@@ -1337,6 +1337,34 @@ TEST(RectangleDetection, ADarkerPageOnAStackOfWhiterSheetsIsNotTakenForAPictureO
     }
 }
 
+// A grey page of one tint with the white sheet it lies on, shifted out from
+// under it down and to one side, showing as a strip beyond two of its
+// sides, on a desk darker than both: no tint tells the page's paper from the
+// sheet's, and no shade lies along its edge. The outline round the page and
+// the strip scores about as well as the page, yet the strip is whiter than
+// any of the page's own paper, which no margin round print on a page is:
+// the page is what is found.
+TEST(RectangleDetection, AGreyPageOnAWhiteSheetShiftedFromUnderItIsFoundRatherThanBoth) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(160, 110), cv::Point2f(590, 130), cv::Point2f(575, 470), cv::Point2f(145, 452)};
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "the sheet out to the left and down" : "the sheet out to the right and down");
+        const cv::Point2f by = left ? cv::Point2f(-22, 24) : cv::Point2f(22, 24);
+        scenes::Corners sheet;
+        for (int k = 0; k < 4; ++k) sheet[k] = page[k] + by;
+        cv::Mat img(size, CV_8UC3, cv::Scalar(40, 42, 45));
+        fillQuad(img, sheet, cv::Scalar::all(248));
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        fillQuad(img, page, cv::Scalar(223, 225, 227));
+        printRows(img, page, 0.12f, 0.76f, 0.15f, 0.85f, 5, 60);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 37), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+            << "with the sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+    }
+}
+
 // The outlines the mixed detection's request reports on the sharpened
 // photo, as the capture's detection asks for them, in pixels.
 std::vector<scenes::Corners> mixReported(const cv::Mat& image) {
