@@ -6373,7 +6373,14 @@ std::size_t partRunOnToBorder(const Work& w, const std::vector<Scored>& found) {
 // quarters, but for one of the two sides running on past the crease, which
 // may be backed along kCreaseRunOnBacked only (see runOnSideWeakest), and
 // ends at its corners; it is not the panel joined to a patch beside it, nor
-// to a sheet below it. Unless the frame's border closes it,
+// to a sheet below it, save past a fold clear of shade (see creaseAlong)
+// when the panel holds less than kSheetBelowShare of the outline and the
+// outline lies wholly in the frame: the blank panel beyond a fold looks like
+// the sheet a page lies on, but sheets below a page lie shifted a little and
+// show beside it as a narrow strip, with the top sheet's shade along its
+// edge, and a far panel shows its own end in view, where paper running out
+// of the frame may be a sheet below whose end is not seen. Unless the
+// frame's border closes it,
 // no corner of it lies more than kCreaseOut of the longer side beyond the
 // frame: an outline run on far past the frame joins a page to a book or a
 // sheet of like paper below it, whose sides it barely meets in view.
@@ -6421,11 +6428,16 @@ bool runOnSideWeakest(const Work& w, const Quad& outer, const Quad& part, int ov
 // sheet's shadow on one hand of it, a printed frame two rules side by side.
 // The paper either side of a rule may differ by up to kRuleStep: the parts
 // of a rolled slip either side of it tilt to the light apart, and the rule,
-// print on the paper, already shows the two to be one sheet.
+// print on the paper, already shows the two to be one sheet. Or the side is
+// a fold with no shade along it: the panels of a letter folded in three tilt
+// to the light apart and differ by up to kRuleStep, meeting at the fold with
+// the line itself no more than kFoldShade darker than the duller panel,
+// while a sheet's edge on a sheet below shades the lower paper along it;
+// `unshaded` (when given) tells whether the line is so clear of shade.
 constexpr int kRuleWidth = 2, kRuleReach = 4;
-constexpr double kRuleStep = 12;
+constexpr double kRuleStep = 12, kFoldShade = 3;
 
-bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
+bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool* unshaded = nullptr) {
     constexpr double kClipped = 250;
     cv::Vec3d within(0, 0, 0), beyond(0, 0, 0);
     int strips = 0;
@@ -6445,7 +6457,9 @@ bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward
         }
     const double paper = std::min(greyOf(within), greyOf(beyond)), step = std::abs(greyOf(within) - greyOf(beyond));
     if (tintStep(within, beyond) >= kOtherStock) return false;
-    if (paper - line < kCreaseDip) return step < kCreaseStep;
+    const bool clear = line >= paper - kFoldShade;
+    if (unshaded) *unshaded = clear;
+    if (paper - line < kCreaseDip) return step < kCreaseStep || (clear && step < kRuleStep);
     if (step >= kRuleStep) return false;
     int run = 0, widest = 0, runs = 0;
     for (int offset = -kRuleReach; offset <= kRuleReach; ++offset) {
@@ -6467,7 +6481,9 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found, d
     const double near = kCreaseAlong * std::max(w.size.width, w.size.height);
     const double out = kCreaseOut * std::max(w.size.width, w.size.height);
     const double least = kCreaseLeast * panelScore;
-    std::array<signed char, 4> crease{-1, -1, -1, -1};  // per side of the part, measured when first needed
+    // Per side of the part, measured when first needed: 0 no crease, 1 a
+    // crease, 2 a fold clear of shade.
+    std::array<signed char, 4> crease{-1, -1, -1, -1};
     const cv::Point2d centre = centreOf(part.quad);
     for (std::size_t i = 1; i < found.size(); ++i) {
         const Scored& outer = found[i];
@@ -6480,14 +6496,19 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found, d
         const cv::Point2d a = part.quad[within], b = part.quad[(within + 1) % 4], mid = (a + b) * 0.5;
         if (cv::pointPolygonTest(polygonOf(outer.quad), cv::Point2f(float(mid.x), float(mid.y)), true) <= 2 * near) continue;
         auto& c = crease[std::size_t(within)];
-        if (c < 0) c = creaseAlong(w, a, b, inwardNormal(a, b, centre)) ? 1 : 0;
+        if (c < 0) {
+            bool unshaded = false;
+            c = creaseAlong(w, a, b, inwardNormal(a, b, centre), &unshaded) ? (unshaded ? 2 : 1) : 0;
+        }
         if (c == 0) continue;
         double parts[6];
         scoreQuad(w, outer.quad, parts);
         if (parts[1] < kCreaseRunOnBacked || (parts[1] < 0.75 && !runOnSideWeakest(w, outer.quad, part.quad, within, 0.75)) ||
             (parts[4] >= 0.5 && parts[5] >= 0.5))
             continue;
-        if (joinsPatch(w, outer.quad, part.quad) || sheetBelow(w, outer.quad, part.quad)) continue;
+        const bool pastFold = c == 2 && area(part.quad) < kSheetBelowShare * area(outer.quad) &&
+                              std::all_of(outer.quad.begin(), outer.quad.end(), [&](cv::Point2d p) { return w.inside(p, 0); });
+        if (joinsPatch(w, outer.quad, part.quad) || (!pastFold && sheetBelow(w, outer.quad, part.quad))) continue;
         return i;
     }
     return 0;

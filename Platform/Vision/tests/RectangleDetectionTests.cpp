@@ -2045,6 +2045,52 @@ TEST(RectangleDetection, ALeafRunsOnAcrossItsGutterToTheSpread) {
     expectRoomPhotoFound(scenes::Light, 21000, 0.95);  // a letter folded in three, on tiles
 }
 
+// A letter folded in three and opened again lies on a pale desk, its last
+// panel blank and tilted to the light apart from the two before it: across
+// the fold the paper steps in brightness by 9 grey levels with no shade
+// along the fold, and the blank panel, tilted towards the camera, shows
+// wider than the rest, so the outline of the two printed panels outscores
+// the letter's and the blank panel looks like a sheet showing below them. A
+// fold has the same paper, lit differently, on both hands and casts no
+// shadow: the letter is found whole whether its far panel is the brighter or
+// the duller. A sheet lying on a lower one squared with it shades the lower
+// paper along its end, and is found alone.
+TEST(RectangleDetection, ALetterFoldedInThreeIsFoundPastAFoldThatStepsInBrightness) {
+    const cv::Size size(800, 600);
+    const scenes::Corners page{cv::Point2f(230, 90), cv::Point2f(560, 100), cv::Point2f(552, 520), cv::Point2f(222, 510)};
+    const cv::Scalar desk(208, 214, 220);
+    const struct {
+        const char* what;
+        double step;  // the far panel's grey less the printed panels'
+        bool shaded;  // a shadow along the fold: a sheet's end on a lower sheet
+    } cases[] = {{"the far panel brighter", 9, false}, {"the far panel duller", -9, false}, {"a sheet on a lower one", 9, true}};
+    // The printed panels' grey, the fold's place down the page, and how far
+    // the far panel's corners show beyond the printed panels' sides, in
+    // pixels.
+    constexpr double kPaper = 200;
+    constexpr float kFold = 2.0f / 3, kBent = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, desk);
+        auto at = [&](float u, float v) { return onPage(page, u, v); };
+        const cv::Point2f left(-kBent, 0), right(kBent, 0);
+        const scenes::Corners far{at(0, kFold), at(1, kFold), page[2] + right, page[3] + left};
+        fillQuad(img, far, cv::Scalar::all(kPaper + c.step));
+        const scenes::Corners printed{page[0], page[1], at(1, kFold), at(0, kFold)};
+        fillQuad(img, printed, cv::Scalar::all(kPaper));
+        if (c.shaded) {
+            const cv::Point2f down = at(0, kFold + 0.02f) - at(0, kFold);
+            fillQuad(img, {far[0], far[1], far[1] + down, far[0] + down}, cv::Scalar::all(kPaper + c.step - 30));
+        }
+        printRows(img, page, 0.1f, 0.85f, 0.08f, kFold - 0.06f, 6, 60);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 67), anyPage());
+        ASSERT_FALSE(found.empty());
+        const scenes::Corners whole{page[0], page[1], far[2], far[3]};
+        EXPECT_GT(scenes::jaccard(c.shaded ? printed : whole, toPixels(found.front(), size)), 0.95);
+    }
+}
+
 // A page running out of the frame lying on a document that runs out of it
 // too: the page's two sides carried on over the document to its far edge
 // close an outline round both that leaves the frame, sharing three of the
