@@ -6256,25 +6256,136 @@ bool shadeClosedByBorder(const Work& w, const Quad& q) {
     });
 }
 
-// When the best outline is a shade closed by the border (see shadeEdge) and
-// some outline that is none scores from kShadeLeast of it, every such shade
-// is dropped, so that neither it nor a near copy of it takes the page's
-// place through the rules that follow.
+// Whether the colour c, beside or over a page of the colour `paper`, is
+// skin: set off from the paper by kSetOff, and of skin's hue against it.
+// Seen against the paper's own colour (each channel over the paper's, which
+// takes out the light's tint), skin sends back more red than green and more
+// green than blue: its red well over its blue (kRedOverBlue of the red), and
+// its green clear of both (kGreenOverBlue and kRedOverGreen of the spread
+// between them). That is orange, where a maroon or a tinted stock lacks the
+// green, an ochre or mustard print has too much of it, and grey print, the
+// desk's shade or a shadow lacks the red.
+bool skinBeside(const cv::Vec3d& c, const cv::Vec3d& paper) {
+    constexpr double kSetOff = 40, kRedOverBlue = 0.3, kGreenOverBlue = 0.25, kRedOverGreen = 0.4;
+    const double b = c[0] / std::max(1.0, paper[0]), g = c[1] / std::max(1.0, paper[1]), r = c[2] / std::max(1.0, paper[2]);
+    const double spread = r - b;
+    return cv::norm(c - paper) >= kSetOff && spread >= kRedOverBlue * r && g - b >= kGreenOverBlue * spread &&
+           r - g >= kRedOverGreen * spread;
+}
+
+// Whether q holds a hand rather than a page: of the points over its inside
+// (see forEachInsidePoint), those of skin against its paper (its brightest
+// tenth's colour, see skinBeside) outnumber those of the paper's colour
+// (within kSetOff of it) and make up kHandShare of it at least, while the
+// paper shows over kPaperShown of it. Fingers lying over a page hide a
+// stretch of it; an outline closed on the fingers' edges, the paper only
+// above and beside them, is the hand.
+bool holdsHand(const Work& w, const Quad& q) {
+    constexpr double kSetOff = 40, kHandShare = 0.4, kPaperShown = 0.15;
+    cv::Vec3d paper;
+    if (!brightestColour(w, q, paper)) return false;
+    int skin = 0, onPaper = 0;
+    const int seen = forEachInsidePoint(w, q, [&](cv::Point2d p) {
+        const cv::Vec3d c(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x)));
+        skin += skinBeside(c, paper);
+        onPaper += cv::norm(c - paper) < kSetOff;
+    });
+    return seen > 0 && skin > onPaper && skin >= kHandShare * seen && onPaper >= kPaperShown * seen;
+}
+
+// When the best outline is a shade closed by the border (see shadeEdge), or
+// a hand (see holdsHand), and some outline that is none scores from
+// kShadeLeast of it, every such outline among the first `looked` is
+// dropped, so that neither it nor a near copy of it takes the page's place
+// through the rules that follow. Hands are looked for among the first 40
+// only: each is judged over a grid of its inside, and the page and the
+// hand's near copies lie far up the list.
 constexpr double kShadeLeast = 0.75;
-void dropShadesClosedByBorder(const Work& w, std::vector<Scored>& found) {
-    if (!w.budget.widen || found.size() < 2 || !shadeClosedByBorder(w, found.front().quad)) return;
+template <typename Fn>
+void dropWhenBestIs(const Work& w, std::vector<Scored>& found, Fn is, std::size_t looked) {
+    if (!w.budget.widen || found.size() < 2 || !is(found.front().quad)) return;
     const double least = kShadeLeast * found.front().score;
-    std::vector<char> shade(found.size(), 0);
-    bool lit = false;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        shade[i] = shadeClosedByBorder(w, found[i].quad);
-        lit = lit || (!shade[i] && found[i].score >= least);
+    std::vector<char> drop(found.size(), 0);
+    bool other = false;
+    for (std::size_t i = 0; i < std::min(found.size(), looked); ++i) {
+        drop[i] = is(found[i].quad);
+        other = other || (!drop[i] && found[i].score >= least);
     }
-    if (!lit) return;
+    if (!other) return;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < found.size(); ++i)
-        if (!shade[i]) found[kept++] = found[i];
+        if (!drop[i]) found[kept++] = found[i];
     found.resize(kept);
+}
+
+// The best outline, once the hands are dropped (see holdsHand), or where
+// none was, may be the stretch of the page beside the fingers, closed along
+// a finger's edge: along that side (sampled every 3 pixels in view,
+// kLeastShown at least) the strip kStrip beyond is skin (see skinBeside,
+// against the outline's paper) along kFingerShare of it, in one run from
+// one end, and the page's own paper past it along kPastTip at least, the
+// two together in that order along kBeyondAccounted of it: the page runs on
+// under the finger and past its tip, where a cloth's warm checks come and
+// go along a side and a band printed along a page's end leaves no paper
+// beyond it. The skin there is no colour of what lies beyond the other
+// three sides (kSetOff from each one's median): a wooden desk's warm grain
+// has skin's hue too. The first outline that runs it on over that side (see
+// sideRunOver, kGrown times its area), scoring from kCopy of it, takes its
+// place.
+std::size_t pageBesideFingers(const Work& w, const std::vector<Scored>& found) {
+    constexpr double kStrip = 5, kSetOff = 40, kFingerShare = 0.3, kPastTip = 0.05, kBeyondAccounted = 0.8, kGrown = 1.1,
+                     kCopy = 0.9;
+    constexpr int kLeastShown = 12;
+    if (!w.budget.widen || found.size() < 2) return 0;
+    const Quad& inner = found.front().quad;
+    cv::Vec3d paper;
+    if (!brightestColour(w, inner, paper)) return 0;
+    for (int side = 0; side < 4; ++side) {
+        const cv::Point2d a = inner[side], b = inner[(side + 1) % 4], inward = inwardNormal(a, b, centreOf(inner));
+        const double len = cv::norm(b - a);
+        // What lies beyond, sample by sample: 1 skin, 0 the paper, -1 else.
+        std::vector<signed char> beyond;
+        int skin = 0;
+        cv::Vec3d skinSum(0, 0, 0);
+        for (double t = 1.5; t < len; t += 3) {
+            const cv::Point2d r = a + (b - a) * (t / len) - inward * kStrip;
+            if (!w.inside(r, 1)) continue;
+            const cv::Vec3d c(w.bgr.at<cv::Vec3b>(int(r.y), int(r.x)));
+            if (skinBeside(c, paper)) {
+                beyond.push_back(1), ++skin, skinSum += c;
+            } else {
+                beyond.push_back(cv::norm(c - paper) < kSetOff ? 0 : -1);
+            }
+        }
+        const int shown = int(beyond.size()), onPaper = int(std::count(beyond.begin(), beyond.end(), 0));
+        if (shown < kLeastShown || skin < kFingerShare * shown || onPaper < kPastTip * shown) continue;
+        // One finger from one end of the side, the paper past its tip: the
+        // samples split best into skin then paper, one way or the other.
+        int best = 0;
+        for (const bool fromStart : {true, false}) {
+            int paperAfter = onPaper, skinBefore = 0;
+            for (int k = 0; k < shown; ++k) {
+                const signed char v = beyond[std::size_t(fromStart ? k : shown - 1 - k)];
+                best = std::max(best, skinBefore + paperAfter);
+                skinBefore += v == 1;
+                paperAfter -= v == 0;
+            }
+            best = std::max(best, skinBefore + paperAfter);
+        }
+        if (best < kBeyondAccounted * shown) continue;
+        const cv::Vec3d finger = skinSum * (1.0 / skin);
+        bool groundAlike = false;
+        for (int k = 1; k < 4 && !groundAlike; ++k) {
+            const cv::Point2d c0 = inner[(side + k) % 4], c1 = inner[(side + k + 1) % 4];
+            cv::Vec3d ground;
+            groundAlike = medianColour(w, c0, c1, -inwardNormal(c0, c1, centreOf(inner)), kStrip, ground) &&
+                          cv::norm(ground - finger) < kSetOff;
+        }
+        if (groundAlike) continue;
+        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i)
+            if (found[i].score >= kCopy * found.front().score && sideRunOver(w, found[i].quad, inner, kGrown) == side) return i;
+    }
+    return 0;
 }
 
 // On stills, a page running out of the frame past a line across it (a fold,
@@ -9435,7 +9546,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const Scored& c) { return endsAtBorder(w, c.quad) && !passes(c.quad, w.size, options); }),
                 found.end());
-    dropShadesClosedByBorder(w, found);
+    dropWhenBestIs(w, found, [&](const Quad& q) { return shadeClosedByBorder(w, q); }, found.size());
+    dropWhenBestIs(w, found, [&](const Quad& q) { return holdsHand(w, q); }, 40);
+    if (const std::size_t page = pageBesideFingers(w, found)) toFront(found, page);
     if (const std::size_t side = sideInPlaceOfFrameCorner(w, found))
         toFront(found, side);
     if (const std::size_t whole = partRunOnToBorder(w, found))

@@ -1984,6 +1984,58 @@ TEST(RectangleDetection, APageHeldOverAPictureIsTakenPastThePicturesEdge) {
     }
 }
 
+namespace {
+
+// A receipt of print on a dark desk, held by a hand reaching in from below:
+// `fingers` fingers side by side, each `halfWidth` pixels either side of its
+// middle, rounded at its tip (a lit middle between shaded flanks), reaching
+// up across the receipt's bottom side from `fromU` along it to `tipV` of the
+// way down from its top (see onPage), the palm below; with a little noise.
+cv::Mat receiptUnderFingers(const scenes::Corners& receipt, int fingers, float halfWidth, float fromU, float tipV,
+                            cv::Size size) {
+    const auto [tl, tr, br, bl] = receipt;
+    cv::Mat img(size, CV_8UC3, cv::Scalar(46, 36, 34));
+    fillQuad(img, receipt, cv::Scalar(232, 236, 236));
+    printWords(img, receipt, 0.15f, 0.85f, 70, 2);
+    const float bottom = float(cv::norm(br - bl));
+    const cv::Point2f along = (br - bl) * (1 / bottom), up(along.y, -along.x);
+    const cv::Scalar flank(80, 120, 185), lit(120, 175, 240);
+    const cv::Point2f palm = bl + (br - bl) * 0.25f - up * 260.f;
+    const int palmHalf = int(1.2f * halfWidth * float(fingers));
+    cv::ellipse(img, palm, cv::Size(palmHalf + 20, 150), 0, 0, 360, flank, cv::FILLED, cv::LINE_AA);
+    cv::ellipse(img, palm, cv::Size(palmHalf, 130), 0, 0, 360, lit, cv::FILLED, cv::LINE_AA);
+    for (int k = 0; k < fingers; ++k) {
+        const float u = fromU + 2 * halfWidth / bottom * float(k);
+        const cv::Point2f base = bl + (br - bl) * u - up * 200.f, tip = onPage(receipt, u, tipV - 0.1f * std::abs(float(k) - 1));
+        cv::line(img, base, tip, flank, int(2 * halfWidth), cv::LINE_AA);
+        cv::line(img, base, tip, lit, int(halfWidth), cv::LINE_AA);
+    }
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    return withNoise(img, 3, 17);
+}
+
+}  // namespace
+
+// A receipt held by three fingers laid side by side across its bottom side
+// near its left end: the stretch of the receipt beside them, closed along
+// the last finger's edge, shows every side clear while the fingers break
+// the receipt's own bottom, and outscores the receipt. But beyond that side
+// lies skin along the finger and the receipt's own paper past its tip: the
+// receipt runs on under the fingers, and is found whole.
+TEST(RectangleDetection, AReceiptBesideTheFingersHoldingItIsFoundWhole) {
+    const cv::Size size(800, 600);
+    const scenes::Corners receipt{cv::Point2f(150, 130), cv::Point2f(640, 70), cv::Point2f(680, 350), cv::Point2f(190, 410)};
+    const struct {
+        float halfWidth, fromU;
+    } hands[] = {{32, 0.0f}, {28, 0.05f}, {32, 0.05f}};
+    for (const auto& h : hands) {
+        SCOPED_TRACE(h.halfWidth * 100 + h.fromU * 100);
+        const auto largest = largestReported(receiptUnderFingers(receipt, 3, h.halfWidth, h.fromU, 0.3f, size));
+        ASSERT_TRUE(largest);
+        EXPECT_GT(scenes::jaccard(receipt, *largest), 0.85);
+    }
+}
+
 // Pages whose own sides lie along a desk's grain or a slate's streaks, their
 // print (a form's table, a report's columns) running close within them: the
 // lines beside such a side are backed beyond it by the grain, and within it
