@@ -4672,8 +4672,10 @@ bool joinsBeyondItsSides(const Work& w, const Quad& outer, const Quad& inner, Be
 // white paper, or a tinted page on either; the same paper curled or folded
 // to the light dims every channel alike), beyond it paper nearly as bright as
 // within (not the desk, a shadow or a printed band) and within paper (not a
-// dark picture). A picture or a box printed up to a page's end on some sides
-// leaves the page's edge running on along those lines past its corners.
+// dark picture) that is inner's own, covering more of inner than the paper
+// beyond does (a shaded header printed across a page is no sheet on it). A
+// picture or a box printed up to a page's end on some sides leaves the
+// page's edge running on along those lines past its corners.
 bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kStrip = 6, kOtherPaper = 15, kNearlyAsBright = 0.85, kPaperLike = 0.75, kFarOut = 4;
     const std::vector<cv::Point2f> poly = polygonOf(outer);
@@ -4683,6 +4685,13 @@ bool joinsSheetToPaperBelow(const Work& w, const Quad& outer, const Quad& inner)
               cv::norm(within - beyond) >= kOtherPaper && tintStep(within, beyond) >= kOtherStock &&
               greyOf(beyond) >= kNearlyAsBright * greyOf(within) && greyOf(within) >= kPaperLike * greyOf(beyond)))
             return false;
+        // A sheet's own paper reaches up to its edge, so the strip within is
+        // the paper that most of inner shows. Where the paper beyond covers
+        // more of inner than that strip does, one sheet runs on past the side
+        // and the strip is print on it (a table's shaded header, a coloured
+        // rule or a band), not another sheet's paper.
+        const double ownWithin = shareOfPaper(w, inner, within), ownBeyond = shareOfPaper(w, inner, beyond);
+        if (ownWithin >= 0 && ownBeyond > ownWithin) return false;
         // The paper below runs on out to the outer outline's side: a
         // quarter, half and three quarters of the way there it is still
         // nearly as bright, where a band printed to a card's or a page's end

@@ -1656,6 +1656,15 @@ TEST(RectangleDetection, APageLyingOnABooksPrintIsNotTakenForAPictureInTheBook) 
     expectDeskPhotoFound(0, 43016, 0.95);
 }
 
+// A held invoice on printed cloth: the outline closed along the top of its
+// table's shaded header, the header just within that side and the page's
+// white paper beyond it, looks like a tinted sheet lying on white paper. But
+// the paper beyond covers most of that outline and the header little of it:
+// one sheet runs on past the header, and the whole page is found.
+TEST(RectangleDetection, ABandPrintedAcrossASheetIsNoOtherPaperItLiesOn) {
+    expectRoomPhotoFound(scenes::Fabric, 33035, 0.95);
+}
+
 namespace {
 
 // A page lying across an open book of cream leaves on a dark desk, the
