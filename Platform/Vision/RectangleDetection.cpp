@@ -7039,20 +7039,20 @@ const std::vector<cv::Point2d>& desksSpecks(const Work& w) {
     return *w.specks;
 }
 
-// On stills, an overexposed page on a speckled desk lit nearly to the
-// paper's white (see desksSpecks) shows its sides not at all, and the
-// outline found is a part of it, closed by a fold, a curl's crease or where
-// the clipping ends, with the same white paper on either hand. The page's
-// side lies where the specks stop. Such a side of q goes out, keeping its
-// direction between its neighbours' lines (or turned a little, see below),
-// to the front of specks beyond it, when the gap it sweeps is no chance gap between specks (kSureGap
-// specks would lie in it at the desk's density round q, and a fifth of
-// them at most do: letters' dots and full stops of faint print pass for
-// specks, flecks of the paper too), and the gap is
-// q's paper, lit as q is (a dark thing on the stone, or a sheet of another
-// tint, hides the specks as well; a shadow's edge across the page parts
-// shade from light, and the shadow's other sides are no page's). A side
-// with specks within kLeastGap of it is the page's and stays.
+// On stills, an overexposed page on a speckled desk lit nearly to the paper's
+// white (see desksSpecks) shows its sides not at all, and the outline found
+// is a part of it, closed by a fold, a curl's crease or where the clipping
+// ends, with the same white paper on either hand. The page's side lies where
+// the specks stop. Such a side of q goes out, keeping its direction between
+// its neighbours' lines (or turned a little, see below), to the front of
+// specks beyond it, when the gap it sweeps is no chance gap between specks
+// (kSureGap specks would lie in it at the desk's density round q, and a fifth
+// of them at most do: letters' dots and full stops of faint print pass for
+// specks, flecks of the paper too), and the gap is q's paper, lit as q is (a
+// dark thing on the stone, or a sheet of another tint, hides the specks as
+// well; a shadow's edge across the page parts shade from light, and the
+// shadow's other sides are no page's). A side with specks within kLeastGap of
+// it is the page's and stays.
 Quad outToWhereSpecksStop(const Work& w, const Quad& q) {
     constexpr double kLeastGap = 10, kSureGap = 8, kStrays = 0.2, kSpeckRadius = 2, kPaperShare = 0.75, kFrontSpread = 2, kLitAlike = 20,
                      kPaperRank = 0.75, kSamePaper = 12, kFrontDense = 0.5, kFrontTurn = 5, kBesideSide = 8;
