@@ -6557,9 +6557,14 @@ bool runOnSideWeakest(const Work& w, const Quad& outer, const Quad& part, int ov
 constexpr int kRuleWidth = 2, kRuleReach = 4;
 constexpr double kRuleStep = 12, kFoldShade = 3;
 
-bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool* unshaded = nullptr) {
+// The median colours of the strips kCreaseNear to kCreaseFar pixels within
+// and beyond the side a→b, each taken together, and the darkest grey along
+// the line itself (within 3 pixels: a crease's soft valley of shade, or a
+// printed rule); false when a strip is out of view or clipped to white.
+bool stripsAcross(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, cv::Vec3d& within, cv::Vec3d& beyond,
+                  double& line) {
     constexpr double kClipped = 250;
-    cv::Vec3d within(0, 0, 0), beyond(0, 0, 0);
+    within = beyond = cv::Vec3d(0, 0, 0);
     int strips = 0;
     for (const double offset : {kCreaseNear, 0.5 * (kCreaseNear + kCreaseFar), kCreaseFar}) {
         cv::Vec3d in, out;
@@ -6568,13 +6573,19 @@ bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward
         within += in, beyond += out, ++strips;
     }
     within *= 1.0 / strips, beyond *= 1.0 / strips;
-    // The crease itself: a soft valley of shade, not a printed rule.
-    double line = 255;
+    line = 255;
     for (const double offset : {0.0, 1.0, 2.0, 3.0})
         for (const double side : {1.0, -1.0}) {
             cv::Vec3d c;
             if (medianColour(w, a, b, inward * side, offset, c)) line = std::min(line, greyOf(c));
         }
+    return true;
+}
+
+bool creaseAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward, bool* unshaded = nullptr) {
+    cv::Vec3d within, beyond;
+    double line;
+    if (!stripsAcross(w, a, b, inward, within, beyond, line)) return false;
     const double paper = std::min(greyOf(within), greyOf(beyond)), step = std::abs(greyOf(within) - greyOf(beyond));
     if (tintStep(within, beyond) >= kOtherStock) return false;
     const bool clear = line >= paper - kFoldShade;
@@ -6632,6 +6643,38 @@ std::size_t wholeAcrossCrease(const Work& w, const std::vector<Scored>& found, d
         return i;
     }
     return 0;
+}
+
+// The side of the outline run on from `panel` across its creases (see
+// wholeAcrossCrease) that it gained: the one whose middle lies farthest out
+// of the panel; -1 when none lies out of it.
+int sideGained(const Quad& run, const Quad& panel) {
+    const std::vector<cv::Point2f> poly = polygonOf(panel);
+    int gained = -1;
+    double farthest = 0;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d m = (run[k] + run[(k + 1) % 4]) * 0.5;
+        const double d = cv::pointPolygonTest(poly, cv::Point2f(float(m.x), float(m.y)), true);
+        if (d < farthest) farthest = d, gained = k;
+    }
+    return gained;
+}
+
+// Whether the run's side `gained` (see sideGained) stopped within the page:
+// it has one paper on both hands (the strips kCreaseNear to kCreaseFar
+// pixels either side of it alike in tint, within kOtherStock, and within
+// kRuleStep in grey), as along a line of print or a crease, where a page's
+// end has the desk beyond it or a sheet of another whiteness. A folded page
+// whose own outline is no candidate (its sides turn at the fold, fingers
+// hide a stretch of one) or runs on past the frame lets its panel run on
+// only as far as some line of print on the next panel: the left margin of a
+// letter's body, a table's border.
+bool endsAcrossPaper(const Work& w, const Quad& run, int gained) {
+    const cv::Point2d a = run[gained], b = run[(gained + 1) % 4];
+    cv::Vec3d within, beyond;
+    double line;
+    if (!stripsAcross(w, a, b, inwardNormal(a, b, centreOf(run)), within, beyond, line)) return false;
+    return tintStep(within, beyond) < kOtherStock && std::abs(greyOf(within) - greyOf(beyond)) < kRuleStep;
 }
 
 // Whether the side a→b (`inward` towards the leaf it bounds) is the gutter
@@ -9573,14 +9616,35 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // at both ends) shows each panel as an outline of its own: the outline
     // run on across one crease is itself a panel of the next, and is run on
     // again, up to kCreasesCrossed times, each outline so taken measured
-    // against the first panel's score.
+    // against the first panel's score. A run that stops within the page (see
+    // endsAcrossPaper) gives way to the panel joined to another one (see
+    // joinedParts) when that outline holds the run (kRunHeld of it) and runs
+    // on past the side the run gained, its middle twice kCreaseAlong of the
+    // frame's longer side within: the panels of a folded page meet along
+    // the fold, and the page's outline round them ends where its paper does.
     constexpr int kCreasesCrossed = 3;
+    constexpr double kRunHeld = 0.95;
     const double panelScore = found.empty() ? 0 : found.front().score;
+    std::vector<Scored> beforeCrossing;
     for (int crossed = 0; crossed < kCreasesCrossed; ++crossed) {
         const std::size_t whole = wholeAcrossCrease(w, found, panelScore);
         if (!whole) break;
+        if (crossed == 0) beforeCrossing = found;
         toFront(found, whole);
     }
+    const int gained = beforeCrossing.empty() ? -1 : sideGained(found.front().quad, beforeCrossing.front().quad);
+    if (gained >= 0 && endsAcrossPaper(w, found.front().quad, gained))
+        if (const auto joined = joinedParts(w, beforeCrossing)) {
+            const Quad& run = found.front().quad;
+            const cv::Point2d stop = (run[gained] + run[(gained + 1) % 4]) * 0.5;
+            const double past = 2 * kCreaseAlong * std::max(w.size.width, w.size.height);
+            if (sharedArea(*joined, run) >= kRunHeld * area(run) &&
+                cv::pointPolygonTest(polygonOf(*joined), cv::Point2f(float(stop.x), float(stop.y)), true) > past) {
+                const double score = beforeCrossing.front().score;
+                found = std::move(beforeCrossing);
+                found.insert(found.begin(), Scored{*joined, score});
+            }
+        }
     // One leaf of an open book runs on across its gutter to the spread.
     if (const std::size_t spread = spreadPastGutter(w, found))
         toFront(found, spread);

@@ -2152,6 +2152,19 @@ TEST(RectangleDetection, ALetterFoldedInThreeIsFoundPastAFoldThatStepsInBrightne
     }
 }
 
+// Room photos of letters folded and opened again, held by fingers at the
+// fold's end: the clean panel is the best outline, the letter's own outline
+// is no candidate or runs out past the frame, and the panel's sides run on
+// across the fold only as far as a line of print on the next panel (the
+// left margin of a letter's body, a table's border), with the same paper on
+// both hands of it. That run is no letter; the panels are joined instead:
+// a letter folded in three on a teak table, and an invoice folded in two
+// running out of the frame on a walnut floor.
+TEST(RectangleDetection, RoomPhotosOfFoldedLettersRunOnPastPrintToTheirOtherPanels) {
+    expectRoomPhotosFound({{scenes::Wood, 35020, 0.95, "a letter folded in three, fingers at the fold, on teak"},
+                           {scenes::Dark, 35022, 0.85, "an invoice folded in two, cut by the frame, on walnut"}});
+}
+
 // A page running out of the frame lying on a document that runs out of it
 // too: the page's two sides carried on over the document to its far edge
 // close an outline round both that leaves the frame, sharing three of the
