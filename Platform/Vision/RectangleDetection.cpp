@@ -8041,7 +8041,10 @@ int roundedCorner(const Work& w, const Quad& q, int k, double radius) {
 // the card parts from the desk only faintly, and a thumb over a side takes
 // more of it. Among the first kLooked outlines, those in view of the frame
 // holding the best one (in view too) kMargin pixels within their sides at
-// the least, with twice its area or more and scoring from kCopy of it, the
+// the least, with more than 1 / kLargest times its area (a portrait shares
+// the card with the print beside it and holds about a sixth of it, where a
+// page lying on an open book or a folder holds half of it or near) and
+// scoring from kCopy of it, the
 // first whose corners show decides (see roundedCorner): with a square one it
 // is a sheet the picture lies on, or a near copy of the card closed along
 // another line, and the picture stays. One with two corners or more cut
@@ -8052,7 +8055,7 @@ int roundedCorner(const Work& w, const Quad& q, int k, double radius) {
 // of one.
 std::size_t cardRoundPicture(const Work& w, const std::vector<Scored>& found) {
     constexpr std::size_t kLooked = 40;
-    constexpr double kCopy = 0.8, kHeld = 0.97, kLargest = 0.5, kMargin = 3, kRadius = 0.045, kWeakest = 0.6, kBacked = 0.8;
+    constexpr double kCopy = 0.8, kHeld = 0.97, kLargest = 0.3, kMargin = 3, kRadius = 0.045, kWeakest = 0.6, kBacked = 0.8;
     if (!w.budget.widen || found.size() < 2) return 0;
     const Quad& picture = found.front().quad;
     if (endsAtBorder(w, picture)) return 0;
