@@ -9649,8 +9649,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             }
         }
     // One leaf of an open book runs on across its gutter to the spread.
-    if (const std::size_t spread = spreadPastGutter(w, found))
+    std::optional<Quad> leafOfSpread;
+    if (const std::size_t spread = spreadPastGutter(w, found)) {
+        leafOfSpread = found.front().quad;
         toFront(found, spread);
+    }
     if (w.budget.widen)
         if (const auto whole = joinedParts(w, found)) found.insert(found.begin(), Scored{*whole, found.front().score});
     // A page holds pictures and tables whose outlines can score as well as
@@ -9997,6 +10000,12 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // end of a whiter sheet squared with it on three sides (see
     // joinsPageToOtherSheet): the best scoring page it so joins, scoring
     // from four fifths of it with every side well backed, takes its place.
+    // The leaf a spread was run on from across its gutter, and its near
+    // copies, are no such page: the two leaves of an open book, lit apart
+    // (a lamp on one, a window's light on the other), differ in tint as two
+    // sheets do, but the valley of shade between them shows one paper
+    // curving down into the binding, where a page's edge on a sheet below
+    // is a step or a shadow on one hand only.
     if (w.budget.widen && found.size() > 1) {
         const Quad outer = found.front().quad;
         const double least = 0.8 * found.front().score;
@@ -10004,7 +10013,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             const Quad& inner = found[i].quad;
             if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) ||
                 (!joinsPageToSheetBelow(w, outer, inner, found[i].score >= found.front().score) &&
-                 !joinsPageToOtherSheet(w, outer, inner)))
+                 !joinsPageToOtherSheet(w, outer, inner)) ||
+                (leafOfSpread && overlap(inner, *leafOfSpread, true) > 0.85))
                 continue;
             double parts[6];
             scoreQuad(w, inner, parts);

@@ -3157,9 +3157,13 @@ TEST(RectangleDetection, LinesOverlappingWherePagesMeetAreJoinedIntoOneSide) {
 // desk of planks: the strip just beyond one page's gutter side is darker
 // than the page, as a desk beyond a sheet is, but the paper comes back past
 // the gutter. That page is no sheet lying beside another: the whole spread
-// is found round it.
+// is found round it. Nor, once run on across its gutter to the spread, is a
+// leaf taken back for a page lying on a sheet below: an open book on a
+// bedsheet among papers, its leaves lit apart by a lamp and a window so
+// that they differ in colour as two sheets do.
 TEST(RectangleDetection, APageOfAnOpenBookIsNotTakenForASheetBesideTheOther) {
     expectShotTaken("clutter", 332, 0.9);
+    expectRoomPhotoFound(scenes::Clutter, 35007, 0.95);
 }
 
 // A sheet split by a line across it with one paper on either hand, a shade
