@@ -5231,3 +5231,11 @@ TEST(RectangleDetection, ACardWithRoundedCornersIsFoundRoundThePortraitPrintedOn
         EXPECT_GT(scenes::jaccard(card, toPixels(found.front(), size)), 0.95);
     }
 }
+
+// A white page lying on an open book on glass: the book's outline round the
+// page meets the desk where its sides' lines meet, as a card's cut corners
+// do, but the page holds about half of it, far more than a portrait holds of
+// its card, so the page stays.
+TEST(RectangleDetection, APageOnAnOpenBookIsNotTakenForAPortraitOnACard) {
+    expectDeskPhotoFound(scenes::Dark, 53039, 0.95);
+}
