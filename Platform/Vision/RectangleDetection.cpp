@@ -8044,15 +8044,14 @@ int roundedCorner(const Work& w, const Quad& q, int k, double radius) {
 // the least, with more than 1 / kLargest times its area (a portrait shares
 // the card with the print beside it and holds about a sixth of it, where a
 // page lying on an open book or a folder holds half of it or near) and
-// scoring from kCopy of it, the
-// first whose corners show decides (see roundedCorner): with a square one it
-// is a sheet the picture lies on, or a near copy of the card closed along
-// another line, and the picture stays. One with two corners or more cut
-// round and none square takes the picture's place when every side, between
-// the arcs (kRadius of the card's size from each corner), is backed along
-// kWeakest of its length and the sides along kBacked on average: the card's
-// sides are straight between its corners, while a thumb may cover a third
-// of one.
+// scoring from kCopy of it, the first whose corners show decides (see
+// roundedCorner): with a square one it is a sheet the picture lies on, or a
+// near copy of the card closed along another line, and the picture stays.
+// One with two corners or more cut round and none square takes the
+// picture's place when every side, between the arcs (kRadius of the card's
+// size from each corner), is backed along kWeakest of its length and the
+// sides along kBacked on average: the card's sides are straight between its
+// corners, while a thumb may cover a third of one.
 std::size_t cardRoundPicture(const Work& w, const std::vector<Scored>& found) {
     constexpr std::size_t kLooked = 40;
     constexpr double kCopy = 0.8, kHeld = 0.97, kLargest = 0.3, kMargin = 3, kRadius = 0.045, kWeakest = 0.6, kBacked = 0.8;
