@@ -4165,6 +4165,30 @@ bool evenAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, 
     return true;
 }
 
+// Whether the papers either side of a→b, in the strips `offset` working
+// pixels off it, are lit alike along it while the light falls off: in each
+// quarter each paper keeps its tint (see tintStep) and the paper beyond
+// (away from `normal`) keeps its brightness against the paper within to
+// kSameRatio of the whole's. Light falling off along two sheets, one on the
+// other, dims both alike; a picture printed on a page changes its colours
+// along its edge while the margin beside it does not.
+bool litAlikeAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset) {
+    constexpr double kSameRatio = 0.05;
+    cv::Vec3d within, beyond;
+    if (!medianColour(w, a, b, normal, offset, within) || !medianColour(w, a, b, -normal, offset, beyond) || greyOf(within) < 1)
+        return false;
+    const double ratio = greyOf(beyond) / greyOf(within);
+    for (int q = 0; q < 4; ++q) {
+        cv::Vec3d partWithin, partBeyond;
+        const cv::Point2d from = a + (b - a) * (q / 4.0), to = a + (b - a) * ((q + 1) / 4.0);
+        if (!medianColour(w, from, to, normal, offset, partWithin) || !medianColour(w, from, to, -normal, offset, partBeyond)) continue;
+        if (tintStep(partWithin, within) >= kOtherStock || tintStep(partBeyond, beyond) >= kOtherStock || greyOf(partWithin) < 1 ||
+            std::abs(greyOf(partBeyond) / greyOf(partWithin) - ratio) > kSameRatio * ratio)
+            return false;
+    }
+    return true;
+}
+
 // The side of outer whose line the segment a→b lies on (both ends within
 // `near` working pixels of it, kOnLine unless said), the last such one; -1
 // when none.
@@ -4518,8 +4542,9 @@ std::optional<std::array<double, 4>> turnsSeenSquareOn(const Quad& outer, const 
 // bright (a board, a mat or the desk round a page is not paper it lies on),
 // with no dark line between them (a printed rule across the page).
 // With `duller`, inner may also be a duller sheet of another tint with ink
-// of its own (see sheetOfItsOwn) on whiter paper of one even colour along
-// the sides where it is darker than that paper: a yellow or green page on a
+// of its own (see sheetOfItsOwn) on whiter paper of one even colour, or lit
+// alike with it (see litAlikeAlong), along the sides where it is darker
+// than that paper: a yellow or green page on a
 // white sheet shifted from under it one way only, sticking out on three
 // sides, whose outline round both shares the page's own lines there (the
 // line-finder joins the page's sides to the sheet's where they run on
@@ -4550,6 +4575,14 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
     int freeSide = -1;  // the last side of inner's not reaching outer
     bool otherStock = true, samePaper = true;
     double dullestStep = 0;
+    // Whether inner's paper along the side across from side i is of the
+    // tint `within` its side i: a tinted sheet is of one tint through, a band
+    // printed along one side of a page is not the paper at the other.
+    auto tintedThrough = [&](int i, const cv::Vec3d& within) {
+        const cv::Point2d c = inner[(i + 2) % 4], d = inner[(i + 3) % 4];
+        cv::Vec3d across;
+        return medianColour(w, c, d, inwardNormal(c, d, centre), kTintStrip, across) && tintStep(across, within) < kOtherStock;
+    };
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d a = inner[i], b = inner[(i + 1) % 4], mid = (a + b) * 0.5;
         const int sharedLine = sideAlong(outer, a, b);
@@ -4582,7 +4615,8 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
             cv::Vec3d within, beyond;
             if (!duller || !medianColour(w, a, b, normal, kTintStrip, within) ||
                 !medianColour(w, a, b, -normal, kTintStrip, beyond) || tintStep(within, beyond) < kOtherTint ||
-                !evenAlong(w, a, b, -normal, kTintStrip) || !sheetOfItsOwn(w, inner, i, within, beyond))
+                !(evenAlong(w, a, b, -normal, kTintStrip) || (litAlikeAlong(w, a, b, normal, kTintStrip) && tintedThrough(i, within))) ||
+                !sheetOfItsOwn(w, inner, i, within, beyond))
                 return false;
             ++dullerSides;
         }

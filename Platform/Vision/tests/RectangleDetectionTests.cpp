@@ -1040,23 +1040,29 @@ TEST(RectangleDetection, APageTurnedOnASheetSquaredWithItAlongTwoSidesIsFoundRat
 // it to the right only, on a grey desk: the sheet's top and bottom run on
 // from the page's, and the outline round both, paper against the desk all
 // round, scores best; but the page is a duller sheet of its own tint on the
-// white one, and it is what is found.
+// white one, and it is what is found. So it is with the light falling off
+// down the frame, which dims the white sheet beyond the page's side from
+// one end to the other, and the page beside it alike.
 TEST(RectangleDetection, ATintedPageOnASheetStickingOutOnOneSideIsFoundRatherThanBoth) {
     const cv::Size size(800, 600);
     const scenes::Corners page{cv::Point2f(120, 110), cv::Point2f(560, 122), cv::Point2f(553, 480), cv::Point2f(112, 470)};
     const cv::Point2f right = (page[1] - page[0]) * (45.0f / float(cv::norm(page[1] - page[0])));
     const scenes::Corners sheet{page[0], page[1] + right, page[2] + right, page[3]};
-    cv::Mat img(size, CV_8UC3, cv::Scalar(146, 150, 154));
-    fillQuad(img, sheet, cv::Scalar::all(246));
-    fillQuad(img, page, cv::Scalar(120, 222, 240));
-    for (int y = 150; y < 460; y += 18) cv::line(img, cv::Point(125, y), cv::Point(548, y + 11), cv::Scalar(150, 150, 130), 1, cv::LINE_AA);
-    for (int y = 160; y + 8 < 300; y += 36)
-        for (int x = 150; x + 30 < 420; x += 48) cv::rectangle(img, cv::Rect(x, y, 36, 8), cv::Scalar(90, 60, 50), cv::FILLED);
-    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
-    auto found = pf::detectRectangles(withNoise(img, 3, 13), anyPage());
-    ASSERT_FALSE(found.empty());
-    EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
-        << "page and sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+    for (const double falloff : {0.0, 0.3}) {
+        SCOPED_TRACE(falloff > 0 ? "light falling off down the frame" : "evenly lit");
+        cv::Mat img(size, CV_8UC3, cv::Scalar(146, 150, 154));
+        fillQuad(img, sheet, cv::Scalar::all(246));
+        fillQuad(img, page, cv::Scalar(120, 222, 240));
+        for (int y = 150; y < 460; y += 18) cv::line(img, cv::Point(125, y), cv::Point(548, y + 11), cv::Scalar(150, 150, 130), 1, cv::LINE_AA);
+        for (int y = 160; y + 8 < 300; y += 36)
+            for (int x = 150; x + 30 < 420; x += 48) cv::rectangle(img, cv::Rect(x, y, 36, 8), cv::Scalar(90, 60, 50), cv::FILLED);
+        for (int y = 0; y < size.height; ++y) img.row(y) *= 1.0 - falloff * y / size.height;
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        auto found = pf::detectRectangles(withNoise(img, 3, 13), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(page, toPixels(found.front(), size)), 0.95)
+            << "page and sheet " << scenes::jaccard(sheet, toPixels(found.front(), size));
+    }
 }
 
 // A page lies on a whiter sheet squared with it along three sides and
