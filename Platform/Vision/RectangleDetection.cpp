@@ -4544,12 +4544,12 @@ std::optional<std::array<double, 4>> turnsSeenSquareOn(const Quad& outer, const 
 // With `duller`, inner may also be a duller sheet of another tint with ink
 // of its own (see sheetOfItsOwn) on whiter paper of one even colour, or lit
 // alike with it (see litAlikeAlong), along the sides where it is darker
-// than that paper: a yellow or green page on a
-// white sheet shifted from under it one way only, sticking out on three
-// sides, whose outline round both shares the page's own lines there (the
-// line-finder joins the page's sides to the sheet's where they run on
-// together); a picture is uneven or of the page's own tint, a shadow of the
-// paper's. *duller tells whether inner lies so.
+// than that paper: a yellow or green page on a white sheet shifted from
+// under it one way only, sticking out on three sides, whose outline round
+// both shares the page's own lines there (the line-finder joins the page's
+// sides to the sheet's where they run on together); a picture is uneven or
+// of the page's own tint, a shadow of the paper's. *duller tells whether
+// inner lies so.
 // Outer may also join inner's own lines to the edges of the sheets below
 // (the line-finder runs a page's side on to the sheet's edge across the
 // strip beyond it): inner may then share outer's lines along the sides
