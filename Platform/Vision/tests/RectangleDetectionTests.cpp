@@ -755,7 +755,7 @@ TEST(RectangleDetection, APageSweptPastAPrintedTableRunsOnOverItsBand) {
     constexpr float kTableAt = 0.3f;
     for (const int step : {10, 16})
         for (const float bandTo : {0.03f, 0.06f})
-            for (const cv::Scalar band : {cv::Scalar(150, 70, 30), cv::Scalar(90, 30, 70)}) {
+            for (const cv::Scalar& band : {cv::Scalar(150, 70, 30), cv::Scalar(90, 30, 70)}) {
                 SCOPED_TRACE(testing::Message() << step << " " << bandTo << " " << band);
                 cv::Mat img(size, CV_8UC3, cv::Scalar(200, 208, 212));
                 fillQuad(img, page, cv::Scalar(200 + step, 208 + step, 212 + step));
