@@ -4166,17 +4166,17 @@ bool evenAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, 
 }
 
 // Whether the papers either side of a→b, in the strips `offset` working
-// pixels off it, are lit alike along it while the light falls off: in each
-// quarter each paper keeps its tint (see tintStep) and the paper beyond
-// (away from `normal`) keeps its brightness against the paper within to
-// kSameRatio of the whole's. Light falling off along two sheets, one on the
-// other, dims both alike; a picture printed on a page changes its colours
-// along its edge while the margin beside it does not.
-bool litAlikeAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset) {
+// pixels off it (whose medians over the whole side are `within`, towards
+// `normal`, and `beyond`), are lit alike along it while the light falls
+// off: in each quarter each paper keeps its tint (see tintStep) and the
+// paper beyond keeps its brightness against the paper within to kSameRatio
+// of the whole's. Light falling off along two sheets, one on the other,
+// dims both alike; a picture printed on a page changes its colours along
+// its edge while the margin beside it does not.
+bool litAlikeAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double offset, const cv::Vec3d& within,
+                   const cv::Vec3d& beyond) {
     constexpr double kSameRatio = 0.05;
-    cv::Vec3d within, beyond;
-    if (!medianColour(w, a, b, normal, offset, within) || !medianColour(w, a, b, -normal, offset, beyond) || greyOf(within) < 1)
-        return false;
+    if (greyOf(within) < 1) return false;
     const double ratio = greyOf(beyond) / greyOf(within);
     for (int q = 0; q < 4; ++q) {
         cv::Vec3d partWithin, partBeyond;
@@ -4615,7 +4615,7 @@ bool liesOnOwnSheet(const Work& w, const Quad& outer, const Quad& inner, bool* d
             cv::Vec3d within, beyond;
             if (!duller || !medianColour(w, a, b, normal, kTintStrip, within) ||
                 !medianColour(w, a, b, -normal, kTintStrip, beyond) || tintStep(within, beyond) < kOtherTint ||
-                !(evenAlong(w, a, b, -normal, kTintStrip) || (litAlikeAlong(w, a, b, normal, kTintStrip) && tintedThrough(i, within))) ||
+                !(evenAlong(w, a, b, -normal, kTintStrip) || (litAlikeAlong(w, a, b, normal, kTintStrip, within, beyond) && tintedThrough(i, within))) ||
                 !sheetOfItsOwn(w, inner, i, within, beyond))
                 return false;
             ++dullerSides;
@@ -10045,9 +10045,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
             const Quad& inner = found[i].quad;
             if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) ||
+                (leafOfSpread && overlap(inner, *leafOfSpread, true) > 0.85) ||
                 (!joinsPageToSheetBelow(w, outer, inner, found[i].score >= found.front().score) &&
-                 !joinsPageToOtherSheet(w, outer, inner)) ||
-                (leafOfSpread && overlap(inner, *leafOfSpread, true) > 0.85))
+                 !joinsPageToOtherSheet(w, outer, inner)))
                 continue;
             double parts[6];
             scoreQuad(w, inner, parts);
