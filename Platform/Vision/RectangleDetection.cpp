@@ -7961,22 +7961,51 @@ std::size_t printRoundPicture(const Work& w, const std::vector<Scored>& found, d
     return 0;
 }
 
+// Whether the border round the picture inner, halfway across each margin
+// (or, along a side where inner closes along the print's own, half the mean
+// margin within it), is alike where each two margins meet: the colours a
+// kNearCorner stretch of each side next to a corner shows differ by `same`
+// at most. Light falling off across a print dims its far margin well below
+// its near one, but the two margins meeting at a corner are lit alike there,
+// while a sheet below showing beyond some sides differs from the border at
+// the corners where it starts.
+bool alikeAtCorners(const Work& w, const Quad& inner, const std::array<bool, 4>& shared, const std::array<double, 4>& margin,
+                    double mean, double same) {
+    constexpr double kNearCorner = 0.25;
+    const cv::Point2d centre = centreOf(inner);
+    std::array<cv::Vec3d, 4> start, end;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = inner[i], b = inner[(i + 1) % 4];
+        const cv::Point2d inward = inwardNormal(a, b, centre);
+        const double across = shared[std::size_t(i)] ? 0.5 * mean : -0.5 * margin[std::size_t(i)];
+        if (!medianColour(w, a, a + (b - a) * kNearCorner, inward, across, start[std::size_t(i)]) ||
+            !medianColour(w, b + (a - b) * kNearCorner, b, inward, across, end[std::size_t(i)]))
+            return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (cv::norm(end[std::size_t((i + 3) % 4)] - start[std::size_t(i)]) > same) return false;
+    return true;
+}
+
 // Whether outer is a print round the picture inner with a border of its
 // stock all round: each of inner's sides has a side of outer beyond it,
 // nearly parallel, kThinnest to kWidest of outer's size away, the four
 // margins within kEven of one another (a border is printed about as wide
 // on every side, where a sheet a card lies on shows beyond it unevenly),
-// one colour all round (within kSame) and brighter by kSetOff than the
-// picture along three of its sides at least, and the picture no sheet of
-// its own on that stock (see sheetOfItsOwn): a grey page on a whiter sheet
-// is ink on paper, a picture flat colours and highlights. Inner may close
+// one colour all round (within kSame, or, where light falls off across
+// the print, alike at every corner: see alikeAtCorners) and brighter by
+// kSetOff than the picture along three of its sides at least, and the
+// picture no sheet of its own on that stock (see sheetOfItsOwn): a grey
+// page on a whiter sheet is ink on paper, a picture flat colours and
+// highlights, its colours along its sides of tints kPictureTints apart or
+// more where a sheet's are of one. Inner may close
 // some of its sides along the print's own, its other sides along the
 // picture's edge (an outline mixing the two): along those the border lies
 // within inner, and it is looked for there, from half to kEven times as
 // wide as the margins beyond inner's other sides.
 bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kThinnest = 0.01, kWidest = 0.15, kEven = 3, kSame = 35, kSetOff = 60, kBand = 3, kParallel = 0.14;
-    constexpr double kLeastMargin = 2;
+    constexpr double kLeastMargin = 2, kPictureTints = 2 * kOtherTint;
     const double size = std::sqrt(area(outer)), least = std::max(kLeastMargin, kThinnest * size);
     const cv::Point2d centre = centreOf(inner);
     std::array<bool, 4> taken{}, shared{};
@@ -8027,9 +8056,11 @@ bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner) {
             return false;
     }
     int darker = 0, darkest = -1;
+    bool oneColour = true;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) oneColour = oneColour && cv::norm(border[std::size_t(i)] - border[std::size_t(j)]) <= kSame;
+    if (!oneColour && !alikeAtCorners(w, inner, shared, margin, mean, kSame)) return false;
     for (int i = 0; i < 4; ++i) {
-        for (int j = i + 1; j < 4; ++j)
-            if (cv::norm(border[std::size_t(i)] - border[std::size_t(j)]) > kSame) return false;
         const double step = greyOf(border[std::size_t(i)]) - std::max(greyOf(picture[std::size_t(i)]), greyOf(deeper[std::size_t(i)]));
         if (step >= kSetOff) {
             ++darker;
@@ -8041,6 +8072,14 @@ bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner) {
     // where the border lies within inner along a side, inner is no sheet on
     // it but the print's outline taken partly along the picture's edge.
     if (margins < 4) return true;
+    // A sheet is one stock all round: just within each of its sides its
+    // paper has one tint, a light's fall dimming every channel alike. A
+    // picture's colours change from side to side (a sky above, a field
+    // below) by more than any light's tint does, and no sheet shows so.
+    double tints = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) tints = std::max(tints, tintStep(picture[std::size_t(i)], picture[std::size_t(j)]));
+    if (tints >= kPictureTints) return true;
     return !sheetOfItsOwn(w, inner, darkest, picture[std::size_t(darkest)], border[std::size_t(darkest)]);
 }
 

@@ -4885,6 +4885,43 @@ TEST(RectangleDetection, APhotoPrintIsFoundRoundItsPictureButACardOnAStackIsNotT
         {scenes::Dark, 15022, 0.9, "a form on a stack on dark paint"}});
 }
 
+// A photo print with a cream border lying on a pale ground that parts from
+// the border only faintly: its picture, a sky above dark water with pale
+// houses on it, outscores the print. The water along the picture's bottom
+// reads as a dark sheet printed in light ink, but a sheet is one stock all
+// round, while the picture's colours change from side to side, the sky's
+// tint far from the water's. Under light falling off across the print the
+// border's far margin is much dimmer than its near one, yet where each two
+// margins meet at a corner they are lit alike: one stock all round still.
+// Either way the print is found, not its picture.
+TEST(RectangleDetection, APhotoPrintOnAPaleGroundIsFoundRoundAPictureOfManyColours) {
+    const cv::Size size(800, 600);
+    const scenes::Corners print{cv::Point2f(150, 110), cv::Point2f(640, 125), cv::Point2f(630, 470), cv::Point2f(140, 455)};
+    const float margin = 18;
+    const scenes::Corners picture{onPage(print, margin / 490, margin / 345), onPage(print, 1 - margin / 490, margin / 345),
+                                  onPage(print, 1 - margin / 490, 1 - margin / 345), onPage(print, margin / 490, 1 - margin / 345)};
+    const struct { double farLight; const char* what; } cases[] = {{1.0, "evenly lit"}, {0.8, "the light falling off across it"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat img(size, CV_8UC3, cv::Scalar(225, 237, 245));
+        fillQuad(img, print, cv::Scalar(238, 246, 250));
+        fillQuad(img, picture, cv::Scalar(200, 160, 110));
+        fillQuad(img, {onPage(picture, 0, 0.55f), onPage(picture, 1, 0.55f), picture[2], picture[3]}, cv::Scalar(120, 60, 50));
+        for (float u = 0.08f; u < 0.9f; u += 0.16f) {
+            const cv::Point2f p = onPage(picture, u, 0.8f);
+            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 30, 18), cv::Scalar(180, 200, 230), cv::FILLED);
+        }
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.5);
+        cv::Mat lit;
+        img.convertTo(lit, CV_32FC3);
+        for (int x = 0; x < size.width; ++x) lit.col(x) *= 1 - (1 - c.farLight) * x / (size.width - 1);
+        lit.convertTo(img, CV_8UC3);
+        auto found = pf::detectRectangles(withNoise(img, 5, 3), anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(print, toPixels(found.front(), size)), 0.97);
+    }
+}
+
 // Pages on dark desks lying on sheets turned from them, each its own way: a
 // blue page on two white sheets, and a white page on a sheet showing beside
 // it on one side. The outline round them runs along one sheet's edge to its
