@@ -7998,7 +7998,7 @@ bool alikeAtCorners(const Work& w, const Quad& inner, const std::array<bool, 4>&
 // picture no sheet of its own on that stock (see sheetOfItsOwn): a grey
 // page on a whiter sheet is ink on paper, a picture flat colours and
 // highlights, its colours along its sides of tints kPictureTints apart or
-// more where a sheet's are of one. Inner may close
+// more, no three of them alike, where a sheet's are of one. Inner may close
 // some of its sides along the print's own, its other sides along the
 // picture's edge (an outline mixing the two): along those the border lies
 // within inner, and it is looked for there, from half to kEven times as
@@ -8072,14 +8072,25 @@ bool borderRoundPicture(const Work& w, const Quad& outer, const Quad& inner) {
     // where the border lies within inner along a side, inner is no sheet on
     // it but the print's outline taken partly along the picture's edge.
     if (margins < 4) return true;
-    // A sheet is one stock all round: just within each of its sides its
-    // paper has one tint, a light's fall dimming every channel alike. A
-    // picture's colours change from side to side (a sky above, a field
-    // below) by more than any light's tint does, and no sheet shows so.
+    // A sheet is one stock all round: just within its sides its paper
+    // shows, of one tint, a light's fall dimming every channel alike, save
+    // along a side a band or a picture is printed to (one side, or two
+    // meeting at a corner). A picture's colours change from side to side (a
+    // sky above, water below) by more than any light's tint does, so that
+    // no three of its sides share a tint.
     double tints = 0;
+    // offTint[k]: whether two of the three sides other than side k differ in tint.
+    std::array<bool, 4> offTint{};
+    bool threeAlike = false;
     for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j) tints = std::max(tints, tintStep(picture[std::size_t(i)], picture[std::size_t(j)]));
-    if (tints >= kPictureTints) return true;
+        for (int j = i + 1; j < 4; ++j) {
+            const double step = tintStep(picture[std::size_t(i)], picture[std::size_t(j)]);
+            tints = std::max(tints, step);
+            if (step >= kOtherTint)
+                for (int skip = 0; skip < 4; ++skip) offTint[std::size_t(skip)] = offTint[std::size_t(skip)] || (skip != i && skip != j);
+        }
+    for (int skip = 0; skip < 4; ++skip) threeAlike = threeAlike || !offTint[std::size_t(skip)];
+    if (tints >= kPictureTints && !threeAlike) return true;
     return !sheetOfItsOwn(w, inner, darkest, picture[std::size_t(darkest)], border[std::size_t(darkest)]);
 }
 

@@ -4887,10 +4887,11 @@ TEST(RectangleDetection, APhotoPrintIsFoundRoundItsPictureButACardOnAStackIsNotT
 
 // A photo print with a cream border lying on a pale ground that parts from
 // the border only faintly: its picture, a sky above dark water with pale
-// houses on it, outscores the print. The water along the picture's bottom
-// reads as a dark sheet printed in light ink, but a sheet is one stock all
-// round, while the picture's colours change from side to side, the sky's
-// tint far from the water's. Under light falling off across the print the
+// houses on it and trees along its left side, outscores the print. The
+// water along the picture's bottom reads as a dark sheet printed in light
+// ink, but a sheet is one stock all round, while the picture's colours
+// change from side to side, the sky's, the trees' and the water's tints far
+// apart. Under light falling off across the print the
 // border's far margin is much dimmer than its near one, yet where each two
 // margins meet at a corner they are lit alike: one stock all round still.
 // Either way the print is found, not its picture.
@@ -4907,7 +4908,8 @@ TEST(RectangleDetection, APhotoPrintOnAPaleGroundIsFoundRoundAPictureOfManyColou
         fillQuad(img, print, cv::Scalar(238, 246, 250));
         fillQuad(img, picture, cv::Scalar(200, 160, 110));
         fillQuad(img, {onPage(picture, 0, 0.55f), onPage(picture, 1, 0.55f), picture[2], picture[3]}, cv::Scalar(120, 60, 50));
-        for (float u = 0.08f; u < 0.9f; u += 0.16f) {
+        fillQuad(img, {onPage(picture, 0, 0.1f), onPage(picture, 0.1f, 0.1f), onPage(picture, 0.1f, 1), picture[3]}, cv::Scalar(40, 110, 60));
+        for (float u = 0.18f; u < 0.9f; u += 0.16f) {
             const cv::Point2f p = onPage(picture, u, 0.8f);
             cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 30, 18), cv::Scalar(180, 200, 230), cv::FILLED);
         }
