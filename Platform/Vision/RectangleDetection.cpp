@@ -5357,6 +5357,7 @@ bool printedFrameIn(const Work& w, const Quad& outer, const Quad& inner) {
 }
 
 double clothWithin(const Work& w, const Quad& q);
+bool skinBeside(const cv::Vec3d& c, const cv::Vec3d& paper);
 double backedRunOn(const Work& w, cv::Point2d from, cv::Point2d d, cv::Point2d normal, bool brighter, bool& atBorder);
 
 // Whether the edge from a to b (`inward` across it, towards the page) ends
@@ -5552,9 +5553,13 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
             }
             return seen > 0 && double(alike) <= kPatternShare * seen;
         };
+        // A thumb holding the card down by its corner covers the end so too,
+        // skin (see skinBeside) on both hands of it, and hides the page's
+        // side past the band's end as well; wide as it is, it spreads along
+        // more of the band's outer edge than a pen does.
         if (!endCovered && cv::norm(within - outside) < kSetOff && cv::norm(within - band) > kOnePrint &&
             cv::norm(within - paper) > kOnePrint && cv::norm(within - beyond) > kOnePrint && tintStep(band, beyond) >= kOtherTint &&
-            sideShowsPast() && seldomBeyond(within)) {
+            ((skinBeside(within, paper) && skinBeside(outside, paper)) || (sideShowsPast() && seldomBeyond(within)))) {
             endCovered = true;
             continue;
         }

@@ -2262,7 +2262,8 @@ TEST(RectangleDetection, APageScoringModestlyOnAStillIsStillReported) {
 // beyond the page's side. That end shows neither the band nor the desk,
 // only the pen on both sides of it: the band's other end still shows, and
 // so does the page's side past the pen, so the page is found with its band,
-// as it is with no pen at all, whichever end the pen lies across. A page
+// as it is with no pen at all, whichever end the pen lies across, and so
+// it is with a thumb over one end, hiding the page's side past it too. A page
 // with no band, its shadow along its foot and the pen across the shadow's
 // end, is found without the shadow: that strip is the desk dimmed. In
 // generated photos, a magazine page on a cluttered desk keeps the blue
@@ -2279,10 +2280,12 @@ TEST(RectangleDetection, APenAcrossOneEndOfABandLeavesThePageItsBand) {
         const char* what;
         bool pen, shadow;
         float end;  // where along the page's foot the pen crosses it
+        bool thumb = false;  // a thumb over the band's left end instead
     } cases[] = {{"no pen", false, false, 0},
                  {"a pen across the band's right end", true, false, 1},
                  {"a pen across its left end", true, false, 0},
-                 {"a pen across the end of the page's shadow", true, true, 1}};
+                 {"a pen across the end of the page's shadow", true, true, 1},
+                 {"a thumb over the band's left end", false, false, 0, true}};
     constexpr float kBand = 0.12f;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2303,6 +2306,11 @@ TEST(RectangleDetection, APenAcrossOneEndOfABandLeavesThePageItsBand) {
             const cv::Point2f in = over + (over - out) * 0.3f;
             cv::line(img, cv::Point(out), cv::Point(in), cv::Scalar(40, 140, 225), 16, cv::LINE_AA);
         }
+        // The thumb holds the page's corner down: it hides the band's end,
+        // the page's side past it and a stretch of the desk beyond.
+        if (c.thumb)
+            cv::ellipse(img, cv::Point(at(0.04f, 1 - kBand)), cv::Size(55, 95), 0, 0, 360, cv::Scalar(120, 150, 205), cv::FILLED,
+                        cv::LINE_AA);
         cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
         auto found = pf::detectRectangles(withNoise(img, 3, 53), anyPage());
         ASSERT_FALSE(found.empty());
