@@ -6321,24 +6321,43 @@ bool skinBeside(const cv::Vec3d& c, const cv::Vec3d& paper) {
            r - g >= kRedOverGreen * spread;
 }
 
+// Whether skin, the greys of its samples given, is shaded as fingers are:
+// each finger is round, lit along its middle and shading off toward its
+// flanks, so the brighter tenth of the skin seen across a hand reaches
+// kRounded times its darker tenth. A kraft card or envelope, of skin's hue
+// against a white label or page on it, is flat and lit alike all across.
+bool shadedLikeFingers(std::vector<int> grey) {
+    constexpr double kRounded = 1.15;
+    if (grey.empty()) return false;
+    const auto darker = grey.begin() + long(grey.size() / 10), brighter = grey.begin() + long(grey.size() * 9 / 10);
+    std::nth_element(grey.begin(), darker, grey.end());
+    const int dark = *darker;
+    std::nth_element(grey.begin(), brighter, grey.end());
+    return *brighter >= kRounded * dark;
+}
+
 // Whether q holds a hand rather than a page: of the points over its inside
 // (see forEachInsidePoint), those of skin against its paper (its brightest
 // tenth's colour, see skinBeside) outnumber those of the paper's colour
 // (within kSetOff of it) and make up kHandShare of it at least, while the
-// paper shows over kPaperShown of it. Fingers lying over a page hide a
-// stretch of it; an outline closed on the fingers' edges, the paper only
-// above and beside them, is the hand.
+// paper shows over kPaperShown of it, the skin shaded as fingers are (see
+// shadedLikeFingers). Fingers lying over a page hide a stretch of it; an
+// outline closed on the fingers' edges, the paper only above and beside
+// them, is the hand.
 bool holdsHand(const Work& w, const Quad& q) {
     constexpr double kSetOff = 40, kHandShare = 0.4, kPaperShown = 0.15;
     cv::Vec3d paper;
     if (!brightestColour(w, q, paper)) return false;
-    int skin = 0, onPaper = 0;
+    int onPaper = 0;
+    std::vector<int> skin;  // the grey of each point of skin
     const int seen = forEachInsidePoint(w, q, [&](cv::Point2d p) {
         const cv::Vec3d c(w.bgr.at<cv::Vec3b>(int(p.y), int(p.x)));
-        skin += skinBeside(c, paper);
+        if (skinBeside(c, paper)) skin.push_back(w.grey.at<uchar>(int(p.y), int(p.x)));
         onPaper += cv::norm(c - paper) < kSetOff;
     });
-    return seen > 0 && skin > onPaper && skin >= kHandShare * seen && onPaper >= kPaperShown * seen;
+    const int skinSeen = int(skin.size());
+    return seen > 0 && skinSeen > onPaper && skinSeen >= kHandShare * seen && onPaper >= kPaperShown * seen &&
+           shadedLikeFingers(std::move(skin));
 }
 
 // When the best outline is a shade closed by the border (see shadeEdge), or
@@ -7706,23 +7725,32 @@ bool shadowsEdge(const Work& w, const Quad& q, int i) {
 // that side is the same paper, and the page runs on through it. The
 // best-scoring outline that runs over that side and lies along the other
 // three (see sideRunOver), scoring from kShadedLeast of it with every side
-// backed along kShadedBacked, none of its own sides a shadow's edge and
-// closed by the frame's border only where the lit part is, takes its
-// place: the page's side in the shade, dimmed as the desk beside it is,
-// backs it less well. The index of that outline in `found`, 0 for none.
+// backed along kShadedBacked, none of its own sides a shadow's edge,
+// closed by the frame's border only where the lit part is and running out
+// of the frame at all (see runsOutOfView) only where the lit part comes
+// near its border (within kClearOfBorder of the frame's longer side),
+// takes its place: the page's side in the shade, dimmed as the desk beside
+// it is, backs it less well. A lit part lying clear of the frame's border
+// is a page lying in view, whose end in the shade shows in view too: an
+// outline run on from it out of the frame closes the shaded desk beyond the
+// part's end, as beyond a white slip's end on a pale sheet with a shade
+// falling along it. The index of that outline in `found`, 0 for none.
 std::size_t pageThroughShadow(const Work& w, const std::vector<Scored>& found) {
-    constexpr double kShadedLeast = 0.8, kShadedBacked = 0.6;
+    constexpr double kShadedLeast = 0.8, kShadedBacked = 0.6, kClearOfBorder = 0.02;
     if (!w.budget.widen || found.size() < 2) return 0;
     const Quad& part = found.front().quad;
     int shadedSides = 0;  // a bit per side of part
     for (int k = 0; k < 4; ++k) shadedSides |= int(shadowsEdge(w, part, k)) << k;
     if (shadedSides == 0) return 0;
+    const double clear = kClearOfBorder * std::max(w.size.width, w.size.height);
+    const bool clearOfBorder = std::all_of(part.begin(), part.end(), [&](cv::Point2d p) { return w.inside(p, clear); });
     std::size_t pick = 0;
     for (std::size_t i = 1; i < found.size(); ++i) {
         if (found[i].score < kShadedLeast * found.front().score || (pick && found[i].score <= found[pick].score)) continue;
         const int side = sideRunOver(w, found[i].quad, part);
         if (side < 0 || !(shadedSides >> side & 1)) continue;
-        if (endsAtBorder(w, found[i].quad) && !endsAtBorder(w, part)) continue;
+        if ((endsAtBorder(w, found[i].quad) && !endsAtBorder(w, part)) || (runsOutOfView(w, found[i].quad) && clearOfBorder))
+            continue;
         bool shaded = false;
         for (int k = 0; k < 4 && !shaded; ++k) shaded = shadowsEdge(w, found[i].quad, k);
         if (shaded) continue;

@@ -2051,6 +2051,35 @@ TEST(RectangleDetection, AReceiptBesideTheFingersHoldingItIsFoundWhole) {
     }
 }
 
+// A kraft envelope with a white address label on a pale desk: the label is
+// the brightest tenth of the envelope's outline, and the kraft around it,
+// against the label's white, has skin's hue. But kraft is flat, lit alike
+// all over, where fingers are round and shade off across their width: the
+// envelope holds no hand, and is found round its own sides, not as the label.
+TEST(RectangleDetection, AKraftEnvelopeWithAWhiteLabelIsNotTakenForAHand) {
+    const cv::Size size(800, 600);
+    const scenes::Corners envelope{cv::Point2f(150, 120), cv::Point2f(650, 100), cv::Point2f(660, 440), cv::Point2f(160, 470)};
+    const struct {
+        double desk;
+        float fromU, toU, fromV, toV;
+    } cases[] = {{215, 0.35f, 0.85f, 0.45f, 0.8f}, {200, 0.3f, 0.75f, 0.35f, 0.75f}, {60, 0.4f, 0.9f, 0.5f, 0.85f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desk + c.fromU);
+        cv::Mat img(size, CV_8UC3, cv::Scalar::all(c.desk));
+        fillQuad(img, envelope, cv::Scalar(105, 150, 190));
+        const scenes::Corners label{onPage(envelope, c.fromU, c.fromV), onPage(envelope, c.toU, c.fromV),
+                                    onPage(envelope, c.toU, c.toV), onPage(envelope, c.fromU, c.toV)};
+        fillQuad(img, label, cv::Scalar(240, 242, 242));
+        for (float v = 0.2f; v < 0.8f; v += 0.2f)
+            cv::line(img, onPage(label, 0.1f, v), onPage(label, 0.7f, v), cv::Scalar::all(50), 3, cv::LINE_AA);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+        img = withNoise(img, 3, 11);
+        const auto found = pf::detectRectangles(img, anyPage());
+        ASSERT_FALSE(found.empty());
+        EXPECT_GT(scenes::jaccard(envelope, toPixels(found.front(), size)), 0.95);
+    }
+}
+
 // Pages whose own sides lie along a desk's grain or a slate's streaks, their
 // print (a form's table, a report's columns) running close within them: the
 // lines beside such a side are backed beyond it by the grain, and within it
@@ -4764,6 +4793,29 @@ TEST(RectangleDetection, AHardShadowOverTheFramesEdgeIsNotTakenForThePage) {
         SCOPED_TRACE(p.what);
         expectDeskPhotoFound(scenes::Light, p.seed, 0.8);
     }
+}
+
+// A white slip on a pale desk, its top end lying along the edge of a shadow
+// that falls across the desk above it: across that end the desk is dimmed
+// alike and the step runs on past its corner, as a shadow's edge over a
+// page does, and a pen in the shade closes an outline running the slip's
+// sides on past that end and out of the frame. But the slip lies clear of
+// the frame's border, a page in view whose end would show in the shade
+// too: the outline out of the frame is the shaded desk, and the slip is
+// found.
+TEST(RectangleDetection, ASlipEndingAtAShadowsEdgeIsNotRunOnOutOfTheFrame) {
+    const cv::Size size(800, 600);
+    const scenes::Corners slip{cv::Point2f(330, 150), cv::Point2f(450, 150), cv::Point2f(450, 560), cv::Point2f(330, 560)};
+    cv::Mat img(size, CV_8UC3, cv::Scalar::all(215));
+    cv::rectangle(img, cv::Rect(0, 0, size.width, 150), cv::Scalar::all(170), cv::FILLED);
+    fillQuad(img, slip, cv::Scalar::all(240));
+    printWords(img, slip, 0.1f, 0.9f, 70, 2);
+    const cv::Point2f from(330, -30), along(120, 70);
+    cv::line(img, from + along * 0.4f, from + along * 3.2f, cv::Scalar(150, 70, 30), 12, cv::LINE_AA);
+    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+    const auto found = pf::detectRectangles(withNoise(img, 3, 29), anyProportions());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(slip, toPixels(found.front(), size)), 0.95);
 }
 
 // Camera shots of a page running out of the frame over a dark laminate desk,
