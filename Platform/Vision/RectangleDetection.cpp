@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 // How the page outline is found:
@@ -3244,17 +3245,20 @@ SideEvidence runOverPaper(const Work& w, cv::Point2d corner, cv::Point2d end, cv
 // stretch before the corner, as long as the run (or the whole side). A
 // cloth's stripes, a hand's edge or a shadow's edge running on past a
 // page's corner part other colours. `measured` tells whether all four
-// strips showed.
+// strips showed. With `beyondByTint` the desk beyond need only keep its tint
+// (within kOtherTint): a wooden desk's grain darkens and lightens along a
+// side while its tint stays.
 constexpr double kRunColours = 25;
 bool runCarriesSideColours(const Work& w, cv::Point2d from, cv::Point2d corner, cv::Point2d end, cv::Point2d normal,
-                           bool& measured) {
+                           bool& measured, bool beyondByTint = false) {
     constexpr double kStrip = 4;
     const double len = cv::norm(corner - from), run = cv::norm(end - corner);
     const cv::Point2d last = corner - (corner - from) * (std::min(run, len) / std::max(1e-9, len));
     cv::Vec3d alongIn, alongOut, runIn, runOut;
     measured = medianColour(w, last, corner, normal, kStrip, alongIn) && medianColour(w, last, corner, -normal, kStrip, alongOut) &&
                medianColour(w, corner, end, normal, kStrip, runIn) && medianColour(w, corner, end, -normal, kStrip, runOut);
-    return measured && cv::norm(alongIn - runIn) < kRunColours && cv::norm(alongOut - runOut) < kRunColours;
+    return measured && cv::norm(alongIn - runIn) < kRunColours &&
+           (beyondByTint ? tintStep(alongOut, runOut) < kOtherTint : cv::norm(alongOut - runOut) < kRunColours);
 }
 
 // Whether the brighter strip beyond side i of q (of colour `strip`, the
@@ -9536,6 +9540,75 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
     return out;
 }
 
+// On stills, the best outline of a page cut by the frame may be closed a
+// short way short of the frame's border by a line across the page (a
+// table's last rule, a pad's ruled line, a row of print) whose sweep (see
+// outOverSamePaper) finds no end before it leaves the frame: the page runs
+// on out of view past that line. A side not on the border goes out to the
+// border when the paper is the same on either hand of it (the brightest
+// strips 4 to 8 pixels within and beyond, see brightestEitherSide, within
+// kSamePaper), the lines of its two neighbours, run on past its corners,
+// leave the frame across one border, and the page comes with them: the
+// paper just within that border is the side's paper (within kRunColours),
+// each neighbour's run carries on the change of colour across it (see
+// sidesCarryOn) and is backed right up to the border (see backedRunOn,
+// breaking off kBrokenOff short of it at most) with the paper within and a
+// desk of the same tint beyond (see runCarriesSideColours), unless its
+// corner lies within kBorderGap of the border already, and the band so
+// taken in is no sheet below (see sheetBelow, a table's rules counting as
+// print). A page's own end in view has its sides stop at its corners, the
+// desk on both hands of their lines past them, and a page's end on a sheet
+// below has the sheet's blank band beyond it. The first side that so runs
+// out moves; the outline is returned unchanged where none does.
+Quad outToBorderPastRule(const Work& w, const Quad& q) {
+    constexpr double kSamePaper = 20, kBorderGap = 8, kBrokenOff = 12;
+    const std::array<Line, 4> borders = frameBorders(w.size);
+    const cv::Point2d centre = centreOf(q);
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4, before = (i + 3) % 4, after = (i + 2) % 4;
+        if (alongBorder(q[i], q[j], w.size, 0.75) || !w.inside(q[i], 1) || !w.inside(q[j], 1)) continue;
+        double within = -1, beyond = -1;
+        cv::Vec3d paper, past;
+        brightestEitherSide(w, q[i], q[j], inwardNormal(q[i], q[j], centre), within, beyond, &paper, &past);
+        if (within < 0 || beyond < 0 || cv::norm(paper - past) >= kSamePaper) continue;
+        // Each neighbour from its far corner to its corner on the side, and
+        // where its line leaves the frame past that corner, across which
+        // border.
+        const std::pair<cv::Point2d, cv::Point2d> flanks[2] = {{q[before], q[i]}, {q[after], q[j]}};
+        cv::Point2d exits[2], dirs[2];
+        int crossed[2] = {-1, -1};
+        for (int k = 0; k < 2; ++k) {
+            const auto [from, corner] = flanks[k];
+            dirs[k] = (corner - from) * (1 / std::max(1e-9, cv::norm(corner - from)));
+            double nearest = std::numeric_limits<double>::max();
+            for (int e = 0; e < 4; ++e) {
+                const auto at = intersect(Line::through(corner, corner + dirs[k]), borders[std::size_t(e)]);
+                const double t = at ? (*at - corner).dot(dirs[k]) : -1;
+                if (t > 0 && t < nearest) nearest = t, exits[k] = *at, crossed[k] = e;
+            }
+        }
+        if (crossed[0] < 0 || crossed[0] != crossed[1]) continue;
+        Quad wider = q;
+        wider[i] = exits[0], wider[j] = exits[1];
+        cv::Vec3d atBorder;
+        double borderGrey = -1, outside = -1;
+        brightestEitherSide(w, wider[i], wider[j], inwardNormal(wider[i], wider[j], centreOf(wider)), borderGrey, outside, &atBorder);
+        bool runsOut = borderGrey >= 0 && cv::norm(atBorder - paper) < kRunColours && sidesCarryOn(w, q, i, wider);
+        for (int k = 0; k < 2 && runsOut; ++k) {
+            const auto [from, corner] = flanks[k];
+            const double reach = cv::norm(exits[k] - corner);
+            if (reach <= kBorderGap) continue;
+            const cv::Point2d normal = inwardNormal(from, corner, centre);
+            bool reached = false, measured = false;
+            const double run = backedRunOn(w, corner, dirs[k], normal, brighterInward(w, from, corner, normal), reached);
+            const bool carried = runCarriesSideColours(w, from, corner, exits[k], normal, measured, true);
+            runsOut = reached && run >= reach - kBrokenOff && (carried || !measured);
+        }
+        if (runsOut && !sheetBelow(w, wider, q, true, false, true)) return wider;
+    }
+    return q;
+}
+
 // On stills, a card or a page lying on a printed document of about its own
 // shade shows no line along a side where the document's rows of print run
 // up to it, and the outline found runs its other sides on over the document
@@ -10366,6 +10439,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     }
     if (w.budget.widen && !found.empty())
         found.front().quad = overBandPastSweep(w, found.front().quad, outOverSamePaper(w, found.front().quad), lines);
+    if (w.budget.widen && !found.empty()) found.front().quad = outToBorderPastRule(w, found.front().quad);
     if (w.budget.widen && !found.empty()) found.front().quad = inToPageOnSheet(w, found.front().quad);
     if (w.budget.widen && !found.empty()) found.front().quad = inToWherePrintStops(w, found.front().quad);
     // Keep distinct outlines only: a near copy of a better one is dropped.

@@ -69,14 +69,15 @@ cv::Point2f onPage(const scenes::Corners& page, float u, float v) {
     return (page[0] + (page[1] - page[0]) * u) * (1 - v) + (page[3] + (page[2] - page[3]) * u) * v;
 }
 
-// Rows of print on a page: grey blocks 36 pixels wide and `rowHeight` high,
-// from `fromU` across to `toU` and from `fromV` down to `toV` (see onPage).
+// Rows of print on a page: grey blocks `width` pixels wide and `rowHeight`
+// high, from `fromU` across to `toU` every `stepU` and from `fromV` down to
+// `toV` every `stepV` (see onPage).
 void printRows(cv::Mat& img, const scenes::Corners& page, float fromU, float toU, float fromV, float toV, int rowHeight,
-               double ink) {
-    for (float v = fromV; v < toV; v += 0.05f)
-        for (float u = fromU; u < toU; u += 0.12f) {
+               double ink, float stepV = 0.05f, float stepU = 0.12f, int width = 36) {
+    for (float v = fromV; v < toV; v += stepV)
+        for (float u = fromU; u < toU; u += stepU) {
             const cv::Point2f p = onPage(page, u, v);
-            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), 36, rowHeight), cv::Scalar::all(ink), cv::FILLED);
+            cv::rectangle(img, cv::Rect(int(p.x), int(p.y), width, rowHeight), cv::Scalar::all(ink), cv::FILLED);
         }
 }
 
@@ -2642,6 +2643,45 @@ TEST(RectangleDetection, APageCutByTheFrameRunsOnPastTheRulesOfItsMarginToItsEnd
         for (float u = 0.04f; u < 0.2f; u += 0.05f)
             cv::line(img, onPage(page, u, 0), onPage(page, u, 1), cv::Scalar::all(60), 1, cv::LINE_AA);
         cv::GaussianBlur(img, img, cv::Size(0, 0), focus);
+        const auto found = takenByCapture(withNoise(img, 3, 7));
+        ASSERT_TRUE(found);
+        EXPECT_GT(scenes::jaccard(page, *found), 0.95);
+    }
+}
+
+// A form drawn on a wooden desk, its top and sides in view and its foot
+// running out of the frame past the bottom border, the rules of a table
+// printed across its whole width, the last of them a short way above that
+// border, and rows of print below it. The outline closed along that rule
+// outscores the page's, and the lines swept out from it find no end before
+// they leave the frame. The page's own sides run on straight past the
+// rule's ends to the border, the desk beyond them, and its paper lies
+// between them right up to the border: the page goes on out of view, and
+// the capture takes it out to the border.
+TEST(RectangleDetection, APageCutByTheFrameRunsOnPastARuleNearTheBorderToIt) {
+    const cv::Size size(800, 600);
+    const struct {
+        float left, right;  // the x of the page's top corners
+        float ruleAbove;    // how far above the bottom border the table's last rule lies
+    } cases[] = {{120, 640, 40}, {130, 650, 36}, {110, 630, 46}, {100, 600, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rule " << c.ruleAbove << " above the border");
+        const scenes::Corners page{cv::Point2f(c.left, 30), cv::Point2f(c.right, 50), cv::Point2f(c.right + 30, 612),
+                                   cv::Point2f(c.left - 10, 618)};
+        cv::Mat img(size, CV_8UC3, cv::Scalar(70, 115, 165));
+        cv::RNG rng(5);
+        for (int y = 0; y < size.height; y += rng.uniform(3, 9))
+            cv::line(img, {0, y}, {size.width, y + rng.uniform(-6, 6)}, cv::Scalar(55, 95, 140), rng.uniform(1, 3), cv::LINE_AA);
+        fillQuad(img, page, cv::Scalar(222, 232, 236));
+        // The table's rules across the page, the last of them (at `last`
+        // down the page) c.ruleAbove over the border.
+        const float last = (float(size.height) - c.ruleAbove - 40) / (615 - 40);
+        for (float v = 0.12f; v < last; v += 0.09f)
+            cv::line(img, onPage(page, 0, v), onPage(page, 1, v), cv::Scalar::all(60), 2, cv::LINE_AA);
+        cv::line(img, onPage(page, 0, last), onPage(page, 1, last), cv::Scalar::all(60), 2, cv::LINE_AA);
+        // Rows of print below the rule, on to the page's foot.
+        printRows(img, page, 0.1f, 0.85f, last + 0.015f, 1, 3, 110, 0.018f, 0.09f, 30);
+        cv::GaussianBlur(img, img, cv::Size(0, 0), 1.1);
         const auto found = takenByCapture(withNoise(img, 3, 7));
         ASSERT_TRUE(found);
         EXPECT_GT(scenes::jaccard(page, *found), 0.95);
