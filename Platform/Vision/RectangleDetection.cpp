@@ -9549,7 +9549,9 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
 // strips 4 to 8 pixels within and beyond, see brightestEitherSide, within
 // kSamePaper), the lines of its two neighbours, run on past its corners,
 // leave the frame across one border, and the page comes with them: the
-// paper just within that border is the side's paper (within kRunColours),
+// median colour of the strip 4 pixels within that border is the side's
+// paper (within kRunColours: print over a stretch of it, a sheet or the desk
+// showing there is not),
 // each neighbour's run carries on the change of colour across it (see
 // sidesCarryOn) and is backed right up to the border (see backedRunOn,
 // breaking off kBrokenOff short of it at most) with the paper within and a
@@ -9591,9 +9593,8 @@ Quad outToBorderPastRule(const Work& w, const Quad& q) {
         Quad wider = q;
         wider[i] = exits[0], wider[j] = exits[1];
         cv::Vec3d atBorder;
-        double borderGrey = -1, outside = -1;
-        brightestEitherSide(w, wider[i], wider[j], inwardNormal(wider[i], wider[j], centreOf(wider)), borderGrey, outside, &atBorder);
-        bool runsOut = borderGrey >= 0 && cv::norm(atBorder - paper) < kRunColours && sidesCarryOn(w, q, i, wider);
+        bool runsOut = medianColour(w, wider[i], wider[j], inwardNormal(wider[i], wider[j], centreOf(wider)), 4, atBorder) &&
+                       cv::norm(atBorder - paper) < kRunColours && sidesCarryOn(w, q, i, wider);
         for (int k = 0; k < 2 && runsOut; ++k) {
             const auto [from, corner] = flanks[k];
             const double reach = cv::norm(exits[k] - corner);

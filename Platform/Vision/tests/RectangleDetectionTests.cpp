@@ -2680,7 +2680,7 @@ TEST(RectangleDetection, APageCutByTheFrameRunsOnPastARuleNearTheBorderToIt) {
             cv::line(img, onPage(page, 0, v), onPage(page, 1, v), cv::Scalar::all(60), 2, cv::LINE_AA);
         cv::line(img, onPage(page, 0, last), onPage(page, 1, last), cv::Scalar::all(60), 2, cv::LINE_AA);
         // Rows of print below the rule, on to the page's foot.
-        printRows(img, page, 0.1f, 0.85f, last + 0.015f, 1, 3, 110, 0.018f, 0.09f, 30);
+        printRows(img, page, 0.1f, 0.85f, last + 0.015f, 1, 3, 110, 0.018f, 0.09f, 20);
         cv::GaussianBlur(img, img, cv::Size(0, 0), 1.1);
         const auto found = takenByCapture(withNoise(img, 3, 7));
         ASSERT_TRUE(found);
