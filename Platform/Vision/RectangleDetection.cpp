@@ -9550,18 +9550,18 @@ Quad outOverSamePaper(const Work& w, const Quad& q) {
 // kSamePaper), the lines of its two neighbours, run on past its corners,
 // leave the frame across one border, and the page comes with them: the
 // median colour of the strip 4 pixels within that border is the side's
-// paper (within kRunColours: print over a stretch of it, a sheet or the desk
-// showing there is not),
-// each neighbour's run carries on the change of colour across it (see
-// sidesCarryOn) and is backed right up to the border (see backedRunOn,
-// breaking off kBrokenOff short of it at most) with the paper within and a
-// desk of the same tint beyond (see runCarriesSideColours), unless its
-// corner lies within kBorderGap of the border already, and the band so
-// taken in is no sheet below (see sheetBelow, a table's rules counting as
-// print). A page's own end in view has its sides stop at its corners, the
-// desk on both hands of their lines past them, and a page's end on a sheet
-// below has the sheet's blank band beyond it. The first side that so runs
-// out moves; the outline is returned unchanged where none does.
+// paper (within kRunColours: print over a stretch of it, a sheet or the
+// desk showing there is not), each neighbour's run carries on the change of
+// colour across it (see sidesCarryOn) and is backed right up to the border
+// (see backedRunOn, breaking off kBrokenOff short of it at most) with the
+// paper within and a desk of the same tint beyond (see
+// runCarriesSideColours), unless its corner lies within kBorderGap of the
+// border already, and the band so taken in is no sheet below (see
+// sheetBelow, a table's rules counting as print). A page's own end in view
+// has its sides stop at its corners, the desk on both hands of their lines
+// past them, and a page's end on a sheet below has the sheet's blank band
+// beyond it. The first side that so runs out moves; the outline is returned
+// unchanged where none does.
 Quad outToBorderPastRule(const Work& w, const Quad& q) {
     constexpr double kSamePaper = 20, kBorderGap = 8, kBrokenOff = 12;
     const std::array<Line, 4> borders = frameBorders(w.size);
