@@ -9167,10 +9167,16 @@ std::size_t pageRunsOnPastRuling(const Work& w, const std::vector<Scored>& found
 // shorter than such a band: a line of text leaves most columns mixed, a
 // rule gives one bar; a cloth's checks or stripes and a desk's grain are
 // wider, as wide one as the next, or run on with no paper round them.
+// A dark block up to kMergedWidest of `across` wide is one bar of the run:
+// bars side by side run together with the print's spread or the blur. One
+// quiet zone may be missing where the run reaches the strip's end: the
+// strip's ends lie on the outline's straight sides, which a rolled slip's
+// long side bends out past at its end, leaving the barcode's edge outside.
 bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, double paper) {
-    constexpr double kBarBand = 0.08, kBarWidest = 0.08, kMixedShare = 0.25, kThickBar = 2, kCrisp = 0.15;
+    constexpr double kBarBand = 0.08, kBarWidest = 0.08, kMergedWidest = 0.2, kMixedShare = 0.25, kThickBar = 2, kCrisp = 0.15;
     constexpr int kBarsLeast = 10, kMixedRun = 2, kQuiet = 3, kBarDip = 24;
     const int band = std::max(4, int(kBarBand * across)), widest = std::max(3, int(kBarWidest * across));
+    const int merged = std::max(widest, int(kMergedWidest * across));
     if (strip.rows < band || strip.cols < 2 * kBarsLeast) return false;
     const int dark = int(paper) - kBarDip;
     // A column's band reaching out of the frame shows nothing either way.
@@ -9189,21 +9195,27 @@ bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, do
         }
         // Walk the columns, each a bar (dark down all but kCrisp of the
         // band), a gap (dark down kCrisp of it at the most) or mixed. A run
-        // starts at a bar after `widest` gap columns; it ends at a gap
-        // kQuiet times as wide, or broken (by a column out of view, a bar
-        // too wide, more than kMixedRun mixed columns or the strip's end),
-        // and counts as a barcode only with `widest` gap columns before
-        // whatever ends it.
+        // starts at a bar after `widest` gap columns, or at the strip's
+        // start after fewer (`fromEnd`); it ends at a gap kQuiet times as
+        // wide, or broken (by a column out of view, a block wider than
+        // `merged`, more than kMixedRun mixed columns or the strip's end),
+        // and counts as a barcode with `widest` gap columns before whatever
+        // ends it, or at the strip's end when it did not start at the
+        // other. It counts too as soon as `widest` gap columns follow it,
+        // whatever comes after them (the slip's edge and the desk beyond).
         int lead = 0, bars = 0, mixed = 0, start = -1, barRun = 0, gapRun = 0, mixedRun = 0, thinnest = 0, thickest = 0;
+        bool fromEnd = false;
         auto endBar = [&] {
             if (barRun > 0) thinnest = thinnest ? std::min(thinnest, barRun) : barRun, thickest = std::max(thickest, barRun);
             barRun = 0;
         };
+        auto counts = [&](int c, bool quiet) {
+            return start >= 0 && quiet && bars >= kBarsLeast && mixed <= kMixedShare * (c - start) && thickest >= kThickBar * thinnest;
+        };
         auto ends = [&](int c) {
             endBar();
-            const bool found = start >= 0 && gapRun >= widest && bars >= kBarsLeast && mixed <= kMixedShare * (c - start) &&
-                               thickest >= kThickBar * thinnest;
-            bars = 0, mixed = 0, start = -1, barRun = 0, mixedRun = 0, thinnest = 0, thickest = 0;
+            const bool found = counts(c, gapRun >= widest || (c == strip.cols && !fromEnd));
+            bars = 0, mixed = 0, start = -1, barRun = 0, mixedRun = 0, thinnest = 0, thickest = 0, fromEnd = false;
             return found;
         };
         for (int c = 0; c < strip.cols; ++c) {
@@ -9212,8 +9224,10 @@ bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, do
                 if (ends(c)) return true;
                 lead = 0, gapRun = 0;
             } else if (d >= (1 - kCrisp) * band) {
+                if (gapRun >= widest && counts(c, true)) return true;
                 if (start < 0) {
-                    if (lead < widest) {
+                    fromEnd = lead == c && lead < widest;
+                    if (lead < widest && !fromEnd) {
                         lead = 0;
                         continue;
                     }
@@ -9221,7 +9235,7 @@ bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, do
                 }
                 if (barRun == 0) ++bars;
                 ++barRun, gapRun = 0, mixedRun = 0;
-                if (barRun > widest) {
+                if (barRun > merged) {
                     gapRun = 0;
                     ends(c);
                     lead = 0;
@@ -9234,6 +9248,7 @@ bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, do
                     lead = gapRun;
                 }
             } else {
+                if (gapRun >= widest && counts(c, true)) return true;
                 endBar();
                 lead = 0;
                 if (start >= 0) {

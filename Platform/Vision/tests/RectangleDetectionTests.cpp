@@ -5228,6 +5228,23 @@ TEST(RectangleDetection, AReceiptIsFoundPastTheBarcodeAtItsEnd) {
         ASSERT_TRUE(taken);
         EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.95);
     }
+    // Barcodes whose bars run together into wide blocks, or reach the
+    // strip's end where the slip's long side bends out past its line.
+    const struct {
+        int kind, seed;
+        double atLeast;
+        const char* what;
+    } barcodes[] = {{scenes::Light, 55014, 0.92, "rolled on marble"},
+                    {scenes::Clutter, 33031, 0.95, "rolled on cherry veneer"},
+                    {scenes::Clutter, 35036, 0.9, "flat on an oak table"}};
+    for (const auto& b : barcodes) {
+        SCOPED_TRACE(b.what);
+        const rooms::Photo photo = rooms::makePhoto(b.kind, b.seed, rooms::frameSize("4:3", b.seed));
+        SCOPED_TRACE(photo.recipe);
+        const auto taken = takenByCapture(photo.image);
+        ASSERT_TRUE(taken);
+        EXPECT_GT(scenes::jaccard(photo.corners, *taken), b.atLeast);
+    }
 }
 
 namespace {
