@@ -9220,11 +9220,11 @@ bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, do
         };
         for (int c = 0; c < strip.cols; ++c) {
             const int d = darkIn[std::size_t(c)];
+            if (d > kCrisp * band && gapRun >= widest && counts(c, true)) return true;
             if (d == kUnseen) {
                 if (ends(c)) return true;
                 lead = 0, gapRun = 0;
             } else if (d >= (1 - kCrisp) * band) {
-                if (gapRun >= widest && counts(c, true)) return true;
                 if (start < 0) {
                     fromEnd = lead == c && lead < widest;
                     if (lead < widest && !fromEnd) {
@@ -9236,7 +9236,6 @@ bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, do
                 if (barRun == 0) ++bars;
                 ++barRun, gapRun = 0, mixedRun = 0;
                 if (barRun > merged) {
-                    gapRun = 0;
                     ends(c);
                     lead = 0;
                 }
@@ -9248,7 +9247,6 @@ bool barsAcrossRows(const cv::Mat& strip, const cv::Mat& seen, double across, do
                     lead = gapRun;
                 }
             } else {
-                if (gapRun >= widest && counts(c, true)) return true;
                 endBar();
                 lead = 0;
                 if (start >= 0) {
