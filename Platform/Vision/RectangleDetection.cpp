@@ -5517,6 +5517,30 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         }
         return false;
     };
+    // Whether the end from→to (`normal` into the band) runs just past a bent
+    // band's end: the panel beyond the fold tilts away from the camera and
+    // shows narrower than the flat part, so the line runs over what lies
+    // beyond the band, one colour on both hands of it, far from the band's
+    // and near what lies beyond its outer edge (the desk the panel lies on;
+    // a checked cloth's median shifts from place to place, so by kOnePrint),
+    // and the band's own colour lies within kBentReach on the band's hand.
+    // The band is then ink of a tint of its own against that desk: a shadow
+    // or a darker stretch of the desk keeps the desk's tint, and a book's
+    // cover edge beside a page has the desk past its end but its own shadow
+    // beyond its edge.
+    auto endBentIn = [&](cv::Point2d from, cv::Point2d to, cv::Point2d normal) {
+        cv::Vec3d near, far;
+        if (likeBeyond || !medianColour(w, from, to, normal, kBand, near) || !medianColour(w, from, to, -normal, kBand, far) ||
+            cv::norm(near - far) >= kSetOff || cv::norm(near - band) <= kOnePrint || cv::norm(near - beyond) > kOnePrint ||
+            tintStep(band, beyond) < 2 * kOtherTint || !outerEdgeInView() || bandRoundPage())
+            return false;
+        for (double reach = kBand + kBentStep; reach <= bentReach; reach += kBentStep) {
+            cv::Vec3d past;
+            if (!medianColour(w, from, to, normal, reach, past)) return false;
+            if (cv::norm(past - band) <= kOnePrint) return true;
+        }
+        return false;
+    };
     // A card's rounded corner leaves the stretch of an end next to outer's
     // corner without an edge on the side's line: the end must be backed from
     // a third of the way along it on.
@@ -5569,6 +5593,13 @@ bool bandAlongSide(const Work& w, const Quad& outer, const Quad& inner) {
         }
         const SideEvidence e = sideEvidence(w, from + (to - from) * kRounded, to, normal, false);
         if (e.visible < 0.5) return false;
+        // An end run just past a bent band's end (see endBentIn) shows, with
+        // the desk on both hands of the line: the band's colour, which the
+        // test below looks for there, lies just within it.
+        if (endBentIn(from, to, normal)) {
+            ++endsShown, shownBeyond = greyOf(outside);
+            continue;
+        }
         if ((e.support < kEndsBacked || cv::norm(within - outside) < kSetOff) && !endBentOut(from, to, normal)) endsShow = false;
         else ++endsShown, shownBeyond = greyOf(outside);
         // The end shows the band's print: its colour, or, where light falls

@@ -2387,27 +2387,35 @@ TEST(RectangleDetection, ABandOfNearlyTheClothsColourIsKeptWhereItsEndsShow) {
 // cloth. The panel beyond the fold tilts towards the camera and shows a few
 // pixels wider than the rest, so the lines through the page's flat part run
 // across the band just short of its ends: each end has the band's colour on
-// both hands of the line, with the band's own end just beyond it. The page
-// is found with its band, on either side; a column of checks beside a page
+// both hands of the line, with the band's own end just beyond it. Tilted
+// away from the camera, the panel shows a few pixels narrower, so those lines
+// run over the cloth just past the band's ends, the cloth on both hands of
+// the line and the band's own end just within it. The page is found with its
+// band, on either side and either way bent; a column of checks beside a page
 // is not taken so (see AnOutlineTakingInTheChecksBesideAPageIsNotReportedRoundIt),
 // the band's colour lying round the page there.
 TEST(RectangleDetection, ABandBeyondAFoldIsKeptWhereThePagesSidesBend) {
     const cv::Size size(800, 600);
     const scenes::Corners page{cv::Point2f(200, 120), cv::Point2f(600, 132), cv::Point2f(590, 488), cv::Point2f(194, 476)};
     const cv::Scalar cloth(70, 40, 110), paper(226, 236, 240), orange(50, 130, 235);
+    // How far the panel beyond the fold shows beyond the flat part's sides
+    // (within them where negative), in pixels.
     const struct {
         const char* what;
         bool left;  // the band along the left end, else the right
-    } cases[] = {{"a band beyond a fold on the left", true}, {"a band beyond a fold on the right", false}};
-    // The band's share of the page's width, and how far the panel beyond the
-    // fold shows beyond the flat part's sides, in pixels.
-    constexpr float kBand = 0.05f, kBent = 7;
+        float bent;
+    } cases[] = {{"a band beyond a fold on the left, shown wider", true, 7},
+                 {"a band beyond a fold on the right, shown wider", false, 7},
+                 {"a band beyond a fold on the left, shown narrower", true, -7},
+                 {"a band beyond a fold on the right, shown narrower", false, -7}};
+    // The band's share of the page's width.
+    constexpr float kBand = 0.05f;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cv::Mat img(size, CV_8UC3, cloth);
         auto at = [&](float u, float v) { return onPage(page, u, v); };
         const float endU = c.left ? 0 : 1, foldU = c.left ? kBand : 1 - kBand;
-        const cv::Point2f up(0, -kBent), down(0, kBent);
+        const cv::Point2f up(0, -c.bent), down(0, c.bent);
         const scenes::Corners panel{at(endU, 0) + up, at(foldU, 0) + up, at(foldU, 1) + down, at(endU, 1) + down};
         fillQuad(img, panel, orange);
         const scenes::Corners flat = c.left ? scenes::Corners{at(foldU, 0), page[1], page[2], at(foldU, 1)}
