@@ -6858,7 +6858,41 @@ std::size_t spreadPastGutter(const Work& w, const std::vector<Scored>& found) {
 // outline round both taken where it runs out of the frame round the best
 // one, whose side within it is the page's own end (see endsAtOwnMargin): the
 // other part is a strip of a sheet the page lies on, not more of the page.
+// Nor is an outline a part that ends on the ground round the best one (see
+// partEndsOnGround): a patch of cloth or desk beside a slip.
 bool endsAtOwnMargin(const Work& w, const Quad& outer, const Quad& page);
+
+// Whether the part b, meeting the best outline a along a's side `si` with
+// its own side `sj`, ends on the ground round a rather than on paper: the
+// strip kFarStrip within b's far side (the one across from sj) is of the
+// colour beyond one of a's other sides in view (within kOnGround of its
+// median), darker than a's paper (the brightest of the strips kFarStrip
+// within a's sides) by kOffPaper or more, and either of another tint
+// (kOtherTint) or under half its brightness. Closed against a slip's long
+// side, a patch of a checked cloth or of the desk beside it makes an
+// outline that meets it end to end; a part of the page is the page's paper
+// up to its own end, lit apart from the other part perhaps, which dims it
+// but keeps its tint.
+bool partEndsOnGround(const Work& w, const Quad& a, int si, const Quad& b, int sj) {
+    constexpr double kFarStrip = 6, kOnGround = 30, kOffPaper = 40, kHalf = 0.5;
+    const cv::Point2d f0 = b[(sj + 2) % 4], f1 = b[(sj + 3) % 4];
+    cv::Vec3d far;
+    if (alongBorder(f0, f1, w.size, 0.75) || !medianColour(w, f0, f1, inwardNormal(f0, f1, centreOf(b)), kFarStrip, far))
+        return false;
+    const cv::Point2d centre = centreOf(a);
+    double paperGrey = -1, ground = 1e9;
+    cv::Vec3d paper;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d p0 = a[k], p1 = a[(k + 1) % 4], inward = inwardNormal(p0, p1, centre);
+        cv::Vec3d within, beyond;
+        if (medianColour(w, p0, p1, inward, kFarStrip, within) && greyOf(within) > paperGrey)
+            paperGrey = greyOf(within), paper = within;
+        if (k != si && !alongBorder(p0, p1, w.size, 0.75) && medianColour(w, p0, p1, -inward, kFarStrip, beyond))
+            ground = std::min(ground, cv::norm(beyond - far));
+    }
+    return paperGrey >= 0 && ground < kOnGround && paperGrey - greyOf(far) >= kOffPaper &&
+           (tintStep(far, paper) >= kOtherTint || greyOf(far) < kHalf * paperGrey);
+}
 
 constexpr double kJoinedPartsLeast = 0.7;
 constexpr double kJoinedPartsGap = 0.02, kGutterGap = 0.05, kGutterDarker = 40;
@@ -6911,6 +6945,8 @@ std::optional<Quad> joinedParts(const Work& w, const std::vector<Scored>& found)
         const double strip = bestGap * cv::norm(a.quad[(si + 1) % 4] - a.quad[si]);
         if (std::abs(aw - strip - (aa + ab - shared)) > 0.05 * aw) continue;
         if (sharedArea(whole, a.quad) < 0.97 * aa || sharedArea(whole, b.quad) < 0.97 * ab) continue;
+        // Nor is a patch of the cloth or the desk closed against its side.
+        if (partEndsOnGround(w, a.quad, si, b.quad, sj)) continue;
         const double own = scoreQuad(w, whole);
         const bool lower = own < least;
         if (own <= (lower ? bestLesser : bestOwn)) continue;

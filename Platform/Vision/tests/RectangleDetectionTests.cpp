@@ -2276,6 +2276,22 @@ TEST(RectangleDetection, AReceiptJoinedToALitStretchOfDeskIsNotReportedForIt) {
     EXPECT_GT(scenes::jaccard(photo.scene.corners, *taken), 0.9);
 }
 
+// A rolled receipt on a navy and maroon checked cloth in a room: a patch of
+// the checks beside it, closed by two of the cloth's lines and the frame's
+// side of the receipt, meets the receipt along its long side end to end, as
+// the parts of a page split by a crease meet. Joined to it, the receipt
+// would be taken with a stretch of cloth as wide as itself; the patch ends
+// on the cloth seen beyond the receipt's other sides, not on paper, and the
+// capture takes the receipt alone.
+TEST(RectangleDetection, AReceiptIsNotJoinedToAPatchOfTheClothBesideIt) {
+    const int seed = 55036;
+    const rooms::Photo photo = rooms::makePhoto(scenes::Fabric, seed, rooms::frameSize("4:3", seed));
+    SCOPED_TRACE(photo.recipe);
+    const auto taken = takenByCapture(photo.image);
+    ASSERT_TRUE(taken);
+    EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.95);
+}
+
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
 // confidence would make of them for the capture's request: a folded
 // coloured page on stripes in glare, and an off-white page on a stack of
