@@ -5005,32 +5005,67 @@ bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner, 
     }, askewCounts ? kAskew : 0);
 }
 
+// Whether ink of its own tint runs along a→b between the papers `within`
+// and `beyond` (the strips either side of it, `normal` towards `within`):
+// the darkest of the strips within `reach` of the line, a pixel apart, lies
+// kEdgeShade or more below both papers in some channel, and its colour
+// differs in tint from both by kOtherTint or more. A pad's red margin rule,
+// a form's blue rule or the edge of a coloured band is ink printed on one
+// paper, and the paper beyond it, lit a shade whiter or holding less print,
+// can pass for a whiter sheet's; the shade a page's edge casts on a sheet
+// below it is that sheet's paper dimmed, every channel alike.
+bool inkBetween(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double reach, const cv::Vec3d& within,
+                const cv::Vec3d& beyond) {
+    double deepest = 0;
+    cv::Vec3d line;
+    for (double offset = -reach; offset <= reach; offset += 1) {
+        cv::Vec3d c;
+        if (!medianColour(w, a, b, normal, offset, c)) continue;
+        for (int k = 0; k < 3; ++k)
+            if (std::min(within[k], beyond[k]) - c[k] > deepest) deepest = std::min(within[k], beyond[k]) - c[k], line = c;
+    }
+    return deepest >= kEdgeShade && tintStep(line, within) >= kOtherTint && tintStep(line, beyond) >= kOtherTint;
+}
+
+// Whether ink of its own tint runs along a→b (see inkBetween), between the
+// papers given or, the outline's side a few pixels off a rule and one of
+// those strips on the rule itself, between the papers kFar pixels to either
+// side, within kFar - 5 pixels of the line.
+bool inkAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double reach, const cv::Vec3d& within,
+              const cv::Vec3d& beyond) {
+    constexpr double kFar = 12;
+    cv::Vec3d farWithin, farBeyond;
+    return inkBetween(w, a, b, normal, reach, within, beyond) ||
+           (medianColour(w, a, b, normal, kFar, farWithin) && medianColour(w, a, b, -normal, kFar, farBeyond) &&
+            inkBetween(w, a, b, normal, kFar - 5, farWithin, farBeyond));
+}
+
 // Whether outer joins a page lying on a sheet squared with it on three sides
 // and longer than it to that sheet's end: three of inner's sides come within
 // kReaches of outer's, and the fourth is the page's whole side (see
 // wholeSheetSide) with other paper beyond it (a change of kOtherPaper or
-// more, nearly as bright: the sheet, not the desk) and no printed line
-// between. The sheet's edges carry the page's sides on past its corners, so
-// no line ends there (see joinsPageToSheetBelow); what tells the sheet is its
-// paper. It is whiter than the page's by kWhiter or more and in no channel
-// darker by as much, the strip within being the page's own paper (from
-// kOwnPaper of its brightest tenth, see brightestTenth): ink only darkens
-// the paper it is printed on, so a pale band printed across a page's end is
-// no whiter than the page. It differs by kOtherPaper from the page's paper
-// just within the thirds of its neighbouring sides next to that end: a box or
-// a picture printed up to a page's end leaves the page's paper beyond it,
-// running on round the print along the page's other sides, while a sheet's
-// paper stops at the page lying on it. Neither paper is clipped in any
-// channel (kClipped: clipped paper has lost the colour that tells one stock
-// from another, and a lit stretch of the page's own paper clips first),
-// unless a thin line kEdgeShade darker than both runs between them: the
-// shade the page's edge casts on the sheet it lies on, while a lit stretch
-// of a page, or a band printed on it and lit to white, fades from the paper
-// with nothing darker between. And the page's paper is even across the
-// strip kFlatFrom to kFlatTo pixels within that end (its grey within
-// kFlatPaper): a shadow's edge, a curl's shading or a lit patch goes on
-// changing across the page, while a page lying flat on a sheet is lit
-// evenly up to its edge.
+// more, nearly as bright: the sheet, not the desk), no printed line between
+// and no ink of its own tint along it (see inkAlong). The sheet's edges carry
+// the page's sides on past its corners, so no line ends there (see
+// joinsPageToSheetBelow); what tells the sheet is its paper. It is whiter
+// than the page's by kWhiter or more and in no channel darker by as much, the
+// strip within being the page's own paper (from kOwnPaper of its brightest
+// tenth, see brightestTenth): ink only darkens the paper it is printed on, so
+// a pale band printed across a page's end is no whiter than the page. It
+// differs by kOtherPaper from the page's paper just within the thirds of its
+// neighbouring sides next to that end: a box or a picture printed up to a
+// page's end leaves the page's paper beyond it, running on round the print
+// along the page's other sides, while a sheet's paper stops at the page lying
+// on it. Neither paper is clipped in any channel (kClipped: clipped paper has
+// lost the colour that tells one stock from another, and a lit stretch of the
+// page's own paper clips first), unless a thin line kEdgeShade darker than
+// both runs between them: the shade the page's edge casts on the sheet it
+// lies on, while a lit stretch of a page, or a band printed on it and lit to
+// white, fades from the paper with nothing darker between. And the page's
+// paper is even across the strip kFlatFrom to kFlatTo pixels within that end
+// (its grey within kFlatPaper): a shadow's edge, a curl's shading or a lit
+// patch goes on changing across the page, while a page lying flat on a sheet
+// is lit evenly up to its edge.
 bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr double kReaches = 6, kStrip = 6, kReach = 3, kRule = 60, kOtherPaper = 12, kNearlyAsBright = 0.85,
                      kWhiter = 10, kOwnPaper = 0.85, kClipped = 253, kFlatFrom = 2, kFlatTo = 10, kFlatPaper = 10,
@@ -5047,7 +5082,8 @@ bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) 
     cv::Vec3d within, beyond;
     double dip = 0;
     if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip) || dip > kRule ||
-        cv::norm(within - beyond) < kOtherPaper || greyOf(beyond) < kNearlyAsBright * greyOf(within))
+        cv::norm(within - beyond) < kOtherPaper || greyOf(beyond) < kNearlyAsBright * greyOf(within) ||
+        inkAlong(w, a, b, normal, kReach, within, beyond))
         return false;
     if (greyOf(beyond) - greyOf(within) < kWhiter || greyOf(within) < kOwnPaper * brightestTenth(w, inner)) return false;
     // Clipped paper counts only with the page's shade on it along the side.

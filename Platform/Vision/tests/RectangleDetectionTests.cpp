@@ -1652,6 +1652,22 @@ TEST(RectangleDetection, RoomPhotosOfNotebookLeavesAreFoundPastTheirMarginRule) 
                            {scenes::Light, 21018, 0.97, "a ruled leaf's margin with a pen across its end on marble"}});
 }
 
+// Coloured ink printed along an outline's side is no whiter sheet's edge
+// below a page: a ruled leaf's red margin rule near its end, the strip of
+// the leaf beyond it lit a shade whiter, and the far edge of a blue band
+// printed down a page's middle, the band within it and the page's paper
+// beyond, each read as a page lying on a whiter sheet squared with it on
+// three sides, and that outline took the whole page's place. The shade a
+// page's edge casts on a sheet below is that sheet's paper dimmed, while ink
+// has a tint of its own, and each page is found whole.
+TEST(RectangleDetection, ColouredInkAlongASideIsNoSheetsEdgeBelowThePage) {
+    expectRoomPhotoFound(scenes::Clutter, 35014, 0.97);
+    const auto scene = scenes::makeScene(scenes::Dark, 79037, {1600, 1200}, scenes::Variety::Varied);
+    const auto largest = largestReported(scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.97);
+}
+
 // A white page lies on the left leaf of an open book of cream paper, in the
 // shadow of a bottle, the book running out of the frame. The page's outline
 // is the best found, and the book's in view scores well enough to be taken
