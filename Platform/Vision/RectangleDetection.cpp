@@ -9895,6 +9895,80 @@ Quad inToPageOnSheet(const Work& w, const Quad& q) {
     return out;
 }
 
+// On stills, a page whose end lies in view a short way short of the frame's
+// border may still be found as an outline whose side there runs along the
+// border or out of the frame: its neighbouring sides' lines run on past its
+// corners over the desk, to the border (a border side counts neither for
+// nor against the outline) or to a corner beyond the frame (the book below
+// a page running out of view), and that outline outscores the page's own
+// (a curled page's sides, fitted straight, meet its end's line off its
+// corners). Where a line in view crosses both neighbours near that side's
+// corners (within kNear of each one's length short of them, kLeast short at
+// least, the line within kTurn of the side), is backed along kBacked of it
+// with paper within and something kParts unlike it beyond (the desk: its
+// colour within kDeskLike of what lies beyond one of the neighbouring
+// sides), and the neighbours' lines carry no edge past the line, where one
+// of them at least is long enough to measure (a page's sides stop at its
+// corners), that line is the page's end, and the side gives way to it. A
+// page cut by the frame runs its sides on along their own edges instead.
+// Of several such lines, the best backed is taken.
+Quad inToEndShortOfBorder(const Work& w, const Quad& q, const std::vector<Line>& lines) {
+    constexpr double kNear = 0.15, kTurn = 10 * CV_PI / 180, kBacked = 0.7, kParts = 40, kDeskLike = 40;
+    constexpr double kLeast = 3, kClear = 3, kMeasured = 6, kRunsOn = 0.5;
+    const cv::Point2d centre = centreOf(q);
+    Quad best = q;
+    double bestSupport = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4, before = (i + 3) % 4, after = (i + 2) % 4;
+        if (!alongBorder(q[i], q[j], w.size, 0.75) && w.inside(q[i], 1) && w.inside(q[j], 1)) continue;
+        const cv::Point2d along = q[j] - q[i];
+        const Line flank[2] = {Line::through(q[before], q[i]), Line::through(q[after], q[j])};
+        const double lens[2] = {cv::norm(q[i] - q[before]), cv::norm(q[j] - q[after])};
+        const cv::Point2d from[2] = {q[before], q[after]}, to[2] = {q[i], q[j]};
+        for (const Line& l : lines) {
+            if (l.border) continue;
+            const double turn =
+                std::acos(std::min(1.0, std::abs(l.dir.dot(along)) / std::max(1e-9, cv::norm(along))));
+            if (turn > kTurn) continue;
+            const auto a = intersect(l, flank[0]), b = intersect(l, flank[1]);
+            if (!a || !b || !w.inside(*a, 1) || !w.inside(*b, 1)) continue;
+            // Each new corner lies on its neighbour, a short way short of
+            // the old corner.
+            const double ta = (*a - q[before]).dot(flank[0].dir), tb = (*b - q[after]).dot(flank[1].dir);
+            if (ta > lens[0] - kLeast || tb > lens[1] - kLeast || ta < (1 - kNear) * lens[0] ||
+                tb < (1 - kNear) * lens[1])
+                continue;
+            const cv::Point2d inward = inwardNormal(*a, *b, centre);
+            const SideEvidence e = sideEvidence(w, *a, *b, inward, false);
+            if (e.visible < 0.9 || e.support < kBacked || e.support <= bestSupport) continue;
+            cv::Vec3d paper, past;
+            if (!medianColour(w, *a, *b, inward, 4, paper) || !medianColour(w, *a, *b, -inward, 4, past) ||
+                cv::norm(paper - past) < kParts)
+                continue;
+            bool desk = false, ends = true;
+            int measured = 0;
+            const cv::Point2d corners[2] = {*a, *b};
+            for (int k = 0; k < 2; ++k) {
+                const cv::Point2d normal = inwardNormal(from[k], to[k], centre);
+                cv::Vec3d beyond;
+                if (medianColour(w, from[k], corners[k], -normal, 4, beyond) && cv::norm(beyond - past) < kDeskLike)
+                    desk = true;
+                // The neighbour's line past the new corner, up to the old one.
+                const cv::Point2d d = flank[k].dir;
+                const double reach = cv::norm(to[k] - corners[k]) - kClear;
+                if (reach - kClear < kMeasured) continue;
+                const SideEvidence r = sideEvidence(w, corners[k] + d * kClear, corners[k] + d * reach, normal, false);
+                if (r.visible < 0.5) continue;
+                ++measured;
+                if (r.support >= kRunsOn) ends = false;
+            }
+            if (!desk || !ends || measured == 0) continue;
+            best = q, best[i] = *a, best[j] = *b, bestSupport = e.support;
+        }
+    }
+    return best;
+}
+
 std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDetectionOptions& options, int side) {
     std::vector<RectangleObservation> out;
     const cv::Mat& bgrFull = image;  // any of grey, BGR, BGRA
@@ -10559,6 +10633,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (w.budget.widen && !found.empty()) found.front().quad = outToBorderPastRule(w, found.front().quad);
     if (w.budget.widen && !found.empty()) found.front().quad = inToPageOnSheet(w, found.front().quad);
     if (w.budget.widen && !found.empty()) found.front().quad = inToWherePrintStops(w, found.front().quad);
+    if (w.budget.widen && !found.empty()) found.front().quad = inToEndShortOfBorder(w, found.front().quad, lines);
     // Keep distinct outlines only: a near copy of a better one is dropped.
     std::vector<Scored> kept;
     std::vector<std::size_t> keptFrom;

@@ -1447,6 +1447,20 @@ void expectDeskPhotosFound(std::initializer_list<DeskCase> cases) {
     }
 }
 
+// A side in view a short way short of the frame's border, the desk between
+// it and the border, and the outline's neighbouring sides running on past
+// it to the border: a curled page on dark granite, cut by the frame at its
+// other end, whose outline closed by the border there outscored the page's
+// own, and a page with a header on a book on glass, whose best outline runs
+// the book's sides on to the border past the page's side in view. The
+// border gives way to that side. A drawn page so placed is found whole
+// either way: its straight sides meet at its corners, where a curled page's
+// fitted lines do not.
+TEST(RectangleDetection, APageEndingJustShortOfTheFramesBorderIsNotClosedByIt) {
+    expectDeskPhotosFound({{0, 65010, 0.93, false, "a curled page on dark granite"},
+                           {0, 85005, 0.82, false, "a page with a header on a book on glass, the book run to the border"}});
+}
+
 // Pages on patterned cloth whose best outline lays a side along a line of
 // the cloth beyond the page: a magazine page on gingham whose outline runs a
 // corner out over the checks, and a picture printed on a page on stripes
