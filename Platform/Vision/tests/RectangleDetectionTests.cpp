@@ -1418,6 +1418,15 @@ double jaccardInView(const scenes::Corners& truth, const scenes::Corners& found,
     return either > 0 ? both / either : 0;
 }
 
+// The largest outline the capture's request reports on a generated 1600 x
+// 1200 photo of a page with the harder variations matches its true page.
+void expectSceneFound(int kind, unsigned seed, double atLeast) {
+    const auto scene = scenes::makeScene(kind, seed, {1600, 1200}, scenes::Variety::Varied);
+    const auto largest = largestReported(scene.image);
+    ASSERT_TRUE(largest);
+    EXPECT_GT(scenes::jaccard(scene.corners, *largest), atLeast);
+}
+
 // The largest outline the capture's request reports on a generated desk
 // photo (the one the mixed detection takes) matches its true page.
 // With inView, against the part of the page in view (a page running out of
@@ -1470,10 +1479,7 @@ TEST(RectangleDetection, APageEndingJustShortOfTheFramesBorderIsNotClosedByIt) {
 // its side, and the outline within it, the page, takes its place.
 TEST(RectangleDetection, AnOutlineRunOnAlongTheClothsLinesGivesWayToThePageWithinIt) {
     expectDeskPhotoFound(scenes::Fabric, 43012, 0.97);
-    const auto scene = scenes::makeScene(scenes::Fabric, 25029, {1600, 1200}, scenes::Variety::Varied);
-    const auto largest = largestReported(scene.image);
-    ASSERT_TRUE(largest);
-    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.97);
+    expectSceneFound(scenes::Fabric, 25029, 0.97);
 }
 
 // A page holding pictures printed from margin to margin lies on a cloth of
@@ -1482,20 +1488,19 @@ TEST(RectangleDetection, AnOutlineRunOnAlongTheClothsLinesGivesWayToThePageWithi
 // show against the darker stripes only, about half of their run past the
 // picture, yet they are the page's, and the page is found to its end.
 TEST(RectangleDetection, APicturesEdgeOnAStripedClothIsNotTakenForThePagesEnd) {
-    const auto scene = scenes::makeScene(scenes::Fabric, 25014, {1600, 1200}, scenes::Variety::Varied);
-    const auto largest = largestReported(scene.image);
-    ASSERT_TRUE(largest);
-    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.9);
+    expectSceneFound(scenes::Fabric, 25014, 0.9);
 }
 
 // The largest outline the capture's request reports on a generated photo of
-// a page in a ray-traced room matches its true page.
-void expectRoomPhotoFound(int kind, int seed, double atLeast) {
+// a page in a ray-traced room matches its true page; or, with `pick`
+// takenByCapture, what the capture takes (the request, then any proportions).
+void expectRoomPhotoFound(int kind, int seed, double atLeast,
+                          std::optional<scenes::Corners> (*pick)(const cv::Mat&) = largestReported) {
     const rooms::Photo photo = rooms::makePhoto(kind, seed, rooms::frameSize("4:3", seed));
     SCOPED_TRACE(photo.recipe);
-    const auto largest = largestReported(photo.image);
-    ASSERT_TRUE(largest);
-    EXPECT_GT(scenes::jaccard(photo.corners, *largest), atLeast);
+    const auto found = pick(photo.image);
+    ASSERT_TRUE(found);
+    EXPECT_GT(scenes::jaccard(photo.corners, *found), atLeast);
 }
 
 // A table of generated room photos, each checked as expectRoomPhotoFound does.
@@ -1676,10 +1681,7 @@ TEST(RectangleDetection, RoomPhotosOfNotebookLeavesAreFoundPastTheirMarginRule) 
 // has a tint of its own, and each page is found whole.
 TEST(RectangleDetection, ColouredInkAlongASideIsNoSheetsEdgeBelowThePage) {
     expectRoomPhotoFound(scenes::Clutter, 35014, 0.97);
-    const auto scene = scenes::makeScene(scenes::Dark, 79037, {1600, 1200}, scenes::Variety::Varied);
-    const auto largest = largestReported(scene.image);
-    ASSERT_TRUE(largest);
-    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.97);
+    expectSceneFound(scenes::Dark, 79037, 0.97);
 }
 
 // A white page lies on the left leaf of an open book of cream paper, in the
@@ -1942,10 +1944,7 @@ TEST(RectangleDetection, APageHeldByAHandIsNotJoinedToTheHand) {
     expectDeskPhotoFound(scenes::Wood, 18, 0.97);
     expectRoomPhotoFound(scenes::Light, 1030, 0.95);
     expectDeskPhotoFound(scenes::Fabric, 43016, 0.95);
-    const auto scene = scenes::makeScene(scenes::Dark, 25000, {1600, 1200}, scenes::Variety::Varied);
-    const auto largest = largestReported(scene.image);
-    ASSERT_TRUE(largest);
-    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.97);
+    expectSceneFound(scenes::Dark, 25000, 0.97);
     expectShotTaken("light", 51021, 0.97);
     expectShotTaken("clutter", 15011, 0.97);
 }
@@ -2283,12 +2282,7 @@ TEST(RectangleDetection, APatchOfPlanksClosedOnAReceiptsSideIsNotReportedOverIt)
 // to take; only when it reports nothing does the capture fall back to any
 // proportions. What the capture ends with is the receipt, not the note.
 TEST(RectangleDetection, ANoteBesideAReceiptTooNarrowForTheRequestIsNotTakenForIt) {
-    const int seed = 7006;
-    const rooms::Photo photo = rooms::makePhoto(scenes::Clutter, seed, rooms::frameSize("4:3", seed));
-    SCOPED_TRACE(photo.recipe);
-    const auto taken = takenByCapture(photo.image);
-    ASSERT_TRUE(taken);
-    EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.9);
+    expectRoomPhotoFound(scenes::Clutter, 7006, 0.9, takenByCapture);
 }
 
 // A narrow receipt on a dark glass desk, a stretch of the desk lit beside it
@@ -2314,12 +2308,7 @@ TEST(RectangleDetection, AReceiptJoinedToALitStretchOfDeskIsNotReportedForIt) {
 // on the cloth seen beyond the receipt's other sides, not on paper, and the
 // capture takes the receipt alone.
 TEST(RectangleDetection, AReceiptIsNotJoinedToAPatchOfTheClothBesideIt) {
-    const int seed = 55036;
-    const rooms::Photo photo = rooms::makePhoto(scenes::Fabric, seed, rooms::frameSize("4:3", seed));
-    SCOPED_TRACE(photo.recipe);
-    const auto taken = takenByCapture(photo.image);
-    ASSERT_TRUE(taken);
-    EXPECT_GT(scenes::jaccard(photo.corners, *taken), 0.95);
+    expectRoomPhotoFound(scenes::Fabric, 55036, 0.95, takenByCapture);
 }
 
 // Pages whose outlines score from 0.5 to 0.64, below what a live frame's
@@ -2764,10 +2753,7 @@ TEST(RectangleDetection, APagesPartRunningOutOfTheFrameRunsOnPastTheLineAcrossIt
 TEST(RectangleDetection, ThePaperBesideAPicturePrintedToThePagesEndGivesWayToThePage) {
     expectDeskPhotoFound(scenes::Dark, 15031, 0.95);
     expectRoomPhotoFound(scenes::Fabric, 1032, 0.95);
-    const auto scene = scenes::makeScene(scenes::Wood, 25016, {1600, 1200}, scenes::Variety::Varied);
-    const auto largest = largestReported(scene.image);
-    ASSERT_TRUE(largest);
-    EXPECT_GT(scenes::jaccard(scene.corners, *largest), 0.95);
+    expectSceneFound(scenes::Wood, 25016, 0.95);
 }
 
 // A coated magazine page with a landscape printed to its end lies curled on
