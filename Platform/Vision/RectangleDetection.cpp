@@ -8667,20 +8667,37 @@ WidenedSide widenedSide(const Work& w, const Quad& page, const Quad& wider, int 
 
 // Whether widening `page` to `wider` (see widenToPaper) would take it out
 // over a sheet it lies on: every side moved out turns from where it was by
-// two degrees or more (see widenedSide), and the band between the two is
-// that of a sheet below (see sheetBelow, a duller page's on whiter steps
-// too). A picture or a band printed on a page is square with the page, so
-// the paper's end beyond it runs along its edge; a sheet below lies turned a
-// little from the page on it, and its edge beyond the page's side turns with
-// it. A side taken out to the frame's border is the frame closing a page
-// that runs out of it, at whatever slant the border crosses it: no sheet's
-// edge, whatever its turn.
-bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider) {
+// two degrees or more (see widenedSide), or goes out square with it onto a
+// whiter sheet (see below), and the band between the two is that of a sheet
+// below (see sheetBelow, a duller page's on whiter steps too). A picture or
+// a band printed on a page is square with the page, so the paper's end
+// beyond it runs along its edge; a sheet below lies turned a little from the
+// page on it, and its edge beyond the page's side turns with it. A side
+// taken out to the frame's border is the frame closing a page that runs out
+// of it, at whatever slant the border crosses it: no sheet's edge, whatever
+// its turn. With `squareToo` (the best outline), a side moved out square
+// with where it was counts too when the page is duller than the sheet
+// beyond it: the strip kBeyond pixels beyond the side is brighter by
+// kWhiterSheet or more than the paper kWithin pixels within, and that paper
+// is the page's own, a share kOwnPaper of its inside at the least (see
+// shareOfPaper). A tinted, grey or off-white page on a whiter sheet squared
+// with it holds its own paper round its print; a magazine's picture is no
+// flat colour, and a form's printed box has the same paper on both hands of
+// its rule.
+bool widensOntoSheetBelow(const Work& w, const Quad& page, const Quad& wider, bool squareToo) {
+    constexpr double kWithin = 6, kBeyond = 4, kWhiterSheet = 15, kOwnPaper = 0.3;
     bool moved = false;
     for (int i = 0; i < 4; ++i) {
         const WidenedSide side = widenedSide(w, page, wider, i);
         if (side == WidenedSide::Unmoved) continue;
-        if (side != WidenedSide::Turned) return false;
+        if (side == WidenedSide::Square && squareToo) {
+            const cv::Point2d a = page[i], b = page[(i + 1) % 4], inward = inwardNormal(a, b, centreOf(page));
+            cv::Vec3d paper, beyond;
+            if (!medianColour(w, a, b, inward, kWithin, paper) || !medianColour(w, a, b, -inward, kBeyond, beyond) ||
+                greyOf(beyond) - greyOf(paper) < kWhiterSheet || shareOfPaper(w, page, paper) < kOwnPaper)
+                return false;
+        } else if (side != WidenedSide::Turned)
+            return false;
         moved = true;
     }
     return moved && sheetBelow(w, wider, page, true, true);
@@ -10513,7 +10530,7 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     if (w.budget.widen)
         for (std::size_t i = 0; i < std::min(found.size(), w.budget.refined); ++i) {
             Quad widened = widenedOnItsPaper(w, found[i].quad, lines, i == 0);
-            widened = widensOntoSheetBelow(w, found[i].quad, widened) ? found[i].quad : offSheetBelow(w, found[i].quad, widened);
+            widened = widensOntoSheetBelow(w, found[i].quad, widened, i == 0) ? found[i].quad : offSheetBelow(w, found[i].quad, widened);
             widened = backWhereSidesStop(w, found[i].quad, widened);
             found[i].quad = outToWhereSpecksStop(w, outToWhereSidesEnd(w, widened));
         }

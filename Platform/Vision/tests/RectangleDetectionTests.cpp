@@ -3449,6 +3449,24 @@ TEST(RectangleDetection, APageIsNotWidenedOverASheetTurnedBelowItButARoundPictur
         {scenes::Light, 1001, 0.95, "a photo's printed border"}});
 }
 
+// A duller page lying on a whiter sheet squared with it, the sheet showing
+// beyond one or two of its sides: those sides, with brighter paper just
+// beyond them, look like a picture's edges, and the sheet's edges beyond
+// them run square with them as a page's end runs beyond a picture's, but the
+// page holds its own paper round its print, and it is not widened out to the
+// sheet (a yellow legal pad's page and an off-white page on stacks on pale
+// desks, a white page on a whiter stack, a coloured page on a stack on wood).
+// A magazine's picture, and a form's printed box with the same paper on both
+// hands of its rule, are still widened out to the page's end.
+TEST(RectangleDetection, ADullerPageIsNotWidenedOverAWhiterSheetSquaredBelowIt) {
+    expectDeskPhotosFound({{scenes::Light, 41028, 0.97, false, "a legal pad's page on a stack on granite"},
+                           {scenes::Light, 41038, 0.97, false, "an off-white page on a stack on laminate"},
+                           {scenes::Light, 41026, 0.95, false, "a white page on a whiter stack on laminate"},
+                           {scenes::Wood, 47012, 0.97, false, "a coloured page on a stack on wood"},
+                           {scenes::Clutter, 41015, 0.85, false, "a magazine page round its picture among clutter"},
+                           {scenes::Fabric, 41010, 0.95, false, "a form's printed box on stripes"}});
+}
+
 // A white page lying on a stack of two sheets of its paper, each a little
 // duller than the one on it, pushed out from under it beyond two of its
 // sides, its edge casting a thin shadow on the sheet there: the outline
