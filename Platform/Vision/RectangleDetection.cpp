@@ -4442,19 +4442,35 @@ bool lineEndsAtCorners(const Work& w, cv::Point2d p, cv::Point2d q, cv::Point2d 
     return measured > 0;
 }
 
+// How far the darkest of the strips within `reach` of a→b, either side of
+// it and `step` apart, lies below both papers `within` and `beyond` in any
+// channel (0 when none does), and in `darkest`, when given, that strip's
+// colour.
+double darkestStrip(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double reach, double step,
+                    const cv::Vec3d& within, const cv::Vec3d& beyond, cv::Vec3d* darkest = nullptr) {
+    double dip = 0;
+    cv::Vec3d c;
+    for (double offset = -reach; offset <= reach; offset += step) {
+        if (!medianColour(w, a, b, normal, offset, c)) continue;
+        for (int k = 0; k < 3; ++k)
+            if (std::min(within[k], beyond[k]) - c[k] > dip) {
+                dip = std::min(within[k], beyond[k]) - c[k];
+                if (darkest) *darkest = c;
+            }
+    }
+    return dip;
+}
+
 // The median colours of the strips `strip` working pixels to either side of
 // a→b (`within` on the side `normal` points to) and in `dip` how far the
-// darkest of the strips within `reach` of the line, either side of it and
-// `step` apart, lies below both in any channel: a printed rule between two
-// papers dips below both. False when either paper's strip is out of view.
+// darkest of the strips within `reach` of the line lies below both (see
+// darkestStrip, which also gives its colour in `darkest`): a printed rule
+// between two papers dips below both. False when either paper's strip is
+// out of view.
 bool stripsEitherSide(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double strip, double reach,
-                      double step, cv::Vec3d& within, cv::Vec3d& beyond, double& dip) {
+                      double step, cv::Vec3d& within, cv::Vec3d& beyond, double& dip, cv::Vec3d* darkest = nullptr) {
     if (!medianColour(w, a, b, normal, strip, within) || !medianColour(w, a, b, -normal, strip, beyond)) return false;
-    dip = 0;
-    cv::Vec3d c;
-    for (double offset = -reach; offset <= reach; offset += step)
-        if (medianColour(w, a, b, normal, offset, c))
-            for (int k = 0; k < 3; ++k) dip = std::max(dip, std::min(within[k], beyond[k]) - c[k]);
+    dip = darkestStrip(w, a, b, normal, reach, step, within, beyond, darkest);
     return true;
 }
 
@@ -5005,39 +5021,32 @@ bool joinsPageToSheetBelow(const Work& w, const Quad& outer, const Quad& inner, 
     }, askewCounts ? kAskew : 0);
 }
 
-// Whether ink of its own tint runs along a→b between the papers `within`
-// and `beyond` (the strips either side of it, `normal` towards `within`):
-// the darkest of the strips within `reach` of the line, a pixel apart, lies
-// kEdgeShade or more below both papers in some channel, and its colour
-// differs in tint from both by kOtherTint or more. A pad's red margin rule,
-// a form's blue rule or the edge of a coloured band is ink printed on one
-// paper, and the paper beyond it, lit a shade whiter or holding less print,
-// can pass for a whiter sheet's; the shade a page's edge casts on a sheet
-// below it is that sheet's paper dimmed, every channel alike.
-bool inkBetween(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double reach, const cv::Vec3d& within,
-                const cv::Vec3d& beyond) {
-    double deepest = 0;
-    cv::Vec3d line;
-    for (double offset = -reach; offset <= reach; offset += 1) {
-        cv::Vec3d c;
-        if (!medianColour(w, a, b, normal, offset, c)) continue;
-        for (int k = 0; k < 3; ++k)
-            if (std::min(within[k], beyond[k]) - c[k] > deepest) deepest = std::min(within[k], beyond[k]) - c[k], line = c;
-    }
-    return deepest >= kEdgeShade && tintStep(line, within) >= kOtherTint && tintStep(line, beyond) >= kOtherTint;
+// Whether the darkest strip along a line, of colour `line` and `dip` below
+// the papers `within` and `beyond` either side of it (see darkestStrip), is
+// ink of its own tint: it lies kEdgeShade or more below both papers in some
+// channel, and differs in tint from both by kOtherTint or more. A pad's red
+// margin rule, a form's blue rule or the edge of a coloured band is ink
+// printed on one paper, and the paper beyond it, lit a shade whiter or
+// holding less print, can pass for a whiter sheet's; the shade a page's edge
+// casts on a sheet below it is that sheet's paper dimmed, every channel
+// alike.
+bool inkOfOwnTint(double dip, const cv::Vec3d& line, const cv::Vec3d& within, const cv::Vec3d& beyond) {
+    return dip >= kEdgeShade && tintStep(line, within) >= kOtherTint && tintStep(line, beyond) >= kOtherTint;
 }
 
-// Whether ink of its own tint runs along a→b (see inkBetween), between the
-// papers given or, the outline's side a few pixels off a rule and one of
+// Whether ink of its own tint runs along a→b (see inkOfOwnTint): between the
+// papers given, its darkest strip within their reach `dip` below them and of
+// colour `line`, or, the outline's side a few pixels off a rule and one of
 // those strips on the rule itself, between the papers kFar pixels to either
 // side, within kFar - 5 pixels of the line.
-bool inkAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double reach, const cv::Vec3d& within,
-              const cv::Vec3d& beyond) {
+bool inkAlong(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d normal, double dip, const cv::Vec3d& line,
+              const cv::Vec3d& within, const cv::Vec3d& beyond) {
     constexpr double kFar = 12;
-    cv::Vec3d farWithin, farBeyond;
-    return inkBetween(w, a, b, normal, reach, within, beyond) ||
-           (medianColour(w, a, b, normal, kFar, farWithin) && medianColour(w, a, b, -normal, kFar, farBeyond) &&
-            inkBetween(w, a, b, normal, kFar - 5, farWithin, farBeyond));
+    if (inkOfOwnTint(dip, line, within, beyond)) return true;
+    cv::Vec3d farWithin, farBeyond, farLine;
+    if (!medianColour(w, a, b, normal, kFar, farWithin) || !medianColour(w, a, b, -normal, kFar, farBeyond)) return false;
+    const double farDip = darkestStrip(w, a, b, normal, kFar - 5, 1, farWithin, farBeyond, &farLine);
+    return inkOfOwnTint(farDip, farLine, farWithin, farBeyond);
 }
 
 // Whether outer joins a page lying on a sheet squared with it on three sides
@@ -5079,11 +5088,11 @@ bool joinsPageToOtherSheet(const Work& w, const Quad& outer, const Quad& inner) 
     }
     if (along != 3 || open < 0) return false;
     const cv::Point2d centre = centreOf(inner), a = inner[open], b = inner[(open + 1) % 4], normal = inwardNormal(a, b, centre);
-    cv::Vec3d within, beyond;
+    cv::Vec3d within, beyond, line;
     double dip = 0;
-    if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip) || dip > kRule ||
+    if (!stripsEitherSide(w, a, b, normal, kStrip, kReach, 1, within, beyond, dip, &line) || dip > kRule ||
         cv::norm(within - beyond) < kOtherPaper || greyOf(beyond) < kNearlyAsBright * greyOf(within) ||
-        inkAlong(w, a, b, normal, kReach, within, beyond))
+        inkAlong(w, a, b, normal, dip, line, within, beyond))
         return false;
     if (greyOf(beyond) - greyOf(within) < kWhiter || greyOf(within) < kOwnPaper * brightestTenth(w, inner)) return false;
     // Clipped paper counts only with the page's shade on it along the side.
