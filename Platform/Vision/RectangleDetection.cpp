@@ -10412,10 +10412,17 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // sheets do, but the valley of shade between them shows one paper
     // curving down into the binding, where a page's edge on a sheet below
     // is a step or a shadow on one hand only.
-    if (w.budget.widen && found.size() > 1) {
+    // A stack may show more than one sheet below the page on top, each
+    // shifted from under the one above: the outline so taken may itself
+    // join that page to the edge of the next sheet down, and the step is
+    // taken again from it, up to kSheetsBelow times, each time to an
+    // outline within the last.
+    constexpr int kSheetsBelow = 3;
+    for (int sheets = 0; sheets < kSheetsBelow && w.budget.widen && found.size() > 1; ++sheets) {
         const Quad outer = found.front().quad;
         const double least = 0.8 * found.front().score;
-        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40); ++i) {
+        bool stepped = false;
+        for (std::size_t i = 1; i < std::min<std::size_t>(found.size(), 40) && !stepped; ++i) {
             const Quad& inner = found[i].quad;
             if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) ||
                 (leafOfSpread && overlap(inner, *leafOfSpread, true) > 0.85) ||
@@ -10426,8 +10433,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             scoreQuad(w, inner, parts);
             if (parts[1] < weakestSide) continue;
             toFront(found, i);
-            break;
+            stepped = true;
         }
+        if (!stepped) break;
     }
     // Nor, on stills, do they end on the book or board a page lies on, whose
     // spine or seam runs under the page (see linePassesUnder): the best

@@ -3759,6 +3759,19 @@ TEST(RectangleDetection, APageOnAStackIsFoundRatherThanAnOutlineJoiningItToTheSh
     expectDeskPhotoFound(scenes::Light, 28, 0.87);
 }
 
+// Pages on a stack of two sheets or more, each shifted from under the one
+// above: a grey recycled page on a white and a cream sheet on plaid, a red
+// page on two white sheets on a light desk, and an off-white page on a
+// cream sheet under a shadow on laminate. The best outline joins the page
+// to the edges of the sheets below, and the first outline that gives way
+// to still joins the page to the edge of the next sheet down; the page on
+// top is what the capture takes.
+TEST(RectangleDetection, APageOnAStackOfSeveralSheetsIsFoundRatherThanAnyOfTheSheets) {
+    expectDeskPhotosFound({{scenes::Fabric, 45039, 0.97, false, "a grey page on a white and a cream sheet on plaid"},
+                           {scenes::Light, 41011, 0.97, false, "a red page on two white sheets"},
+                           {scenes::Light, 49005, 0.97, false, "an off-white page on a cream sheet under a shadow"}});
+}
+
 // A white form lies on a cream sheet that shows beyond its left side, the
 // sheet's top running on in line with the form's, on wood. The outline round
 // both scores best, and past the form's corner its top runs on along the
