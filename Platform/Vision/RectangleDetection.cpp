@@ -7836,6 +7836,24 @@ bool shadowsEdge(const Work& w, const Quad& q, int i) {
     return shadowsEdge(w, a, b, inwardNormal(a, b, centreOf(q)));
 }
 
+// Whether a side of inner that does not come within kReaches of outer is
+// the edge of a shadow (see shadowsEdge): a hard shadow cast across a page
+// closes its shaded paper against the lit paper beyond as the edge of a
+// duller page closes it against a whiter sheet below, but the shadow falls
+// on past the page's side over what lies round it, while a page's edge
+// stops at its corners.
+bool closedByShadow(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr double kReaches = 6;
+    const std::vector<cv::Point2f> poly = polygonOf(outer);
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d mid = (inner[i] + inner[(i + 1) % 4]) * 0.5;
+        if (std::abs(cv::pointPolygonTest(poly, cv::Point2f(float(mid.x), float(mid.y)), true)) >= kReaches &&
+            shadowsEdge(w, inner, i))
+            return true;
+    }
+    return false;
+}
+
 // On stills, the best outline closed on one side by a shadow's edge across
 // the page (see shadowsEdge) is the lit part of the page: the shade beyond
 // that side is the same paper, and the page runs on through it. The
@@ -10416,7 +10434,10 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
     // shifted from under the one above: the outline so taken may itself
     // join that page to the edge of the next sheet down, and the step is
     // taken again from it, up to kSheetsBelow times, each time to an
-    // outline within the last.
+    // outline within the last. No page so taken is closed by a shadow's
+    // edge (see closedByShadow): a hard shadow across the page on top
+    // divides its shaded paper from its lit paper as sharply as a duller
+    // page's edge divides it from a whiter sheet.
     constexpr int kSheetsBelow = 3;
     for (int sheets = 0; sheets < kSheetsBelow && w.budget.widen && found.size() > 1; ++sheets) {
         const Quad outer = found.front().quad;
@@ -10427,7 +10448,8 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             if (found[i].score < least || sharedArea(outer, inner) < 0.95 * area(inner) ||
                 (leafOfSpread && overlap(inner, *leafOfSpread, true) > 0.85) ||
                 (!joinsPageToSheetBelow(w, outer, inner, found[i].score >= found.front().score) &&
-                 !joinsPageToOtherSheet(w, outer, inner)))
+                 !joinsPageToOtherSheet(w, outer, inner)) ||
+                closedByShadow(w, outer, inner))
                 continue;
             double parts[6];
             scoreQuad(w, inner, parts);

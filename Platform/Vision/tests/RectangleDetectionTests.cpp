@@ -3765,11 +3765,15 @@ TEST(RectangleDetection, APageOnAStackIsFoundRatherThanAnOutlineJoiningItToTheSh
 // cream sheet under a shadow on laminate. The best outline joins the page
 // to the edges of the sheets below, and the first outline that gives way
 // to still joins the page to the edge of the next sheet down; the page on
-// top is what the capture takes.
+// top is what the capture takes. A magazine page on a book with a hard
+// shadow across it is taken whole, not only where it lies in the shade,
+// whose edge against the lit paper looks like a duller page's on a whiter
+// sheet but runs on past the page over the book.
 TEST(RectangleDetection, APageOnAStackOfSeveralSheetsIsFoundRatherThanAnyOfTheSheets) {
     expectDeskPhotosFound({{scenes::Fabric, 45039, 0.97, false, "a grey page on a white and a cream sheet on plaid"},
                            {scenes::Light, 41011, 0.97, false, "a red page on two white sheets"},
-                           {scenes::Light, 49005, 0.97, false, "an off-white page on a cream sheet under a shadow"}});
+                           {scenes::Light, 49005, 0.97, false, "an off-white page on a cream sheet under a shadow"},
+                           {scenes::Clutter, 61027, 0.97, false, "a magazine page on a book, a hard shadow across it"}});
 }
 
 // A white form lies on a cream sheet that shows beyond its left side, the
