@@ -9129,6 +9129,51 @@ bool pastRuleOnPaper(const Work& w, const Quad& outer, const Quad& inner) {
     return ruleOnPaper(w, a, b, inwardNormal(a, b, centreOf(inner))) && paperRunsOnPast(w, outer, inner, over);
 }
 
+// Whether the side of inner that outer runs it on over (see sideRunOver,
+// three of inner's sides along outer's own) is no edge of a sheet but shade
+// on the page's own paper: a curl lifting the page's end to the light or
+// away from it, a bend, the light falling off across the page. Across a
+// sheet's edge the grey steps (paper against a sheet below it, of another
+// whiteness) or dips (the shadow the edge casts on what lies below), within
+// a pixel or two; across shade it runs on evenly. The median grey along the
+// side at each pixel from kReach within to kReach beyond it changes by
+// kSmoothStep at most from one offset to the next and runs on one way
+// through the side (see below), and the strip between
+// inner's side and outer's, near each side and halfway (the brighter
+// quarter of each), is of the page's tint (its brightest colour, see
+// brightestColour; within kOtherTint): a hand or a desk beyond is not.
+bool shadeAcrossSide(const Work& w, const Quad& outer, const Quad& inner) {
+    constexpr int kReach = 3;
+    constexpr double kSmoothStep = 6, kLeastRamp = 3, kRampKept = 1.0 / 3, kRampShare = 1.5, kRampSlack = 3, kStripRank = 0.75, kStripOff = 3;
+    const int over = sideRunOver(w, outer, inner, 1.0);
+    if (over < 0) return false;
+    const cv::Point2d a = inner[over], b = inner[(over + 1) % 4], beyond = -inwardNormal(a, b, centreOf(inner));
+    cv::Vec3d c;
+    std::array<double, 2 * kReach + 1> grey{};
+    for (int off = -kReach; off <= kReach; ++off) {
+        if (!medianColour(w, a, b, beyond, off, c)) return false;
+        grey[std::size_t(off + kReach)] = greyOf(c);
+        if (off > -kReach && std::abs(grey[std::size_t(off + kReach)] - grey[std::size_t(off + kReach - 1)]) > kSmoothStep) return false;
+    }
+    // Shade runs on through the side: the grey changes the same way over
+    // the pixels within it and those beyond, by kLeastRamp or more on one
+    // hand and by kRampKept of that at the least on the other; a flat paper
+    // (clipped white) does not change, a sheet's even strip past a blurred
+    // step barely changes beyond it, and a blurred step changes most across
+    // the side itself.
+    const auto at = [&](int off) { return grey[std::size_t(off + kReach)]; };
+    const double within = at(-1) - at(-kReach), past = at(kReach) - at(1);
+    const double more = std::max(std::abs(within), std::abs(past)), less = std::min(std::abs(within), std::abs(past));
+    if (within * past <= 0 || more < kLeastRamp || less < kRampKept * more) return false;
+    if (std::abs(at(1) - at(-1)) > kRampShare * more + kRampSlack) return false;
+    const double depth = (area(outer) - area(inner)) / std::max(1.0, cv::norm(b - a));
+    cv::Vec3d paper;
+    if (!brightestColour(w, inner, paper)) return false;
+    for (const double off : {kStripOff, 0.5 * depth, depth - kStripOff})
+        if (!medianColour(w, a, b, beyond, off, c, kStripRank) || tintStep(c, paper) >= kOtherTint) return false;
+    return true;
+}
+
 // On stills the best outline may run a page on over one side into the bare
 // desk beyond it, closed along a board's edge, a shadow's edge or a line of
 // the desk a little way out (a page on a clipboard, a shadow cast beside
@@ -10167,6 +10212,9 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // Whether the pick is a page running on past a narrow picture
         // printed to its end (see pastNarrowPrint).
         bool pickedNarrowPrint = false;
+        // The first outline round the inner one past shade on its paper
+        // (see shadeAcrossSide), taken only when no other is.
+        std::size_t shadedPick = 0;
         // Whether the inner outline is a sheet on something darker, and
         // whether a side of it lies in a valley of shade (see foldAlongSide),
         // each measured once for all the outlines round it.
@@ -10270,7 +10318,21 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
             // beyond that side, the page's own, is no sheet below.
             const bool printedOver = w.budget.widen && !frame && !onlyRoundFrame && !narrowPrint && !pick &&
                                      area(outer.quad) <= pickArea && printRunsOver();
-            if (!frame && !narrowPrint && !printedOver && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
+            // Nor does a side that is only shade across the page's own paper
+            // (see shadeAcrossSide: a curled end, a bend) end it: on stills
+            // the page past it, scoring from nine tenths of the outline it
+            // runs on, is taken however little larger, when the pass takes
+            // no other outline (a curl's shade may lie on a line the print
+            // runs on across, and the page past the curl is then found as
+            // such). An outline closed by the frame's border is not: a pale
+            // desk as even as the paper, the page's faint edge across it
+            // blurred, runs on to the frame.
+            const bool shadedOver = w.budget.widen && !frame && !onlyRoundFrame && !narrowPrint && !printedOver && !pick && !shadedPick &&
+                                    area(outer.quad) <= pickArea && outer.score >= 0.9 * inner.score &&
+                                    !endsAtBorder(w, outer.quad) && shadeAcrossSide(w, outer.quad, inner.quad);
+            // The paper past such a side, the page's own, is no sheet below.
+            const bool ownPaperPast = printedOver || shadedOver;
+            if (!frame && !narrowPrint && !ownPaperPast && (onlyRoundFrame || area(outer.quad) <= pickArea)) continue;
             // An outline closed by the border is not taken round one that
             // is not (a page in view on a book or a board running out of the
             // frame), unless on stills it scores from nine tenths of it and
@@ -10338,19 +10400,26 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                                  (partSplitAcross(w, outer.quad, inner.quad) || darkBandAtEnd(w, outer.quad, inner.quad) ||
                                   printRunsOver() || pastRuleOnPaper(w, outer.quad, inner.quad)));
             if (backed && endsAtCorners &&
-                (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !printedOver && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
+                (frame || !(w.budget.widen && ((innerOnSomething() && !narrowPrint && !ownPaperPast && !runsOnPastPrint(w, outer.quad, inner.quad)) ||
                                                joinsPatch(w, outer.quad, inner.quad) || (!narrowPrint && clothRound(w, outer.quad, inner.quad)) ||
                                                deskBeyondOpenSide(w, outer.quad, inner.quad) ||
-                                               (!narrowPrint && !printedOver && sheetBelow(w, outer.quad, inner.quad, true, true) &&
+                                               (!narrowPrint && !ownPaperPast && sheetBelow(w, outer.quad, inner.quad, true, true) &&
                                                 !colouredBandAtEnd(w, outer.quad, inner.quad)) ||
                                                joinsSheetToPaperBelow(w, outer.quad, inner.quad) ||
                                                coversPrintBelow(w, outer.quad, inner.quad) ||
-                                               (!narrowPrint && !printedOver && cornerBeyondFrame(w, outer.quad) &&
+                                               (!narrowPrint && !ownPaperPast && cornerBeyondFrame(w, outer.quad) &&
                                                 endsOnOtherPaper(w, outer.quad, inner.quad) && !runsOnPastPrint(w, outer.quad, inner.quad))))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
-                pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame,
-                pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad), pickedNarrowPrint = narrowPrint;
+            {
+                if (shadedOver) {
+                    if (!shadedPick) shadedPick = i;
+                } else {
+                    pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame,
+                    pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad), pickedNarrowPrint = narrowPrint;
+                }
+            }
         }
+        if (!pick) pick = shadedPick;
         // An outer outline that joins a sheet within it to the paper the
         // sheet lies on (a page on a book, closed at the book's edge) gives
         // way to that sheet, or to the inner outline when it is the sheet.

@@ -5157,6 +5157,17 @@ TEST(RectangleDetection, APagesPrintRunningOnAcrossALineKeepsThePageWhole) {
                            {scenes::Dark, 15017, 0.92, "a curled end, the page cut by the frame"}});
 }
 
+// Pages in a room closed short of their end along shade on their own paper,
+// no print running across it: an invoice's end folded up off tile in a light
+// room, the paper greying towards the fold; an invoice curled at its end on
+// a sheet on black laminate, the curl lit whiter. The grey runs on evenly
+// across the line, where a sheet's edge would step or cast a shadow, and the
+// strip beyond is the page's paper, so the page is found to its end.
+TEST(RectangleDetection, AShadeAcrossAPagesOwnPaperDoesNotEndThePage) {
+    expectRoomPhotosFound({{scenes::Light, 25034, 0.95, "an invoice's end folded up off tile"},
+                           {scenes::Dark, 21009, 0.88, "an invoice curled at its end on a sheet on laminate"}});
+}
+
 // Pages on clipboards whose best outline runs them on over one side into
 // the board beyond, closed along the board's edge a little way out: a
 // magazine page, and a page running out of the frame whose board shows
