@@ -3455,6 +3455,9 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             return offLineBrighter == 1;
         };
         std::optional<Quad> best, atBorder, atCorner;
+        // Whether atBorder is the page shown running out of view with the
+        // strip (see below), taken whatever lies within the strip.
+        bool runsOutAtBorder = false;
         double brightestInside = -1;  // measured when first needed
         double keptAtEnd = -1;        // the score a line where the same paper ends must keep, when first needed
         // Whether what lies just within and just beyond each neighbouring
@@ -3556,14 +3559,17 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             // beyond the picture's edge. The frame's border only stands in
             // for a side just out of view, unless the side has paper on
             // either side of it: the same paper up to the border says the
-            // page runs on out of view, however far.
+            // page runs on out of view, however far. So does a brighter
+            // strip that the page plainly carries out of view (see below:
+            // the far panel of a slip folded across, tilted to the light).
             // A band is a fifth of the page's length at the most (`across`
             // is about twice that length); one running out of view over a
             // border may go on out of view, but shows that much at most
             // where it is least in view, and at least a thin band's width.
+            const bool farBorder = border && !paperBeyond && !darkBand && shift > 0.3 * across;
             const double reach = darkBand  ? kBandWidest * across
                                  : !border ? std::max(1.2 * across, 0.8 * cv::norm(b - a))
-                                 : paperBeyond ? 2 * across : 0.3 * across;
+                                 : paperBeyond || farBorder ? 2 * across : 0.3 * across;
             const double bandWidth = border ? std::min(oa, ob) : shift;
             if (oa < 2 || ob < 2 || (darkBand ? bandWidth : shift) > reach) continue;
             // A band under the thinnest width is taken only as print
@@ -3583,6 +3589,26 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
             Quad wider = out;
             wider[i] = *na, wider[(i + 1) % 4] = *nb;
             if (!isConvex(wider) || cornerDeviation(wider) > 45) continue;
+            // A brighter strip beyond the reach of a side just out of view
+            // goes out to the border only when the page runs out of view
+            // with it: the neighbouring sides run on to the border backed
+            // along three quarters, the strip holds its colour band by band
+            // up to it (its median, or the paper between the print crossing
+            // it), and past the outline's corners the neighbouring sides
+            // still set the paper off from the desk (see sidesCarryOn). A
+            // sheet lying on brighter paper, a picture printed to a page's
+            // end with the desk beyond it, has desk on both hands of those
+            // sides' lines there.
+            bool runsOutWithPage = false;
+            if (farBorder) {
+                const SideEvidence ea = sideEvidence(w, a, *na, along, false), eb = sideEvidence(w, b, *nb, along, false);
+                const double seen = ea.visible + eb.visible;
+                runsOutWithPage = seen > 0 && (ea.support * ea.visible + eb.support * eb.visible) / seen >= kRunsOnFar &&
+                                  (sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner) ||
+                                   sameStripTo(w, a, b, *na, *nb, inward, outside, kStripEnds, frameCorner, 0.5, kPaperRank)) &&
+                                  sidesCarryOn(w, out, i, wider);
+                if (!runsOutWithPage) continue;
+            }
             cv::Vec3d within, beyond;
             // A side through a frame's corner shows nothing of itself: the
             // strip up to it tells what lies there. Beyond a block of print's
@@ -3684,6 +3710,7 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                     if (!carries(before, a, *na) || !carries(after, b, *nb)) continue;
                 }
                 (frameCorner ? atCorner : atBorder) = wider;
+                if (!frameCorner) runsOutAtBorder = runsOutWithPage;
                 atBorderFrom = o / 2;
                 continue;
             }
@@ -3783,6 +3810,14 @@ Quad widenToPaper(const Work& w, const Quad& q, const std::vector<Line>& lines, 
                    !desksPatternLine(w, a, wider[i], along) && !desksPatternLine(w, b, wider[(i + 1) % 4], along) &&
                    shareOfPaper(w, out, outside) >= kMarginsPaper;
         };
+        // The page shown running out of view with the strip goes out to the
+        // border with it, whatever lines of print or folds cross the strip:
+        // the rules below, for a duller sheet with ink of its own on what is
+        // brighter round it, ask what that showing already tells.
+        if (!best && atBorder && runsOutAtBorder) {
+            out = *atBorder;
+            continue;
+        }
         if ((best || (atBorder && !stripCrossed && !thinBand)) && sheetOfItsOwn(w, out, i, inside, outside) &&
             !holdsWhiterPaper() && !pictureOnPage())
             continue;

@@ -1491,6 +1491,27 @@ TEST(RectangleDetection, APicturesEdgeOnAStripedClothIsNotTakenForThePagesEnd) {
     expectSceneFound(scenes::Fabric, 25014, 0.9);
 }
 
+// A receipt folded across on a plaid cloth, cut by the frame beyond the
+// fold: the far panel, tilted to the light, is clearly brighter than the
+// near one, so the fold looks like a picture's edge with the brighter page
+// beyond it, and the border lies far out, three quarters of the near
+// panel's length past the fold. The slip's sides run on past it, well
+// backed and still setting the paper off from the cloth, and the panel
+// holds its colour up to the border: the slip is followed out of the frame
+// rather than closed at the fold. So run out of view the slip is too
+// narrow for the capture's request, and is looked for with any proportions
+// on the photo sharpened as the request has it.
+TEST(RectangleDetection, ASlipsBrighterPanelPastAFoldIsFollowedOutOfTheFrame) {
+    const desk::Photo photo = desk::makePhoto(scenes::Fabric, 49004);
+    SCOPED_TRACE(photo.recipe);
+    cv::Mat bgra;
+    cv::cvtColor(photo.scene.image, bgra, cv::COLOR_BGR2BGRA);
+    const auto sharpened = pf::CIImage::withMat(bgra)->applyingFilter("CIUnsharpMask");
+    const auto found = pf::detectRectangles(sharpened->pixels(), anyProportions());
+    ASSERT_FALSE(found.empty());
+    EXPECT_GT(scenes::jaccard(photo.scene.corners, toPixels(found.front(), photo.scene.image.size())), 0.93);
+}
+
 // The largest outline the capture's request reports on a generated photo of
 // a page in a ray-traced room matches its true page; or, with `pick`
 // takenByCapture, what the capture takes (the request, then any proportions).
