@@ -10981,6 +10981,20 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
         // Nor is one round a better one that takes in the cloth beside it.
         if (w.budget.widen && std::any_of(reported.begin(), reported.end(), [&](const Quad& r) { return clothRound(w, c.quad, r); }))
             continue;
+        // Nor, on stills, is a lesser one with a corner beyond the frame round
+        // the best outline wholly in view, sharing three of its sides, whose
+        // fourth closes out of view (see closesOutOfView: the page joined to
+        // a hand reaching in over its side, a stone's vein or a shadow's edge
+        // crossing a corner of the frame). The nested-outline rules give such
+        // an outline back when they end on it, but one scoring nearly as well
+        // as the page is still reported beside it, and the mixed detection
+        // takes the largest outline it is given. A letter folded in three
+        // has valleys of shade at its folds (see foldAlongSide) and is no
+        // spread's leaf: a spread running out of the frame beyond its leaf
+        // closes, if at all, across the frame, so no exception is made here.
+        if (w.budget.widen && &c != &kept.front() && c.score < kept.front().score && !runsOutOfView(w, kept.front().quad) &&
+            cornerBeyondFrame(w, c.quad) && closesOutOfView(w, c.quad, kept.front().quad))
+            continue;
         Quad q;
         for (int i = 0; i < 4; ++i) q[i] = c.quad[i] * (1 / w.scale);
         q = refineQuad(bgrFull, q, radius, w.budget.contours, false, w.budget.contours);

@@ -2251,6 +2251,16 @@ TEST(RectangleDetection, RoomPhotosOfFoldedLettersRunOnPastPrintToTheirOtherPane
                            {scenes::Dark, 35022, 0.85, "an invoice folded in two, cut by the frame, on walnut"}});
 }
 
+// A worksheet folded in three and opened again on an oak floor, a hand
+// reaching in over its side: the page, wholly in view, is the best outline,
+// and its top and bottom sides carried on past the fingers to the frame,
+// closed along the hand's edge from a corner in view, make an outline nearly
+// as good that runs out of the frame. That one is not reported beside the
+// page, which the capture, taking the largest outline, would lose to it.
+TEST(RectangleDetection, RoomPhotoOfPageIsNotJoinedToHandRunningOutOfFrame) {
+    expectRoomPhotoFound(scenes::Clutter, 23027, 0.95);
+}
+
 // A page running out of the frame lying on a document that runs out of it
 // too: the page's two sides carried on over the document to its far edge
 // close an outline round both that leaves the frame, sharing three of the
