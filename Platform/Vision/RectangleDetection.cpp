@@ -4261,6 +4261,19 @@ int sideRunOver(const Work& w, const Quad& outer, const Quad& part, double grown
     return along == 3 ? over : -1;
 }
 
+// The sides of part that outer runs part on over, a bit per side: outer
+// holds part (0.95 of it) and `grown` times its area, and part's other
+// sides, one of them at least, lie along outer's (see sideRunOver); 0
+// otherwise.
+int sidesRunOver(const Work& w, const Quad& outer, const Quad& part, double grown = 1.25) {
+    if (area(outer) < grown * area(part) || sharedArea(outer, part) < 0.95 * area(part)) return 0;
+    const double near = alongReach(w);
+    int over = 0;
+    for (int k = 0; k < 4; ++k)
+        if (sideAlong(outer, part[k], part[(k + 1) % 4], near) < 0) over |= 1 << k;
+    return over == 0xf ? 0 : over;
+}
+
 // Whether outer is a page running on past print set to its end (a picture
 // or a band), part the paper this side of it: outer runs part on over one
 // side (see sideRunOver; `grown` times its area at the least), and along
@@ -7843,16 +7856,31 @@ int whichLiesUnder(const Work& w, const Quad& a, const Quad& b) {
 // by less than kShadeTint, see tintStep: other stock or a desk's own colour
 // differs by more), and past one of its ends at least the step runs on, half
 // as deep at the least and as alike, on the same hand: a shadow falls over
-// the desk beside the page as well. A page's own edge ends at its corners,
-// past which the desk lies on both hands of its line, and so does the edge
-// of a grey band printed on a page.
+// the desk beside the page as well. Half as deep is taken in grey levels or,
+// the step there being kRunOnStep or more, as a share of the lit strip's
+// grey, kDimmedLeast of it at the least: a shade dims what it falls on by a
+// share of its light, so on a dark desk it takes off fewer levels than on
+// the paper beside it, while the grain of a wooden desk past the corner of
+// a page on a sheet a little duller does not dim one strip by that share
+// of the other. A page's own
+// edge ends at its corners, past which the desk lies on both hands of its
+// line, and so does the edge of a grey band printed on a page.
 bool shadowsEdge(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
     constexpr double kBand = 4, kStep = 20, kShadeTint = 0.015, kPast = 6, kRunOnShare = 0.2, kRunOnLeast = 12,
-                     kRunOnMost = 40, kStepKept = 0.5;
+                     kRunOnMost = 40, kStepKept = 0.5, kRunOnStep = 6, kDimmedLeast = 0.15;
     cv::Vec3d inside, outside;
     if (!medianColour(w, a, b, inward, kBand, inside) || !medianColour(w, a, b, -inward, kBand, outside)) return false;
     const double step = greyOf(inside) - greyOf(outside);
     if (std::abs(step) < kStep || tintStep(inside, outside) >= kShadeTint) return false;
+    // How deep the shade dims, as a share of the lit side's grey.
+    auto dimming = [](const cv::Vec3d& x, const cv::Vec3d& y) {
+        const double gx = greyOf(x), gy = greyOf(y);
+        return 1 - std::min(gx, gy) / std::max(1.0, std::max(gx, gy));
+    };
+    const double dims = dimming(inside, outside);
+    auto dimmedAlike = [&](const cv::Vec3d& x, const cv::Vec3d& y) {
+        return std::abs(greyOf(x) - greyOf(y)) >= kRunOnStep && dimming(x, y) >= std::max(kStepKept * dims, kDimmedLeast);
+    };
     const cv::Point2d along = (b - a) * (1 / std::max(1e-9, cv::norm(b - a)));
     const double reach = std::clamp(kRunOnShare * cv::norm(b - a), kRunOnLeast, kRunOnMost);
     for (const auto& [end, away] : {std::pair{a, -along}, std::pair{b, along}}) {
@@ -7860,7 +7888,9 @@ bool shadowsEdge(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward
         cv::Vec3d in, out;
         if (!medianColour(w, from, to, inward, kBand, in) || !medianColour(w, from, to, -inward, kBand, out)) continue;
         const double runOn = greyOf(in) - greyOf(out);
-        if (runOn * step > 0 && std::abs(runOn) >= kStepKept * std::abs(step) && tintStep(in, out) < kShadeTint) return true;
+        if (runOn * step > 0 && tintStep(in, out) < kShadeTint &&
+            (std::abs(runOn) >= kStepKept * std::abs(step) || dimmedAlike(in, out)))
+            return true;
     }
     return false;
 }
@@ -7889,18 +7919,19 @@ bool closedByShadow(const Work& w, const Quad& outer, const Quad& inner) {
     return false;
 }
 
-// On stills, the best outline closed on one side by a shadow's edge across
-// the page (see shadowsEdge) is the lit part of the page: the shade beyond
-// that side is the same paper, and the page runs on through it. The
-// best-scoring outline that runs over that side and lies along the other
-// three (see sideRunOver), scoring from kShadedLeast of it with every side
-// backed along kShadedBacked, none of its own sides a shadow's edge,
-// closed by the frame's border only where the lit part is and running out
-// of the frame at all (see runsOutOfView) only where the lit part comes
-// near its border (within kClearOfBorder of the frame's longer side),
-// takes its place: the page's side in the shade, dimmed as the desk beside
-// it is, backs it less well. A lit part lying clear of the frame's border
-// is a page lying in view, whose end in the shade shows in view too: an
+// On stills, the best outline closed on one side or more by a shadow's edge
+// across the page (see shadowsEdge) is the lit part of the page, or the
+// shade on it: the paper beyond those sides is the same paper, and the page
+// runs on through them. The best-scoring outline that runs over such sides
+// only and lies along part's others (see sidesRunOver: a shade across a
+// page's corner closes it on two sides), scoring from kShadedLeast of it
+// with every side backed along kShadedBacked, none of its own sides a
+// shadow's edge, closed by the frame's border only where part is and
+// running out of the frame at all (see runsOutOfView) only where part comes
+// near its border (within kClearOfBorder of the frame's longer side), takes
+// its place: the page's side in the shade, dimmed as the desk beside it is,
+// backs it less well. A part lying clear of the frame's border is a page
+// lying in view, whose end beyond the shadow's edge shows in view too: an
 // outline run on from it out of the frame closes the shaded desk beyond the
 // part's end, as beyond a white slip's end on a pale sheet with a shade
 // falling along it. The index of that outline in `found`, 0 for none.
@@ -7916,8 +7947,8 @@ std::size_t pageThroughShadow(const Work& w, const std::vector<Scored>& found) {
     std::size_t pick = 0;
     for (std::size_t i = 1; i < found.size(); ++i) {
         if (found[i].score < kShadedLeast * found.front().score || (pick && found[i].score <= found[pick].score)) continue;
-        const int side = sideRunOver(w, found[i].quad, part);
-        if (side < 0 || !(shadedSides >> side & 1)) continue;
+        const int over = sidesRunOver(w, found[i].quad, part);
+        if (over == 0 || (over & ~shadedSides) != 0) continue;
         if ((endsAtBorder(w, found[i].quad) && !endsAtBorder(w, part)) || (runsOutOfView(w, found[i].quad) && clearOfBorder))
             continue;
         bool shaded = false;

@@ -3163,6 +3163,16 @@ TEST(RectangleDetection, APageIsNotCutAtTheEdgeOfAShadowAcrossIt) {
     expectDeskPhotoFound(scenes::Fabric, 43038, 0.8);
 }
 
+// A shade closing an outline on two sides rather than one: an off-white
+// page on a white sheet on woven cloth, a shadow over its left half and
+// over the cloth below it. An outline closed on two sides by the shadow's
+// edges across the page outscores the page, and on the cloth the shadow takes
+// off fewer grey levels than on the paper, though as large a share of its
+// light. The page runs on through the shade and is found.
+TEST(RectangleDetection, APageIsNotCutToTheShadeOverItsCorner) {
+    expectDeskPhotoFound(scenes::Fabric, 47036, 0.85);
+}
+
 // Photos of a page filling most of the frame and running out of it on two
 // or three sides, little of it but print in view: a white page on leather
 // over three borders, a heading across the paper above its block of text; a
