@@ -7862,9 +7862,9 @@ int whichLiesUnder(const Work& w, const Quad& a, const Quad& b) {
 // share of its light, so on a dark desk it takes off fewer levels than on
 // the paper beside it, while the grain of a wooden desk past the corner of
 // a page on a sheet a little duller does not dim one strip by that share
-// of the other. A page's own
-// edge ends at its corners, past which the desk lies on both hands of its
-// line, and so does the edge of a grey band printed on a page.
+// of the other. A page's own edge ends at its corners, past which the desk
+// lies on both hands of its line, and so does the edge of a grey band
+// printed on a page.
 bool shadowsEdge(const Work& w, cv::Point2d a, cv::Point2d b, cv::Point2d inward) {
     constexpr double kBand = 4, kStep = 20, kShadeTint = 0.015, kPast = 6, kRunOnShare = 0.2, kRunOnLeast = 12,
                      kRunOnMost = 40, kStepKept = 0.5, kRunOnStep = 6, kDimmedLeast = 0.15;
@@ -9204,10 +9204,10 @@ bool pastRuleOnPaper(const Work& w, const Quad& outer, const Quad& inner) {
 // a pixel or two; across shade it runs on evenly. The median grey along the
 // side at each pixel from kReach within to kReach beyond it changes by
 // kSmoothStep at most from one offset to the next and runs on one way
-// through the side (see below), and the strip between
-// inner's side and outer's, near each side and halfway (the brighter
-// quarter of each), is of the page's tint (its brightest colour, see
-// brightestColour; within kOtherTint): a hand or a desk beyond is not.
+// through the side (see below), and the strip between inner's side and
+// outer's, near each side and halfway (the brighter quarter of each), is of
+// the page's tint (its brightest colour, see brightestColour; within
+// kOtherTint): a hand or a desk beyond is not.
 bool shadeAcrossSide(const Work& w, const Quad& outer, const Quad& inner) {
     constexpr int kReach = 3;
     constexpr double kSmoothStep = 6, kLeastRamp = 3, kRampKept = 1.0 / 3, kRampShare = 1.5, kRampSlack = 3, kStripRank = 0.75, kStripOff = 3;
@@ -10477,12 +10477,11 @@ std::vector<RectangleObservation> detect(const cv::Mat& image, const RectangleDe
                                                 endsOnOtherPaper(w, outer.quad, inner.quad) && !runsOnPastPrint(w, outer.quad, inner.quad))))) &&
                 (parts[4] < 0.5 || !(w.budget.widen ? hasDeskPatternSide(w, outer.quad, inner.quad) : hasPatternSide(w, outer.quad))))
             {
-                if (shadedOver) {
-                    if (!shadedPick) shadedPick = i;
-                } else {
+                // shadedOver holds only while no outline has been kept yet.
+                if (shadedOver) shadedPick = i;
+                else
                     pick = i, pickArea = std::max(pickArea, area(outer.quad)), pickedBand = frame,
                     pickedFarInView = onlyRoundFrame && !endsAtBorder(w, outer.quad), pickedNarrowPrint = narrowPrint;
-                }
             }
         }
         if (!pick) pick = shadedPick;
